@@ -1,0 +1,60 @@
+#include "app/Application.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <typeinfo>
+
+namespace zn {
+namespace {
+std::atomic<bool> g_quit{false};
+}
+
+std::string ExePath() {
+  char buffer[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+std::string ApplicationTitle() {
+  static const std::string title = ApplicationTitleFrom(ExePath());
+  return title;
+}
+
+void ShowMessage(const std::string& text) {
+  MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_TASKMODAL);
+}
+
+void ShowException(const std::exception& e) {
+  std::string text = e.what();
+  if (!text.empty() && text.back() != '.') text += '.';
+  MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void ShowStartupException(const std::exception& e) {
+  char module[MAX_PATH];
+  std::string path = ExePath();
+  size_t slash = path.find_last_of('\\');
+  snprintf(module, sizeof module, "%s", slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+  std::string text = std::string("Exception ") + typeid(e).name() + " in module " + module + ".\n\n" +
+                     e.what() + ".";
+  MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      g_quit = true;
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+bool QuitRequested() { return g_quit; }
+void RequestQuit() { g_quit = true; }
+
+}  // namespace zn

@@ -1,0 +1,31 @@
+#include "settings/IniFile.h"
+
+#include "settings/IntText.h"
+
+namespace zn {
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
+  return profile_->Read(fileName_, section, key, def);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) {
+  return StrToIntDef(RewriteHexPrefix(ReadString(section, key, "")), def);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  if (!profile_->Write(fileName_, section, key, value)) throw EIniFileException(fileName_);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+}  // namespace zn

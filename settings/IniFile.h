@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zn {
+
+// The platform's initialisation-file (profile) functions, one file at a time.
+// The Win32 implementation sits on Get/WritePrivateProfileStringA; tests use
+// an in-memory fake with the same limits.
+class IProfile {
+ public:
+  virtual ~IProfile() = default;
+  // Returns at most kMaxValue bytes, the default when the key is absent.
+  virtual std::string Read(const std::string& file, const std::string& section,
+                           const std::string& key, const std::string& def) = 0;
+  virtual bool Write(const std::string& file, const std::string& section,
+                     const std::string& key, const std::string& value) = 0;
+  static constexpr size_t kMaxValue = 2047;
+};
+
+// A write the platform refused; the message names the file.
+class EIniFileException : public std::runtime_error {
+ public:
+  explicit EIniFileException(const std::string& file)
+      : std::runtime_error("Unable to write to " + file) {}
+};
+
+// The settings-file object: typed reads and writes of one file through the
+// profile functions. Nothing is cached; every call asks the file.
+class TIniFile {
+ public:
+  TIniFile(IProfile& profile, std::string fileName)
+      : profile_(&profile), fileName_(std::move(fileName)) {}
+
+  const std::string& FileName() const { return fileName_; }
+
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
+  int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def);
+  bool ReadBool(const std::string& section, const std::string& key, bool def);
+
+  // Throw EIniFileException when the platform refuses the write.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+
+ private:
+  IProfile* profile_;
+  std::string fileName_;
+};
+
+}  // namespace zn

@@ -1,0 +1,50 @@
+#pragma once
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "settings/IniFile.h"
+
+// The profile functions in memory, with the platform's limits: a value comes
+// back cut to 2047 bytes, an absent key gives the default.
+class FakeProfile final : public zn::IProfile {
+ public:
+  using Key = std::tuple<std::string, std::string, std::string>;  // file, section, key
+  std::map<Key, std::string> values;
+  std::vector<std::string> writes;  // keys in the order written
+  int refuseFromWrite = -1;         // the n-th write (0-based) and all later ones fail
+  int reads = 0;
+
+  std::string Read(const std::string& file, const std::string& section, const std::string& key,
+                   const std::string& def) override {
+    ++reads;
+    auto it = values.find({file, section, key});
+    std::string v = it == values.end() ? def : it->second;
+    if (v.size() > kMaxValue) v.resize(kMaxValue);
+    return v;
+  }
+  bool Write(const std::string& file, const std::string& section, const std::string& key,
+             const std::string& value) override {
+    if (refuseFromWrite >= 0 && static_cast<int>(writes.size()) >= refuseFromWrite) return false;
+    writes.push_back(key);
+    values[{file, section, key}] = value;
+    return true;
+  }
+  void Set(const std::string& file, const std::string& key, const std::string& value);
+  std::string Get(const std::string& file, const std::string& key) const;
+  bool Has(const std::string& file, const std::string& key) const;
+};
+
+#include "settings/ServerCFG.h"
+
+inline void FakeProfile::Set(const std::string& file, const std::string& key, const std::string& value) {
+  values[{file, zn::kSection, key}] = value;
+}
+inline std::string FakeProfile::Get(const std::string& file, const std::string& key) const {
+  auto it = values.find({file, zn::kSection, key});
+  return it == values.end() ? std::string("<absent>") : it->second;
+}
+inline bool FakeProfile::Has(const std::string& file, const std::string& key) const {
+  return values.count({file, zn::kSection, key}) != 0;
+}

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+
+using namespace zn;
+using Args = std::vector<std::string>;
+
+namespace {
+
+TEST(CommandLine, SplitsByTheRule) {
+  const std::pair<const char*, Args> cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"a", {"a"}},
+      {"  a  b\tc\r\nd ", {"a", "b", "c", "d"}},
+      {"\x01" "a\x1f" "b", {"a", "b"}},
+      {"\"C:\\Program Files\\Z.exe\" /x", {"C:\\Program Files\\Z.exe", "/x"}},
+      {"a\"b c\"d", {"ab cd"}},  // a quote anywhere toggles grouping
+      {"/Start_\"Service\"", {"/Start_Service"}},
+      {"\"unbalanced rest", {"unbalanced rest"}},
+      {"a\\\"b c\\\"", {"a\\b c\\"}},  // backslashes escape nothing
+      {"\"\"", {""}},
+      {"x \"\" y", {"x", "", "y"}},
+      {"\xb7\xfe\xce\xf1 \"\xc4\xbf \xc2\xbc\"", {"\xb7\xfe\xce\xf1", "\xc4\xbf \xc2\xbc"}},  // GBK bytes above 32
+  };
+  for (const auto& [line, want] : cases) EXPECT_EQ(SplitCommandLine(line), want) << line;
+  EXPECT_EQ(ParamsOf("\"C:\\a b\\Zenthrop.exe\" /Install x"), (Args{"/Install", "x"}));
+  EXPECT_EQ(ParamsOf(""), Args{});
+}
+
+TEST(CommandLine, ChoosesMode) {
+  const std::pair<Args, Mode> cases[] = {
+      {{}, Mode::Interactive},
+      {{"/Start_Service"}, Mode::Service},
+      {{"/start_service"}, Mode::Interactive},  // case-sensitive
+      {{"/Start_Service", "x"}, Mode::Interactive},
+      {{"/install"}, Mode::Install},
+      {{"/INSTALL"}, Mode::Install},
+      {{"/InStAlL", "/UnInstall"}, Mode::Install},  // only the first counts
+      {{"/UnInstall"}, Mode::Uninstall},
+      {{"/uninstall", "junk"}, Mode::Uninstall},
+      {{"install"}, Mode::Interactive},
+      {{"x", "/Install"}, Mode::Interactive},
+      {{"/Install "}, Mode::Interactive},
+  };
+  for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
+}
+
+TEST(Application, TitleFromExecutable) {
+  EXPECT_EQ(ApplicationTitleFrom("C:\\cs\\Zenthrop.exe"), "Zenthrop");
+  EXPECT_EQ(ApplicationTitleFrom("C:\\cs\\ZENTHROP.EXE"), "Zenthrop");
+  EXPECT_EQ(ApplicationTitleFrom("C:\\a.b\\my.tool.exe"), "my");
+  EXPECT_EQ(ApplicationTitleFrom("C:\\x\\zEN"), "zen");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "FakeProfile.h"
+#include "settings/ServerCFG.h"
+
+using namespace zn;
+
+namespace {
+
+const std::string kFolder = "C:\\srv\\";
+const std::string kFile = kFolder + "ZNTP.INI";
+
+struct SettingsTest : ::testing::Test {
+  FakeProfile profile;
+  TIniFile ini{profile, kFile};
+  sServerCFG record;
+};
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndCreatesNothing) {
+  LoadSettings(record, ini, kFolder);
+  EXPECT_EQ(record.ServerPath, kFolder);
+  EXPECT_EQ(record.ServerParams, kDefaultServerParams);
+  EXPECT_FALSE(record.AutoRetry);
+  EXPECT_EQ(record.RetryCount, 3);
+  EXPECT_TRUE(record.StartServer);
+  EXPECT_TRUE(record.HideWindow);
+  EXPECT_TRUE(profile.writes.empty());
+}
+
+TEST_F(SettingsTest, LoadAppliesValueRules) {
+  struct Row {
+    const char* key;
+    const char* value;
+    std::function<bool(const sServerCFG&)> check;
+  };
+  const Row rows[] = {
+      {kKeyServerPath, "", [](auto& r) { return r.ServerPath.empty(); }},  // empty is not the default
+      {kKeyServerParams, "", [](auto& r) { return r.ServerParams.empty(); }},
+      {kKeyAutoRetry, "2", [](auto& r) { return r.AutoRetry; }},
+      {kKeyAutoRetry, "true", [](auto& r) { return !r.AutoRetry; }},  // invalid: default off
+      {kKeyStartServer, "true", [](auto& r) { return r.StartServer; }},  // invalid: default on
+      {kKeyStartServer, "0", [](auto& r) { return !r.StartServer; }},
+      {kKeyHideWindow, "0x0", [](auto& r) { return !r.HideWindow; }},
+      {kKeyRetryCount, "0x10", [](auto& r) { return r.RetryCount == 16; }},
+      {kKeyRetryCount, "abc", [](auto& r) { return r.RetryCount == 3; }},
+      {kKeyRetryCount, "255", [](auto& r) { return r.RetryCount == 255; }},
+      {kKeyRetryCount, "300", [](auto& r) { return r.RetryCount == 255; }},  // saturates, never wraps
+      {kKeyRetryCount, "-1", [](auto& r) { return r.RetryCount == 0; }},
+      {kKeyRetryCount, "$FFFFFFFF", [](auto& r) { return r.RetryCount == 0; }},
+  };
+  for (const Row& row : rows) {
+    FakeProfile p;
+    TIniFile f{p, kFile};
+    p.Set(kFile, row.key, row.value);
+    sServerCFG r;
+    LoadSettings(r, f, kFolder);
+    EXPECT_TRUE(row.check(r)) << row.key << "=" << row.value;
+  }
+}
+
+TEST_F(SettingsTest, LongTextComesBackCut) {
+  profile.Set(kFile, kKeyServerParams, std::string(5000, 'p'));
+  LoadSettings(record, ini, kFolder);
+  EXPECT_EQ(record.ServerParams.size(), 2047u);
+}
+
+TEST_F(SettingsTest, StoreSetsRecordThenWritesKeysInOrder) {
+  StoreSettings(record, ini, "D:\\cs", "", true, "0x10", false, true);
+  EXPECT_EQ(record.ServerPath, "D:\\cs");
+  EXPECT_EQ(record.RetryCount, 16);
+  const std::vector<std::string> order = {kKeyServerPath, kKeyServerParams, kKeyAutoRetry,
+                                          kKeyRetryCount, kKeyStartServer, kKeyHideWindow};
+  EXPECT_EQ(profile.writes, order);
+  EXPECT_EQ(profile.Get(kFile, kKeyServerParams), "");  // written, not deleted
+  EXPECT_EQ(profile.Get(kFile, kKeyAutoRetry), "1");
+  EXPECT_EQ(profile.Get(kFile, kKeyRetryCount), "16");
+  EXPECT_EQ(profile.Get(kFile, kKeyStartServer), "0");
+  EXPECT_EQ(profile.Get(kFile, kKeyHideWindow), "1");
+}
+
+TEST_F(SettingsTest, StoreRetryCountText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc", "3"}, {"0x10", "16"}, {"300", "255"}, {"-5", "0"}, {"", "3"}, {" 7", "7"}, {"7 ", "3"}};
+  for (auto [text, stored] : cases) {
+    FakeProfile p;
+    TIniFile f{p, kFile};
+    sServerCFG r;
+    StoreSettings(r, f, "x", "y", false, text, true, true);
+    EXPECT_EQ(p.Get(kFile, kKeyRetryCount), stored) << text;
+  }
+}
+
+TEST_F(SettingsTest, RefusedWriteStopsAtFailingKeyWithRecordComplete) {
+  profile.refuseFromWrite = 3;  // the retry count is the fourth key
+  try {
+    StoreSettings(record, ini, "D:\\cs", "-game x", true, "9", false, false);
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + kFile);
+  }
+  EXPECT_EQ(record.RetryCount, 9);
+  EXPECT_FALSE(record.HideWindow);
+  EXPECT_EQ(profile.writes.size(), 3u);
+  EXPECT_FALSE(profile.Has(kFile, kKeyRetryCount));
+  EXPECT_FALSE(profile.Has(kFile, kKeyHideWindow));
+}
+
+TEST_F(SettingsTest, GuardianReadKeepsFullRangeAndRecordDefaults) {
+  record.ServerPath = "E:\\hl\\";
+  record.ServerParams = "-p";
+  record.AutoRetry = true;
+  record.RetryCount = 5;
+  record.StartServer = false;
+  record.HideWindow = false;
+  GuardianSettings g;
+  GuardianRead(g, ini, record);
+  EXPECT_EQ(g.ServerPath, "E:\\hl\\");
+  EXPECT_EQ(g.ServerParams, "-p");
+  EXPECT_TRUE(g.AutoRetry);
+  EXPECT_EQ(g.RetryCount, 5);
+  EXPECT_FALSE(g.StartServer);
+  EXPECT_FALSE(g.HideWindow);
+
+  profile.Set(kFile, kKeyRetryCount, "300");
+  profile.Set(kFile, kKeyStartServer, "1");
+  GuardianRead(g, ini, record);
+  EXPECT_EQ(g.RetryCount, 300);
+  EXPECT_TRUE(g.StartServer);
+  profile.Set(kFile, kKeyRetryCount, "-4");
+  GuardianRead(g, ini, record);
+  EXPECT_EQ(g.RetryCount, -4);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "support/WinTest.h"
+
+#include <cstdio>
+
+namespace wt {
+
+std::string BinFolder() {
+  char path[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+namespace {
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string full = dir + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(full + "\\");
+        RemoveDirectoryA(full.c_str());
+      } else {
+        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(full.c_str());
+      }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+}
+}  // namespace
+
+std::string MakeFolder(const std::string& name) {
+  std::string dir = "C:\\" + name + "\\";
+  RemoveTree(dir);
+  // Every level of a nested name.
+  for (size_t i = 3; i < dir.size(); ++i)
+    if (dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
+  return dir;
+}
+
+std::string InstallProgram(const std::string& folder, bool withServer) {
+  std::string exe = folder + "Zenthrop.exe";
+  CopyFileA((BinFolder() + "Zenthrop.exe").c_str(), exe.c_str(), FALSE);
+  if (withServer) CopyFileA((BinFolder() + "HLDS.EXE").c_str(), (folder + "HLDS.EXE").c_str(), FALSE);
+  return exe;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+DWORD Process::Wait(DWORD timeoutMs) {
+  if (!process) return 0;
+  if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return code;
+}
+
+void Process::Kill() {
+  if (process) TerminateProcess(process, 1);
+}
+
+Process::~Process() {
+  if (process) CloseHandle(process);
+}
+
+Process Start(const std::string& commandLine, const std::string& folder) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string cmd = commandLine;
+  Process p;
+  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+    CloseHandle(pi.hThread);
+    p.process = pi.hProcess;
+    p.pid = pi.dwProcessId;
+  }
+  return p;
+}
+
+DWORD Run(const std::string& commandLine, DWORD timeoutMs) {
+  Process p = Start(commandLine);
+  if (!p.process) return static_cast<DWORD>(-1);
+  DWORD code = p.Wait(timeoutMs);
+  if (code == STILL_ACTIVE) p.Kill();
+  return code;
+}
+
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (pred()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(20);
+  }
+}
+
+std::vector<HWND> WindowsOf(DWORD pid) {
+  struct Ctx {
+    DWORD pid;
+    std::vector<HWND> out;
+  } ctx{pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == c->pid) c->out.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.out;
+}
+
+std::string WindowText(HWND w) {
+  char buf[8192];
+  LRESULT n = SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
+                                  2000, nullptr)
+                  ? static_cast<LRESULT>(strlen(buf))
+                  : 0;
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+static std::string ClassOf(HWND w) {
+  char cls[256] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  return cls;
+}
+
+HWND FindWindowOf(DWORD pid, const std::string& caption, const char* className) {
+  for (HWND w : WindowsOf(pid)) {
+    if (!IsWindowVisible(w)) continue;
+    if (className && ClassOf(w) != className) continue;
+    if (WindowText(w) == caption) return w;
+  }
+  return nullptr;
+}
+
+HWND FindChild(HWND parent, const std::string& text, const char* className) {
+  struct Ctx {
+    const std::string* text;
+    const char* cls;
+    HWND found;
+  } ctx{&text, className, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        if (c->cls && _stricmp(ClassOf(w).c_str(), c->cls) != 0) return TRUE;
+        if (WindowText(w) == *c->text) {
+          c->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+HWND WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs) {
+  HWND box = nullptr;
+  WaitFor([&] { return (box = FindWindowOf(pid, caption, "#32770")) != nullptr; }, timeoutMs);
+  return box;
+}
+
+std::string MessageBoxText(HWND box) {
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? WindowText(text) : std::string();
+}
+
+void CloseMessageBox(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  if (ok)
+    PostMessageA(ok, BM_CLICK, 0, 0);
+  else
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  WaitFor([&] { return !IsWindow(box); }, 5000);
+}
+
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+}  // namespace wt

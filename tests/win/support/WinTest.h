@@ -1,0 +1,63 @@
+#pragma once
+// Helpers for the Windows tests that drive the real Zenthrop.exe under Wine.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wt {
+
+// Folder of the running test program (the build's bin folder, with Zenthrop.exe
+// and the stand-in HLDS.EXE beside it), with a trailing backslash.
+std::string BinFolder();
+
+// A fresh folder under C:\ with the given name (GBK), emptied first; ends in '\'.
+std::string MakeFolder(const std::string& name);
+
+// Copies Zenthrop.exe (and optionally the stand-in as HLDS.EXE) into folder.
+std::string InstallProgram(const std::string& folder, bool withServer = true);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+struct Process {
+  HANDLE process = nullptr;
+  DWORD pid = 0;
+  // Waits up to timeout; returns the exit code, or STILL_ACTIVE on timeout.
+  DWORD Wait(DWORD timeoutMs);
+  void Kill();
+  ~Process();
+};
+
+// Starts commandLine (used as given, first token the program) in folder.
+Process Start(const std::string& commandLine, const std::string& folder = "");
+
+// Runs and waits; returns the exit code (STILL_ACTIVE after the timeout, and
+// the process is killed).
+DWORD Run(const std::string& commandLine, DWORD timeoutMs = 30000);
+
+// Polls pred every 20 ms until it holds or the timeout passes.
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
+
+// Top-level windows of a process, visible or not.
+std::vector<HWND> WindowsOf(DWORD pid);
+// A visible top-level window of pid with this caption (and class, if given).
+HWND FindWindowOf(DWORD pid, const std::string& caption, const char* className = nullptr);
+// A child control of parent with this exact text, searched through all descendants.
+HWND FindChild(HWND parent, const std::string& text, const char* className = nullptr);
+
+std::string WindowText(HWND w);
+
+// A message box of pid ("#32770" with the given caption): its text (the static
+// with id 0xFFFF); empty when none shows up within the timeout.
+HWND WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs);
+std::string MessageBoxText(HWND box);
+// Closes the message box by its OK button.
+void CloseMessageBox(HWND box);
+
+// Presses a button as a click would, without waiting for the handler.
+void Click(HWND button);
+
+}  // namespace wt

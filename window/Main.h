@@ -1,0 +1,67 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
+
+namespace zn {
+
+// The configuration window. Its object exists in every mode and holds the
+// state every mode uses: the settings record, the window's settings-file
+// object, the program's own folder and the service manager handle.
+class TfMain {
+ public:
+  // Builds the window hidden, fills the help list, opens the service
+  // control manager and loads the settings.
+  TfMain();
+  TfMain(const TfMain&) = delete;
+  TfMain& operator=(const TfMain&) = delete;
+
+  // The window and its controls, by their designer names.
+  HWND Handle = nullptr;
+  HWND GroupBox2 = nullptr, StartServer = nullptr, Label1 = nullptr, CSSPath = nullptr, Label2 = nullptr,
+       CSSParam = nullptr, SelectPath = nullptr, GroupBox1 = nullptr, AutoRetray = nullptr,
+       RetrayCount = nullptr, BBInstall = nullptr, BBUninstall = nullptr, HideServerWindow = nullptr,
+       bSave = nullptr, BBHelp = nullptr, StaticText1 = nullptr;
+
+  std::string ExeFolder;
+  TIniFile SettingsFile;
+  sServerCFG Settings;
+
+  // Fill: the show event, also run once at start-up in every mode.
+  void FormShow();
+  // Apply ("应用(&A)"). Throws EIniFileException when a write is refused.
+  void bSaveClick();
+  // The service actions; a null sender means a silent run.
+  void BBInstallClick(const void* sender);
+  void BBUninstallClick(const void* sender);
+  void SelectPathClick();
+  void AutoRetrayClick();
+  void BBHelpClick();
+  void StaticText1Click();
+
+  // Modal show; returns when the operator closes the window.
+  int ShowModal();
+  bool Showing() const;
+
+  // Sets the two service buttons by the installed test: installed means
+  // "开始(&I)" disabled and "停止(&U)" enabled, otherwise the reverse.
+  void SetServiceButtons(bool installed);
+
+  // Control helpers shared by the actions.
+  static std::string Text(HWND control);
+  static void SetText(HWND control, const std::string& text);
+  static bool Checked(HWND control);
+  // A change of AutoRetray made here runs AutoRetrayClick, as a click does.
+  void SetChecked(HWND control, bool checked);
+};
+
+extern TfMain* fMain;
+
+// Handle of the local service control manager, all manager rights; null
+// when the open failed.
+extern SC_HANDLE ScmHandle;
+
+}  // namespace zn
