@@ -95,7 +95,14 @@ bool InstallGuardian(const std::string& exe) {
 
 bool UninstallGuardian(const std::string& exe) { return wt::Run("\"" + exe + "\" /UnInstall", 30000) == 0; }
 
-bool Alive(DWORD pid) { return ExitCodeOf(pid) == STILL_ACTIVE; }
+// By the process object, not the exit code: a server may end with 259.
+bool Alive(DWORD pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return false;
+  bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return running;
+}
 
 DWORD ExitCodeOf(DWORD pid) {
   HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);

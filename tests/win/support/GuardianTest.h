@@ -38,7 +38,7 @@ bool StopGuardian();
 bool StartGuardian();
 
 bool Alive(DWORD pid);
-DWORD ExitCodeOf(DWORD pid);  // STILL_ACTIVE while running, -1 when it cannot be opened
+DWORD ExitCodeOf(DWORD pid);  // -1 when it cannot be opened
 bool Kill(DWORD pid, UINT code = 1);
 
 // A hand edit of one key in the guardian's section.
