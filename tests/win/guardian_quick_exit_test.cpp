@@ -33,7 +33,11 @@ TEST(GuardianQuickExit, RelaunchedAboutOnceASecond) {
   printf("%zu relaunches in 8 s, intervals %lu..%lu ms\n", launches, shortest, longest);
   EXPECT_GE(launches, 4u);
   EXPECT_LE(launches, 9u);
-  EXPECT_GE(shortest, 900u);  // one tick per launch, no retries in between
+  // One launch per tick. A poll delayed on one line and not the next narrows
+  // a single interval, so the single shortest gets slack; the mean does not.
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_GE((seen.back() - seen.front()) / (seen.size() - 1), 950u);
+  EXPECT_GE(shortest, 700u);
   EXPECT_LT(longest, 5000u);
   for (const gt::Launch& l : gt::Launches(dir)) EXPECT_FALSE(gt::Alive(l.pid));
 
