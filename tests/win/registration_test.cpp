@@ -116,6 +116,23 @@ TEST_F(Registration, InstallOnTopOfAnExistingRegistrationLeavesItStopped) {
   EXPECT_TRUE(wt::FileExists(folder + kSettingsFileName));
 }
 
+// The settings write is refused (here: a folder stands where the file would
+// be): the error is shown by the start-up's error box and nothing is registered.
+TEST_F(Registration, RefusedSettingsWriteEndsTheInstallWithTheErrorBox) {
+  std::string folder = wt::MakeFolder("install_refused");
+  std::string exe = wt::InstallProgram(folder);
+  ASSERT_TRUE(CreateDirectoryA((folder + kSettingsFileName).c_str(), nullptr));
+
+  wt::Process p = wt::Start(Quoted(exe) + " /Install", folder);
+  ASSERT_TRUE(p.process);
+  HWND box = wt::WaitForMessageBox(p.pid, "Zenthrop", 15000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(wt::MessageBoxText(box), "Unable to write to " + folder + kSettingsFileName + ".");
+  wt::CloseMessageBox(box);
+  EXPECT_EQ(p.Wait(15000), 0u);
+  EXPECT_FALSE(wt::ServiceExists(kName));
+}
+
 TEST_F(Registration, UninstallModeStopsAndDeletesAndLeavesTheServerRunning) {
   const char* spellings[] = {"/UnInstall", "/UNINSTALL", "/uninstall"};
   std::string folder = wt::MakeFolder("uninstall_mode");
