@@ -26,7 +26,7 @@ std::array<ControlSpec, kControlCount> MakeControls() {
     {C::SelectPath,       "SelectPath",       K::SpeedButton, C::GroupBox2,256,  16,  23,  20, "...",                                         false, true,  false, -1, H::SelectPath, Glyph::None},
     {C::GroupBox1,        "GroupBox1",        K::GroupBox,    C::Form,       4, 132, 289,  57, "守护者设置",                                  false, true,  false,  1, H::None,       Glyph::None},
     {C::AutoRetray,       "AutoRetray",       K::CheckBox,    C::GroupBox2,  8,  68, 273,  17, "如果服务器启动失败，在自动重试　　次后停止",  false, true,  false,  3, H::AutoRetray, Glyph::None},
-    {C::RetrayCount,      "RetrayCount",      K::Edit,        C::GroupBox2,209,  68,  18,  17, "3",                                           false, false, true,   4, H::None,       Glyph::None},
+    {C::RetrayCount,      "RetrayCount",      K::FixedEdit,   C::GroupBox2,209,  68,  18,  17, "3",                                           false, false, true,   4, H::None,       Glyph::None},
     {C::BBInstall,        "BBInstall",        K::GlyphButton, C::GroupBox1, 16,  20,  75,  25, "开始(&I)",                                    false, true,  true,   0, H::Install,    Glyph::Computer},
     {C::BBUninstall,      "BBUninstall",      K::GlyphButton, C::GroupBox1,106,  20,  75,  25, "停止(&U)",                                    false, true,  true,   1, H::Uninstall,  Glyph::WasteBin},
     {C::HideServerWindow, "HideServerWindow", K::CheckBox,    C::GroupBox2,104,  96, 105,  17, "隐藏服务器窗口",                              true,  true,  true,   5, H::None,       Glyph::None},

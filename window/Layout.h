@@ -32,7 +32,10 @@ enum class ControlId {
 };
 inline constexpr int kControlCount = static_cast<int>(ControlId::Form);
 
-enum class ControlKind { GroupBox, Label, Edit, SpeedButton, CheckBox, PushButton, GlyphButton, StaticText };
+// FixedEdit is the count field: an edit of fixed height without a frame or
+// margins, so three digits fill its 18 pixels and the check box's sentence
+// reads on through it.
+enum class ControlKind { GroupBox, Label, Edit, FixedEdit, SpeedButton, CheckBox, PushButton, GlyphButton, StaticText };
 
 enum class ClickHandler { None, SelectPath, AutoRetray, Apply, Install, Uninstall, Help, Link };
 
@@ -58,6 +61,11 @@ struct ControlSpec {
   ClickHandler click;
   Glyph glyph;
 };
+
+// The control's dialog id (GetDlgCtrlID): clear of IDOK and IDCANCEL, which
+// the dialog manager sends for Enter and Esc.
+inline constexpr int kFirstControlId = 100;
+constexpr int DialogId(ControlId id) { return kFirstControlId + static_cast<int>(id); }
 
 // Indexed by ControlId.
 const std::array<ControlSpec, kControlCount>& Controls();

@@ -22,10 +22,6 @@ constexpr char kFormClass[] = "TfMain";
 constexpr char kGroupBoxClass[] = "TGroupBox";
 constexpr char kAppClass[] = "TApplication";
 
-// Control ids stay clear of IDOK and IDCANCEL, which the dialog manager sends
-// for Enter and Esc.
-constexpr int kFirstControlId = 100;
-
 // TfMain's control fields, by ControlId.
 HWND TfMain::* const kFields[kControlCount] = {
     &TfMain::GroupBox2,   &TfMain::StartServer, &TfMain::Label1,      &TfMain::CSSPath,
@@ -216,6 +212,10 @@ void TfMain::BuildWindow() {
         style |= ES_AUTOHSCROLL;
         ex = WS_EX_CLIENTEDGE;
         break;
+      case ControlKind::FixedEdit:
+        cls = "EDIT";
+        style |= ES_AUTOHSCROLL;
+        break;
       case ControlKind::SpeedButton:
       case ControlKind::PushButton:
         style |= BS_PUSHBUTTON;
@@ -234,14 +234,13 @@ void TfMain::BuildWindow() {
     if (c.tabStop) style |= WS_TABSTOP;
     if (!c.enabled) style |= WS_DISABLED;
     HWND w = CreateWindowExA(ex, cls, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(id))),
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
                              Instance(), nullptr);
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
+    if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     this->*kFields[static_cast<int>(id)] = w;
   }
-  // Three digits fit the narrow count field only without the edit's margins.
-  SendMessageA(RetrayCount, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
 }
 
 LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
