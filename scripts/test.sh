@@ -12,10 +12,6 @@ cmake --build --preset native -j "$jobs"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
-# One X server for every window the Windows tests open.
-read -r DISPLAY xvfb_pid < <(tests/wine/start-xvfb.sh)
-export DISPLAY
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export ZN_WINE_TEMPLATE="$PWD/build/wine-template"
 
 status=0
