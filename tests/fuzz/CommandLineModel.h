@@ -1,6 +1,6 @@
 #pragma once
-// A second reading of the argument rule, written from its wording alone as a
-// byte-at-a-time state machine (the production splitter scans runs). The
+// A second implementation of the argument rule, written from the rule itself
+// as a byte-at-a-time state machine (app/CommandLine.cpp scans runs). The
 // fuzzer holds the two against each other.
 #include <string>
 #include <string_view>
@@ -8,10 +8,10 @@
 
 namespace model {
 
-// "Runs of characters with byte values 1 to 32 separate arguments; a double
-// quotation mark anywhere inside an argument switches grouping on or off and
-// is itself dropped; there is no escape for it." The command line is the
-// platform's zero-terminated text, so a zero byte ends it.
+// Runs of bytes 1 to 32 separate arguments; a double quote anywhere in an
+// argument switches grouping on or off and is dropped; nothing escapes it.
+// The command line is the platform's zero-terminated text, so a zero byte
+// ends it.
 inline std::vector<std::string> Split(std::string_view line) {
   std::vector<std::string> args;
   bool inArg = false, grouped = false;
@@ -35,8 +35,8 @@ inline std::vector<std::string> Split(std::string_view line) {
   return args;
 }
 
-// "Argument 0 is not taken from the command line": the program's own token
-// is dropped and the system's path stands in its place.
+// Argument 0 comes from the system, not from the command line: the
+// program's own token is dropped.
 inline std::vector<std::string> Params(std::string_view line) {
   std::vector<std::string> all = Split(line);
   if (!all.empty()) all.erase(all.begin());

@@ -1,6 +1,6 @@
 #pragma once
-// A second reading of the integer-text rule, written from the rule's wording
-// alone and on purpose unlike settings/IntText.cpp: it never accumulates a
+// A second implementation of the integer-text rule, written from the rule
+// itself and on purpose unlike settings/IntText.cpp: it never accumulates a
 // number until it knows the digits fit, deciding range by digit count and
 // string comparison instead. The fuzzer holds the two against each other.
 #include <algorithm>
@@ -22,9 +22,9 @@ inline std::string_view DropLeadingZeros(std::string_view digits) {
   return digits;
 }
 
-// "Leading space characters are skipped (tabs are not). Then either an
-// optional + or - followed by decimal digits, or a hexadecimal number
-// introduced by $, x, X, 0x or 0X (no sign before it)."
+// Leading spaces (not tabs) are skipped; then either an optionally signed
+// decimal, or a hexadecimal number after $, x, X, 0x or 0X with no sign.
+// Nothing may follow the number, not even blanks.
 inline std::optional<int32_t> IntText(std::string_view text) {
   std::string_view s = text.substr(std::min(text.find_first_not_of(' '), text.size()));
 
@@ -66,16 +66,16 @@ inline std::optional<int32_t> IntText(std::string_view text) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-// "When reading from the file, a value longer than two characters that
-// begins with 0x or 0X is first rewritten to begin with $."
+// Values read from the file: a text longer than two characters that begins
+// with 0x or 0X is rewritten to begin with $ first.
 inline std::string FileRewrite(std::string_view text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     return "$" + std::string(text.substr(2));
   return std::string(text);
 }
 
-// "Integer written: plain signed decimal, with a minus sign when negative and
-// no leading zeros or blanks."
+// Integers are written as plain signed decimal: a minus sign when negative,
+// no leading zeros or blanks.
 inline std::string Decimal(int32_t value) {
   if (value == 0) return "0";
   int64_t v = value;
