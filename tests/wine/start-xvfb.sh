@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Starts a private Xvfb and prints "<display> <pid>" once it accepts clients.
-# Xvfb picks the free display number itself (-displayfd) and reports it when
-# it is ready, so test programs started side by side never end up sharing
-# one server and killing it under each other.
+# Starts Xvfb on a free display and prints "<display> <pid>" once it accepts
+# clients. Xvfb chooses the display itself (-displayfd) and claims it
+# atomically; probing for a free number here raced with tests starting in
+# parallel, two of which could end up sharing one server, and the first to
+# finish killed it under the other.
 set -u
-fifo=$(mktemp -u "${TMPDIR:-/tmp}/zn-xvfb-XXXXXX")
-mkfifo "$fifo" || exit 1
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+ready=$(mktemp "${TMPDIR:-/tmp}/zn-xvfb-XXXXXX")
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
 pid=$!
-n=
-read -r -t 20 n <"$fifo"
-rm -f "$fifo"
-if [ -z "$n" ] || ! kill -0 "$pid" 2>/dev/null; then
-  kill "$pid" 2>/dev/null
-  echo "no X display" >&2
-  exit 1
-fi
-echo ":$n $pid"
+for _ in $(seq 1 200); do
+  # The number is written, with its line end, when the server is ready.
+  if [ "$(wc -l <"$ready")" -ge 1 ]; then
+    n=$(head -n 1 "$ready")
+    rm -f "$ready"
+    echo ":$n $pid"
+    exit 0
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+rm -f "$ready"
+kill "$pid" 2>/dev/null
+echo "Xvfb did not start" >&2
+exit 1
