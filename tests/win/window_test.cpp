@@ -262,7 +262,9 @@ TEST(Window, ServiceButtonsShowAnInstalledGuardian) {
   // A registration under the guardian's key name, never started.
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   ASSERT_TRUE(scm);
-  std::string command = "\"" + wt::InstallProgram(wt::MakeFolder("win_service")) + "\" /Start_Service";
+  const std::string exe = wt::InstallProgram(wt::MakeFolder("win_service"));
+  std::string command = "\"";
+  command += exe + "\" /Start_Service";
   SC_HANDLE service = CreateServiceA(scm, "ZNTP", "Halverond守护者", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                      SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
                                      nullptr, nullptr, nullptr);
