@@ -12,10 +12,11 @@ cmake --build --preset native -j "$jobs"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
-# One X server for every window the Windows tests open.
-read -r DISPLAY xvfb_pid < <(tests/wine/start-xvfb.sh)
-export DISPLAY
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+# No shared display: without DISPLAY each Windows test starts its own X server
+# (tests/wine/run-in-wine.sh). On a shared one, a window opened by one test
+# takes the keyboard focus from another test's window in the middle of its
+# keyboard checks.
+unset DISPLAY
 export ZN_WINE_TEMPLATE="$PWD/build/wine-template"
 
 status=0
