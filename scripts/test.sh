@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both trees and runs every test: the native unit tests (with
-# AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows tests
+# Builds the trees and runs every test: the native unit tests (with
+# AddressSanitizer and UndefinedBehaviorSanitizer), the fuzz targets for a
+# bounded time (ZN_FUZZ_SECONDS each, default 20), then the Windows tests
 # under Wine against the real platform.
 set -eu
 cd "$(dirname "$0")/.."
@@ -9,17 +10,15 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
+cmake --preset fuzz -DZN_FUZZ_SECONDS="${ZN_FUZZ_SECONDS:-20}" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
-# No shared display: without DISPLAY each Windows test starts its own X server
-# (tests/wine/run-in-wine.sh). On a shared one, a window opened by one test
-# takes the keyboard focus from another test's window in the middle of its
-# keyboard checks.
-unset DISPLAY
 export ZN_WINE_TEMPLATE="$PWD/build/wine-template"
 
 status=0
 ctest --preset native || status=1
+ctest --preset fuzz || status=1
 ctest --preset win64 -j "$(( jobs < 8 ? jobs : 8 ))" || status=1
 exit $status
