@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Benchmark: the guardian under Wine with the stand-in server, in a private
+# prefix. Prints one table of figures for this machine and run: relaunch and
+# switch delays, the tick's cost, the idle cost, a soak, the window's open
+# time and the executable's size. Takes about 20 minutes (the soak relaunches
+# once a second); --long soaks 10,000 relaunches instead of 1,000 (3 hours).
+#   scripts/bench.sh [--long | --soak N]
+set -eu
+cd "$(dirname "$0")/.."
+soak=1000
+case "${1:-}" in
+  "") ;;
+  --long) soak=10000 ;;
+  --soak) soak=${2:?--soak needs a number} ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N]" >&2; exit 2 ;;
+esac
+scripts/setup.sh
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench >/dev/null
+export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
+# The program speaks GBK; the terminal reads UTF-8.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+tests/wine/run-in-wine.sh build/win64/bin/win_guardian_bench.exe "$soak" >"$out" \
+  2> >(iconv -f GBK -t UTF-8 >&2) || status=$?
+iconv -f GBK -t UTF-8 "$out"
+exit $status

@@ -1,0 +1,421 @@
+// Benchmark: the guardian under Wine with the stand-in server, one table of
+// figures for this machine and this run. Asserts nothing; run by
+// scripts/bench.sh, not by ctest.
+//   win_guardian_bench.exe [soak relaunches, default 1000] [quick]
+// Progress goes to stderr, the table (Markdown) to stdout.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/Soak.h"
+#include "guardian/Guardian.h"
+#include "guardian/WinProcessApi.h"
+#include "settings/ServerCFG.h"
+#include "settings/WinProfile.h"
+#include "support/GuardianTest.h"
+#include "support/ProcessFigures.h"
+#include "support/WinTest.h"
+#include "window/Layout.h"
+
+using namespace zn;
+
+namespace {
+
+// The counts; "quick" (a second argument) shrinks them to try the program out.
+int kKills = 30;
+int kEdits = 10;
+int kTicks = 2000;
+int kWindowStarts = 10;
+DWORD kIdleMs = 60000;
+
+void Progress(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void Progress(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
+  fflush(stderr);
+}
+
+// System time in 100 ns units: the clock the process creation and exit
+// times are kept in, so a kill and the next start compare directly.
+LONGLONG Now() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+LONGLONG AsTime(const FILETIME& ft) {
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+// When the system created pid (0 when it cannot be opened).
+LONGLONG CreatedAt(DWORD pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return 0;
+  FILETIME c, e, k, u;
+  LONGLONG t = GetProcessTimes(h, &c, &e, &k, &u) ? AsTime(c) : 0;
+  CloseHandle(h);
+  return t;
+}
+
+// When the ended process behind h ended; now when the system does not say.
+LONGLONG EndedAt(HANDLE h) {
+  FILETIME c, e, k, u;
+  if (GetProcessTimes(h, &c, &e, &k, &u) && AsTime(e) != 0) return AsTime(e);
+  return Now();
+}
+
+double Ms(LONGLONG ticks100ns) { return ticks100ns / 10000.0; }
+
+double QpcMicros(LONGLONG from, LONGLONG to) {
+  static const LONGLONG freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  return (to - from) * 1e6 / freq;
+}
+
+LONGLONG Qpc() {
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return c.QuadPart;
+}
+
+struct Stats {
+  size_t n = 0;
+  double median = 0, p90 = 0, max = 0;
+};
+
+// Nearest-rank percentiles.
+Stats Summarise(std::vector<double> v) {
+  Stats s;
+  s.n = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  auto rank = [&](double p) { return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size() + 0.999999) - 1)]; };
+  s.median = rank(0.5);
+  s.p90 = rank(0.9);
+  s.max = v.back();
+  return s;
+}
+
+// A random pause, so kills and edits fall on every phase of the tick.
+void RandomPause() { Sleep(300 + static_cast<DWORD>(rand() % 1000)); }
+
+std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+std::string Spread(const Stats& s, const char* unit, int decimals) {
+  return Format("median %.*f %s, p90 %.*f %s, max %.*f %s", decimals, s.median, unit, decimals, s.p90, unit,
+                decimals, s.max, unit);
+}
+
+struct Row {
+  std::string figure, result, bound;
+};
+std::vector<Row> table;
+
+void Add(std::string figure, std::string result, std::string bound) {
+  Progress("  %s: %s", figure.c_str(), result.c_str());
+  table.push_back({std::move(figure), std::move(result), std::move(bound)});
+}
+
+// ---------------------------------------------------------------------------
+
+// The form of a started window process: by class and visibility only, so
+// the poll sends nothing to a process that is still starting.
+bool FormVisible(DWORD pid) {
+  for (HWND w : wt::WindowsOf(pid)) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (strcmp(cls, "TfMain") == 0 && IsWindowVisible(w)) return true;
+  }
+  return false;
+}
+
+void WindowOpenTime() {
+  Progress("window open time: %d starts", kWindowStarts);
+  const std::string dir = wt::MakeFolder("bench window");
+  const std::string exe = wt::InstallProgram(dir);
+  std::vector<double> ms;
+  for (int i = 0; i < kWindowStarts; ++i) {
+    const LONGLONG t0 = Qpc();
+    wt::Process p = wt::Start("\"" + exe + "\"", dir);
+    if (!p.process) break;
+    bool shown = false;
+    while (!(shown = FormVisible(p.pid)) && QpcMicros(t0, Qpc()) < 30e6) Sleep(1);
+    const LONGLONG t1 = Qpc();
+    if (shown) ms.push_back(QpcMicros(t0, t1) / 1000.0);
+    for (HWND w : wt::WindowsOf(p.pid)) PostMessageA(w, WM_CLOSE, 0, 0);
+    if (p.Wait(10000) == STILL_ACTIVE) p.Kill();
+  }
+  Add("window open time: process start to the window visible", Spread(Summarise(ms), "ms", 0) +
+      Format(" (%zu starts; the first one %.0f ms)", ms.size(), ms.empty() ? 0.0 : ms.front()),
+      "machine (Wine's process and window start-up)");
+}
+
+// The guardian's tick as the service runs it, minus the service around it:
+// the same read of the real settings file and the same exit-code query, on
+// a running server.
+class TickBench final : public TGuardian {
+ public:
+  TickBench(TIniFile& file, const sServerCFG& defaults)
+      : TGuardian(WinProcessApi::Instance()), file_(file), defaults_(defaults) {}
+
+ private:
+  void ReadSettings() override {  // as TZNTP::ReadSettings
+    GuardianSettings s;
+    GuardianRead(s, file_, defaults_);
+    ServerPath = s.ServerPath;
+    ServerParams = s.ServerParams;
+    StartServer = s.StartServer;
+    AutoRetry = s.AutoRetry;
+    RetryCount = s.RetryCount;
+    HideWindow = s.HideWindow ? TRUE : FALSE;
+  }
+  void RemoveOwnService() override {}
+  bool ServiceThreadAlive() override { return false; }
+  void MarkTerminated() override {}
+  bool TerminationMarked() override { return false; }
+  void ServeRequests() override {}
+  void SetWatchTimer(bool) override {}
+
+  TIniFile& file_;
+  const sServerCFG& defaults_;
+};
+
+void TickCost() {
+  Progress("tick cost: %d ticks", kTicks);
+  const std::string dir = wt::MakeFolder("bench tick");
+  const std::string exe = wt::InstallProgram(dir);
+  // The file as an install writes it: all six keys.
+  const std::string ini = dir + kSettingsFileName;
+  gt::SetKey(ini, kKeyServerPath, dir);
+  gt::SetKey(ini, kKeyServerParams, kDefaultServerParams);
+  gt::SetKey(ini, kKeyAutoRetry, "0");
+  gt::SetKey(ini, kKeyRetryCount, "3");
+  gt::SetKey(ini, kKeyStartServer, "1");
+  gt::SetKey(ini, kKeyHideWindow, "1");
+  wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\"", dir);
+  if (!server.process || gt::WaitForLaunches(dir, 1, 10000).empty()) {
+    Add("tick cost", "not measured: the server did not start", "");
+    return;
+  }
+  TIniFile file(WinProfile::Instance(), ini);
+  sServerCFG defaults;
+  LoadSettings(defaults, file, dir);
+  TickBench guardian(file, defaults);
+  ServerProcess.hProcess = server.process;
+  std::vector<double> us;
+  us.reserve(kTicks);
+  for (int i = 0; i < kTicks; ++i) {
+    const LONGLONG t0 = Qpc();
+    guardian.Tick();
+    us.push_back(QpcMicros(t0, Qpc()));
+  }
+  ServerProcess = {};  // the handle is server's
+  const bool quiet = gt::Launches(dir).size() == 1 && server.Wait(0) == STILL_ACTIVE;
+  Add("tick cost: six profile reads of the real file and the exit-code query",
+      Spread(Summarise(us), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
+      "machine (Wine's profile functions read the file each time)");
+  server.Kill();
+  server.Wait(5000);
+}
+
+// ---------------------------------------------------------------------------
+
+struct Guarded {
+  std::string dir, exe, ini;
+  DWORD guardian = 0;
+};
+
+bool InstallBenchGuardian(Guarded& g) {
+  g.dir = wt::MakeFolder("bench");
+  g.exe = wt::InstallProgram(g.dir);
+  g.ini = g.dir + kSettingsFileName;
+  if (!gt::InstallGuardian(g.exe) || gt::WaitForLaunches(g.dir, 1, 10000).empty()) return false;
+  g.guardian = gt::GuardianPid();
+  return g.guardian != 0;
+}
+
+DWORD LastServer(const Guarded& g) {
+  auto l = gt::Launches(g.dir);
+  return l.empty() ? 0 : l.back().pid;
+}
+
+void IdleCost(const Guarded& g) {
+  Progress("idle cost: %lu s of guarding a running server", kIdleMs / 1000);
+  Sleep(2500);  // past the install's own work
+  wt::ProcessFigures a, b;
+  const LONGLONG t0 = Now();
+  const bool ok = wt::MeasureProcess(g.guardian, a);
+  Sleep(kIdleMs);
+  const bool ok2 = wt::MeasureProcess(g.guardian, b);
+  const double wall = Ms(Now() - t0);
+  if (!ok || !ok2 || gt::Launches(g.dir).size() != 1) {
+    Add("idle cost", "not measured", "");
+    return;
+  }
+  const double cpu = Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns));
+  Add(Format("idle cost over %lu s: CPU time of the service process", kIdleMs / 1000),
+      Format("%.0f ms (%.3f %% of one core)", cpu, 100.0 * cpu / wall),
+      "design (one tick a second) times machine (the tick's cost)");
+  Add(Format("idle cost: private bytes of the service process, start / end of the %lu s", kIdleMs / 1000),
+      Format("%zu KiB / %zu KiB", a.privateBytes / 1024, b.privateBytes / 1024), "the program (no growth)");
+  Add(Format("idle cost: handles of the service process, start / end of the %lu s", kIdleMs / 1000),
+      Format("%lu / %lu", a.handles, b.handles), "the program (no growth)");
+}
+
+void RelaunchDelay(const Guarded& g) {
+  Progress("relaunch delay: %d kills", kKills);
+  std::vector<double> ms;
+  for (int i = 0; i < kKills; ++i) {
+    RandomPause();
+    const size_t before = gt::Launches(g.dir).size();
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, LastServer(g));
+    if (!h) break;
+    TerminateProcess(h, 1);
+    WaitForSingleObject(h, 5000);
+    const LONGLONG killed = EndedAt(h);
+    CloseHandle(h);
+    auto l = gt::WaitForLaunches(g.dir, before + 1, 10000);
+    if (l.size() <= before) break;
+    // The creation time: the moment the guardian's launch reached the
+    // system; the stand-in writes its record some 50 ms later.
+    const LONGLONG started = CreatedAt(l.back().pid);
+    if (started) ms.push_back(Ms(started - killed));
+  }
+  Add(Format("relaunch delay: server killed to its next start"),
+      Spread(Summarise(ms), "ms", 0) + Format(" (%zu kills)", ms.size()),
+      "design: the one-second tick (at most 1 s) plus one launch");
+}
+
+void SwitchDelay(const Guarded& g) {
+  Progress("switch-off delay: %d edits", kEdits);
+  std::vector<double> off, on;
+  for (int i = 0; i < kEdits; ++i) {
+    RandomPause();
+    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, LastServer(g));
+    if (!h) break;
+    const LONGLONG edited = Now();
+    gt::SetKey(g.ini, kKeyStartServer, "0");
+    const bool gone = WaitForSingleObject(h, 10000) == WAIT_OBJECT_0;
+    if (gone) off.push_back(Ms(EndedAt(h) - edited));
+    CloseHandle(h);
+    if (!gone) break;
+
+    RandomPause();
+    const size_t before = gt::Launches(g.dir).size();
+    const LONGLONG switchedOn = Now();
+    gt::SetKey(g.ini, kKeyStartServer, "1");
+    auto l = gt::WaitForLaunches(g.dir, before + 1, 10000);
+    if (l.size() <= before) break;
+    if (LONGLONG started = CreatedAt(l.back().pid)) on.push_back(Ms(started - switchedOn));
+  }
+  Add("switch-off delay: hand edit \"启动服务器=0\" to the server process gone",
+      Spread(Summarise(off), "ms", 0) + Format(" (%zu edits)", off.size()),
+      "design: the one-second tick plus the termination");
+  Add("switch-on delay: hand edit \"启动服务器=1\" to the next start",
+      Spread(Summarise(on), "ms", 0) + Format(" (%zu edits)", on.size()),
+      "design: the one-second tick plus one launch");
+}
+
+void SoakRows(size_t relaunches) {
+  Progress("soak: %zu relaunches of a server that exits at once (about one a second)", relaunches);
+  const bench::SoakResult r = bench::Soak(relaunches, "bench soak", stderr);
+  if (!r.error.empty()) {
+    Add(Format("soak, %zu relaunches", relaunches), "failed: " + r.error, "");
+    return;
+  }
+  Add(Format("soak, %zu relaunches: handles of the service process, before / after", r.relaunches),
+      Format("%lu / %lu (%+ld)", r.before.handles, r.after.handles,
+             static_cast<long>(r.after.handles) - static_cast<long>(r.before.handles)),
+      "the program (no growth)");
+  Add(Format("soak, %zu relaunches: private bytes of the service process, before / after", r.relaunches),
+      Format("%zu KiB / %zu KiB (%+ld KiB)", r.before.privateBytes / 1024, r.after.privateBytes / 1024,
+             (static_cast<long>(r.after.privateBytes) - static_cast<long>(r.before.privateBytes)) / 1024),
+      "the program (no growth)");
+  Add(Format("soak, %zu relaunches: relaunch rate", r.relaunches),
+      Format("%.3f per second over %.0f s", r.relaunches / (r.ms / 1000.0), r.ms / 1000.0),
+      "design: one launch per tick");
+}
+
+void ExecutableSize() {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExA((wt::BinFolder() + "Zenthrop.exe").c_str(), GetFileExInfoStandard, &a)) return;
+  const ULONGLONG size = (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  Add("executable size: Zenthrop.exe", Format("%llu bytes (%.0f KiB), statically linked", size, size / 1024.0),
+      "the build");
+}
+
+std::string Machine() {
+  char cpu[256] = "unknown processor";
+  DWORD n = sizeof cpu;
+  RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "ProcessorNameString",
+               RRF_RT_REG_SZ, nullptr, cpu, &n);
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  using WineVersion = const char*(CDECL*)();
+  auto version = reinterpret_cast<WineVersion>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+  MEMORYSTATUSEX mem{};
+  mem.dwLength = sizeof mem;
+  GlobalMemoryStatusEx(&mem);
+  return Format("%s, %lu logical processors, %.0f GiB memory, Wine %s", cpu, si.dwNumberOfProcessors,
+                mem.ullTotalPhys / 1073741824.0, version ? version() : "(not Wine)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t soak = argc > 1 ? strtoul(argv[1], nullptr, 10) : 1000;
+  if (argc > 2 && strcmp(argv[2], "quick") == 0) {
+    kKills = 5;
+    kEdits = 3;
+    kTicks = 200;
+    kWindowStarts = 3;
+    kIdleMs = 5000;
+  }
+  srand(GetTickCount());
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const std::string machine = Machine();
+  Progress("benchmark on %s", machine.c_str());
+
+  ExecutableSize();
+  WindowOpenTime();
+  TickCost();
+
+  Guarded g;
+  if (InstallBenchGuardian(g)) {
+    IdleCost(g);
+    RelaunchDelay(g);
+    SwitchDelay(g);
+    gt::UninstallGuardian(g.exe);
+    gt::KillAll(g.dir);
+  } else {
+    Add("guarding", "not measured: the guardian did not start", "");
+  }
+  if (soak > 0) SoakRows(soak);
+
+  printf("Run of %04u-%02u-%02u %02u:%02u on %s.\n\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+         machine.c_str());
+  printf("| figure | result | bounded by |\n|---|---|---|\n");
+  for (const Row& r : table) printf("| %s | %s | %s |\n", r.figure.c_str(), r.result.c_str(), r.bound.c_str());
+  return 0;
+}
