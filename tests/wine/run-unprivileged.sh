@@ -20,11 +20,12 @@ if [ ! -d "$root_template" ]; then
   ZN_WINE_TEMPLATE=$root_template "$here/run-in-wine.sh" cmd.exe /c exit >/dev/null 2>&1
 fi
 template=$root_template.$uid
-if [ ! -d "$template" ]; then
+# Made again when root's is newer (cp -a keeps the time of the copied one).
+if [ ! -d "$template" ] || [ "$root_template" -nt "$template" ]; then
   exec 9>"$template.lock"
   flock 9
-  if [ ! -d "$template" ]; then
-    rm -rf "$template.new.$$"
+  if [ ! -d "$template" ] || [ "$root_template" -nt "$template" ]; then
+    rm -rf "$template" "$template.new.$$"
     cp -a "$root_template" "$template.new.$$" && chown -R "$uid:$uid" "$template.new.$$" &&
       mv "$template.new.$$" "$template"
   fi
