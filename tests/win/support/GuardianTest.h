@@ -33,8 +33,7 @@ DWORD ServiceState();
 DWORD GuardianPid();
 // Sends the stop control.
 bool StopGuardian();
-// Registers the guardian exactly as the install action does, without
-// starting it (for tests that must start it themselves).
+// Starts the registered guardian through the manager; false when refused.
 bool StartGuardian();
 
 bool Alive(DWORD pid);
