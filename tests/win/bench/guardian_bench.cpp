@@ -202,7 +202,7 @@ class TickBench final : public TGuardian {
 void TickCost() {
   Progress("tick cost: %d ticks", kTicks);
   const std::string dir = wt::MakeFolder("bench tick");
-  const std::string exe = wt::InstallProgram(dir);
+  wt::InstallProgram(dir);
   // The file as an install writes it: all six keys.
   const std::string ini = dir + kSettingsFileName;
   gt::SetKey(ini, kKeyServerPath, dir);
@@ -228,7 +228,7 @@ void TickCost() {
     guardian.Tick();
     us.push_back(QpcMicros(t0, Qpc()));
   }
-  ServerProcess = {};  // the handle is server's
+  ServerProcess = {};  // the handle belongs to server, which closes it
   const bool quiet = gt::Launches(dir).size() == 1 && server.Wait(0) == STILL_ACTIVE;
   Add("tick cost: six profile reads of the real file and the exit-code query",
       Spread(Summarise(us), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
@@ -300,7 +300,7 @@ void RelaunchDelay(const Guarded& g) {
     const LONGLONG started = CreatedAt(l.back().pid);
     if (started) ms.push_back(Ms(started - killed));
   }
-  Add(Format("relaunch delay: server killed to its next start"),
+  Add("relaunch delay: server killed to its next start",
       Spread(Summarise(ms), "ms", 0) + Format(" (%zu kills)", ms.size()),
       "design: the one-second tick (at most 1 s) plus one launch");
 }
