@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "guardian/EventRecord.h"
 #include "guardian/ProcessApi.h"
 
 namespace zn {
@@ -39,6 +40,10 @@ class TGuardian {
   // The watch tick.
   void Tick();
 
+  // The restart record the guardian writes to; none until the service hands
+  // one over, so only service mode records anything.
+  void SetRecord(EventRecorder* record) { record_ = record; }
+
  protected:
   // Guardian read into the fields above (RetryCounter excepted).
   virtual void ReadSettings() = 0;
@@ -55,8 +60,14 @@ class TGuardian {
   void Attempt(TCreateProcessCall& call);
   void GiveUp();
   void LaunchFromTick();
+  // The record's entry for what a tick found and did.
+  void Note(const TickOutcome& outcome) {
+    if (record_) record_->Tick(outcome);
+  }
 
   IProcessApi* processes_;
+  EventRecorder* record_ = nullptr;
+  uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
 };
 
 }  // namespace zn

@@ -1,5 +1,6 @@
 #include "guardian/Unit1.h"
 
+#include "guardian/EventLogWin.h"
 #include "guardian/WinProcessApi.h"
 #include "settings/WinProfile.h"
 #include "window/Main.h"
@@ -14,7 +15,10 @@ TZNTP::TZNTP()
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
       SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName) {}
 
-void TZNTP::ServiceExecute() { Execute(); }
+void TZNTP::ServiceExecute() {
+  SetRecord(&GuardianEvents());
+  Execute();
+}
 
 void TZNTP::Timer1Timer() { Tick(); }
 
