@@ -7,14 +7,14 @@
 
 #include "guardian/EventLogWin.h"
 #include "guardian/EventRecord.h"
+#include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"
+#include "support/GuardianTest.h"
 #include "support/WinTest.h"
 
 using namespace zn;
 
 namespace {
-
-constexpr char kSection[] = "服务器设置";
 
 bool ServiceExists() {
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -37,27 +37,6 @@ bool SourceKeyExists(std::string* messageFile = nullptr) {
   return true;
 }
 
-void WriteSettings(const std::string& dir, const std::string& serverPath, bool startServer, bool autoRetry = false,
-                   int retryCount = 3) {
-  std::string ini = dir + "ZNTP.INI";
-  WritePrivateProfileStringA(kSection, "服务器路径", serverPath.c_str(), ini.c_str());
-  WritePrivateProfileStringA(kSection, "服务器参数", "-game cstrike", ini.c_str());
-  WritePrivateProfileStringA(kSection, "自动重试", autoRetry ? "1" : "0", ini.c_str());
-  WritePrivateProfileStringA(kSection, "重试次数", std::to_string(retryCount).c_str(), ini.c_str());
-  WritePrivateProfileStringA(kSection, "启动服务器", startServer ? "1" : "0", ini.c_str());
-  WritePrivateProfileStringA(kSection, "隐藏窗口", "1", ini.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush the profile cache
-}
-
-// Process ids of every start the stand-in recorded, in order.
-std::vector<DWORD> ServerStarts(const std::string& dir) {
-  std::vector<DWORD> pids;
-  std::string log = wt::ReadFile(dir + "HLDS.LOG");
-  for (size_t at = log.find("pid="); at != std::string::npos; at = log.find("pid=", at + 4))
-    pids.push_back(strtoul(log.c_str() + at + 4, nullptr, 10));
-  return pids;
-}
-
 std::vector<wt::LoggedEvent> EventsWithId(const std::vector<wt::LoggedEvent>& all, DWORD id) {
   std::vector<wt::LoggedEvent> out;
   std::copy_if(all.begin(), all.end(), std::back_inserter(out), [&](const auto& e) { return e.id == id; });
@@ -74,15 +53,42 @@ std::string Describe(const std::vector<wt::LoggedEvent>& events) {
   return out;
 }
 
-// Waits until the log holds an entry with id (the count-th one, 1-based).
-bool WaitForEvent(DWORD id, size_t count = 1, DWORD timeoutMs = 10000) {
-  return wt::WaitFor([&] { return EventsWithId(wt::ReadLoggedEvents(), id).size() >= count; }, timeoutMs);
+// The tests of this program share one log: each reads what came after its start.
+struct RestartRecord : ::testing::Test {
+  size_t before = 0;
+  void SetUp() override { before = wt::ReadLoggedEvents().size(); }
+
+  std::vector<wt::LoggedEvent> Logged() const {
+    std::vector<wt::LoggedEvent> all = wt::ReadLoggedEvents();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())));
+    return all;
+  }
+  // Waits until the log holds count new entries with id; returns those it holds.
+  std::vector<wt::LoggedEvent> WaitForEvents(DWORD id, size_t count = 1, DWORD timeoutMs = 10000) const {
+    std::vector<wt::LoggedEvent> found;
+    wt::WaitFor([&] { return (found = EventsWithId(Logged(), id)).size() >= count; }, timeoutMs);
+    return found;
+  }
+};
+
+std::vector<DWORD> Ids(const std::vector<wt::LoggedEvent>& events) {
+  std::vector<DWORD> ids;
+  for (const auto& e : events) ids.push_back(e.id);
+  return ids;
 }
 
-TEST(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
+// "H:MM:SS" back to seconds; -1 when it is not that shape.
+long Seconds(const std::string& hms) {
+  unsigned h = 0, m = 0, sec = 0;
+  char tail = 0;
+  if (sscanf(hms.c_str(), "%u:%2u:%2u%c", &h, &m, &sec, &tail) != 3 || m > 59 || sec > 59) return -1;
+  return static_cast<long>(h * 3600 + m * 60 + sec);
+}
+
+TEST_F(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
   std::string dir = wt::MakeFolder("record_install");
   std::string exe = wt::InstallProgram(dir);
-  WriteSettings(dir, dir.substr(0, dir.size() - 1), false);
+  gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "0");
 
   ASSERT_EQ(wt::Run("\"" + exe + "\" /Install"), 0u);
   ASSERT_TRUE(ServiceExists());
@@ -117,6 +123,94 @@ TEST(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
   ASSERT_EQ(wt::Run("\"" + exe + "\" /UnInstall"), 0u);
   EXPECT_TRUE(wt::WaitFor([] { return !ServiceExists(); }, 10000));
   EXPECT_FALSE(SourceKeyExists());
+}
+
+// An install, a kill and a switch-off, then the removal: what the operator
+// finds in the log afterwards, in order.
+TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
+  const std::string dir = wt::MakeFolder("record_kill");
+  const std::string exe = wt::InstallProgram(dir);
+  ASSERT_TRUE(gt::InstallGuardian(exe));
+  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  ASSERT_EQ(l.size(), 1u);
+
+  auto launched = WaitForEvents(EventId::ServerLaunched);
+  ASSERT_EQ(launched.size(), 1u) << Describe(Logged());
+  EXPECT_EQ(launched[0].type, EVENTLOG_INFORMATION_TYPE);
+  // The command line as the server received it.
+  EXPECT_EQ(launched[0].strings, (std::vector<std::string>{std::to_string(l[0].pid), l[0].cmd}));
+
+  Sleep(1500);  // the watch has ticked over a running server
+  ASSERT_TRUE(gt::Kill(l[0].pid, 7));
+  l = gt::WaitForLaunches(dir, 2, 5000);
+  ASSERT_EQ(l.size(), 2u) << "not relaunched";
+  auto relaunched = WaitForEvents(EventId::ServerRelaunched);
+  ASSERT_EQ(relaunched.size(), 1u) << Describe(Logged());
+  EXPECT_EQ(relaunched[0].type, EVENTLOG_WARNING_TYPE);
+  ASSERT_EQ(relaunched[0].strings.size(), 2u);
+  EXPECT_EQ(relaunched[0].strings[0], "7 (0x00000007)");
+  long ran = Seconds(relaunched[0].strings[1]);
+  EXPECT_GE(ran, 1) << relaunched[0].strings[1];
+  EXPECT_LT(ran, 30) << relaunched[0].strings[1];
+
+  // Switched off by hand: the running server is terminated and recorded.
+  Sleep(500);
+  gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "0");
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[1].pid); }, 5000)) << "not terminated";
+  auto off = WaitForEvents(EventId::ServerSwitchedOff);
+  ASSERT_EQ(off.size(), 1u) << Describe(Logged());
+  EXPECT_EQ(off[0].type, EVENTLOG_INFORMATION_TYPE);
+  EXPECT_EQ(off[0].strings, (std::vector<std::string>{std::to_string(l[1].pid)}));
+
+  // The relaunch came within a minute of the first launch, so its launch entry
+  // was held back; the guardian's end tells how many were.
+  ASSERT_TRUE(gt::UninstallGuardian(exe));
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 10000));
+  auto held = WaitForEvents(EventId::Suppressed);
+  ASSERT_EQ(held.size(), 1u) << Describe(Logged());
+  ASSERT_EQ(held[0].strings.size(), 3u);
+  EXPECT_EQ(held[0].strings[0], "1");
+  EXPECT_EQ(held[0].strings[1], std::to_string(ShownEventId(EventId::ServerLaunched)));
+
+  std::vector<wt::LoggedEvent> all = Logged();
+  EXPECT_EQ(Ids(all), (std::vector<DWORD>{EventId::ServiceStarted, EventId::ServerLaunched, EventId::ServerRelaunched,
+                                          EventId::ServerSwitchedOff, EventId::Suppressed}))
+      << Describe(all);
+  EXPECT_FALSE(SourceKeyExists());
+  gt::KillAll(dir);
+}
+
+// A server that cannot be started: the retries, the summary of those held
+// back and the giving up are recorded, and the service is still removed,
+// taking its event source with it.
+TEST_F(RestartRecord, GivingUpIsRecordedAndStillRemovesTheService) {
+  const std::string dir = wt::MakeFolder("record_giveup");
+  const std::string exe = wt::InstallProgram(dir, false);
+  const std::string ini = dir + kSettingsFileName;
+  gt::SetKey(ini, kKeyAutoRetry, "1");
+  gt::SetKey(ini, kKeyRetryCount, "2");
+  ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u);
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  EXPECT_FALSE(SourceKeyExists());
+
+  auto gaveUp = WaitForEvents(EventId::GaveUp);
+  ASSERT_EQ(gaveUp.size(), 1u) << Describe(Logged());
+  EXPECT_EQ(gaveUp[0].type, EVENTLOG_ERROR_TYPE);
+  ASSERT_EQ(gaveUp[0].strings.size(), 2u);
+  EXPECT_EQ(gaveUp[0].strings[0], "3");
+  // ERROR_FILE_NOT_FOUND, with the system's words for it when it has them.
+  const std::string& lastError = gaveUp[0].strings[1];
+  EXPECT_TRUE(lastError == "2" || lastError.rfind("2 (", 0) == 0) << lastError;
+
+  std::vector<wt::LoggedEvent> all = Logged();
+  ASSERT_EQ(Ids(all), (std::vector<DWORD>{EventId::ServiceStarted, EventId::LaunchRetried, EventId::Suppressed,
+                                          EventId::GaveUp}))
+      << Describe(all);
+  EXPECT_EQ(all[1].type, EVENTLOG_WARNING_TYPE);
+  EXPECT_EQ(all[1].strings, (std::vector<std::string>{lastError, "1", "2"}));
+  EXPECT_EQ(all[2].strings[0], "1");
+  EXPECT_EQ(all[2].strings[1], std::to_string(ShownEventId(EventId::LaunchRetried)));
+  EXPECT_FALSE(wt::FileExists(dir + "HLDS.LOG"));
 }
 
 }  // namespace
