@@ -66,7 +66,13 @@ struct RestartRecord : ::testing::Test {
   // Waits until the log holds count new entries with id; returns those it holds.
   std::vector<wt::LoggedEvent> WaitForEvents(DWORD id, size_t count = 1, DWORD timeoutMs = 10000) const {
     std::vector<wt::LoggedEvent> found;
-    wt::WaitFor([&] { return (found = EventsWithId(Logged(), id)).size() >= count; }, timeoutMs);
+    wt::WaitFor(
+        [&] {
+          found = EventsWithId(Logged(), id);
+          return found.size() >= count &&
+                 std::all_of(found.begin(), found.end(), [](const auto& e) { return e.complete; });
+        },
+        timeoutMs);
     return found;
   }
 };

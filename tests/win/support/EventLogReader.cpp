@@ -98,6 +98,7 @@ std::vector<LoggedEvent> ParseWineEventLines(const std::string& text) {
   static const char kString[] = ":eventlog:ReportEventW L\"";
   std::vector<LoggedEvent> out;
   std::map<std::string, size_t> current;  // thread id -> its latest entry
+  std::map<std::string, unsigned> expected;  // thread id -> that entry's string count
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -111,8 +112,9 @@ std::vector<LoggedEvent> ParseWineEventLines(const std::string& text) {
       unsigned long id = 0;
       if (sscanf(line.c_str() + at + strlen(kReport), "%*[^,],0x%x,0x%*x,0x%lx,%*[^,],0x%x", &type, &id, &count) ==
           3) {
-        out.push_back({static_cast<WORD>(type), static_cast<DWORD>(id), {}});
+        out.push_back({static_cast<WORD>(type), static_cast<DWORD>(id), {}, count == 0});
         current[tid] = out.size() - 1;
+        expected[tid] = count;
       }
     } else if (size_t at = line.find(kString); at != std::string::npos) {
       auto it = current.find(tid);
@@ -120,7 +122,9 @@ std::vector<LoggedEvent> ParseWineEventLines(const std::string& text) {
       std::string inside = line.substr(at + strlen(kString));
       size_t close = inside.rfind('"');
       if (close != std::string::npos) inside.resize(close);
-      out[it->second].strings.push_back(DecodeWideLiteral(inside));
+      LoggedEvent& e = out[it->second];
+      e.strings.push_back(DecodeWideLiteral(inside));
+      e.complete = e.strings.size() >= expected[tid];
     }
   }
   return out;

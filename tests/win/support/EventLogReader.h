@@ -21,6 +21,9 @@ struct LoggedEvent {
   WORD type = 0;
   DWORD id = 0;                      // with its severity bits, as reported
   std::vector<std::string> strings;  // in the program's code page
+  // False while Wine is still writing the entry's string lines (or when one
+  // of its strings was empty, which leaves no line).
+  bool complete = true;
 };
 
 // Every entry of source sourceName, oldest first: from the real log when it
