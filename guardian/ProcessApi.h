@@ -60,7 +60,7 @@ class IProcessApi {
   virtual void Close(void* handle) = 0;
 
   // For the restart record, which names them (a fake need not know them):
-  // the platform's code for why the Create just made failed,
+  // the platform's code for why the last Create failed,
   virtual uint32_t LastError() { return 0; }
   // and how long a process ran, to its end or until now.
   virtual uint64_t UptimeMs(void* process) {
