@@ -1,0 +1,124 @@
+#pragma once
+// The guardian installed as a real service over the stand-in server, for the
+// hung-server tests: the settings file written by hand, the servers the
+// guardian launched read back from the stand-in's logs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "guardian/HangCheck.h"
+#include "settings/ServerCFG.h"
+#include "support/WinTest.h"
+
+namespace wt {
+
+class GuardedServer {
+ public:
+  // A folder with Zenthrop.exe, the stand-in and a settings file that starts
+  // the server hidden on `port`, with `extra` keys ("key=value" lines).
+  GuardedServer(const std::string& name, int port, const std::vector<std::string>& extra) {
+    dir_ = MakeFolder(name);
+    exe_ = InstallProgram(dir_);
+    std::string ini = std::string("[") + zn::kSection + "]\r\n";
+    ini += std::string(zn::kKeyServerPath) + "=" + dir_.substr(0, dir_.size() - 1) + "\r\n";
+    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port) + " +map de_dust2\r\n";
+    ini += std::string(zn::kKeyAutoRetry) + "=0\r\n";
+    ini += std::string(zn::kKeyStartServer) + "=1\r\n";
+    ini += std::string(zn::kKeyHideWindow) + "=1\r\n";
+    for (const std::string& line : extra) ini += line + "\r\n";
+    WriteFile(dir_ + zn::kSettingsFileName, ini);
+  }
+
+  ~GuardedServer() {
+    if (installed_) Run("\"" + exe_ + "\" /UnInstall", 20000);
+    // The guardian leaves its servers running when it goes.
+    for (DWORD pid : ServerPids()) {
+      HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+      if (h) {
+        TerminateProcess(h, 1);
+        CloseHandle(h);
+      }
+    }
+  }
+
+  const std::string& Dir() const { return dir_; }
+
+  // Registers and starts the service silently, as "/Install" does.
+  bool Install() {
+    installed_ = Run("\"" + exe_ + "\" /Install", 30000) == 0;
+    return installed_;
+  }
+
+  // Process ids of every server launched so far, in launch order.
+  std::vector<DWORD> ServerPids() const {
+    std::vector<DWORD> pids;
+    std::string log = ReadFile(dir_ + "HLDS.LOG");
+    for (size_t pos = 0; (pos = log.find("pid=", pos)) != std::string::npos; pos += 4)
+      if (pos == 0 || log[pos - 1] == '\n') pids.push_back(strtoul(log.c_str() + pos + 4, nullptr, 10));
+    return pids;
+  }
+
+  // Waits for the n-th launch (1-based); its pid, or 0.
+  DWORD WaitForLaunch(size_t n, DWORD timeoutMs) const {
+    DWORD pid = 0;
+    WaitFor(
+        [&] {
+          auto pids = ServerPids();
+          if (pids.size() < n) return false;
+          pid = pids[n - 1];
+          return true;
+        },
+        timeoutMs);
+    return pid;
+  }
+
+  // Queries the stand-in logged as received by pid, all or those it gave this reply.
+  int Queries(DWORD pid, const std::string& sent = "") const {
+    const std::string log = ReadFile(dir_ + "QUERY.LOG");
+    const std::string head = "pid=" + std::to_string(pid) + "|";
+    int n = 0;
+    for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+      std::string line = log.substr(pos, end - pos);
+      if (line.starts_with(head) && (sent.empty() || line.ends_with("|sent=" + sent))) ++n;
+    }
+    return n;
+  }
+
+  bool QueryLogExists() const { return FileExists(dir_ + "QUERY.LOG"); }
+
+  void Switch(const char* file, bool on) const {
+    if (on)
+      WriteFile(dir_ + file, "");
+    else
+      DeleteFileA((dir_ + file).c_str());
+  }
+
+ private:
+  std::string dir_;
+  std::string exe_;
+  bool installed_ = false;
+};
+
+// A server process the test watches by pid: it did not start it.
+struct Watched {
+  HANDLE h = nullptr;
+  explicit Watched(DWORD pid) : h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {}
+  ~Watched() {
+    if (h) CloseHandle(h);
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+  bool Running() const { return h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; }
+  // True when it ended within the time.
+  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h, timeoutMs) == WAIT_OBJECT_0; }
+  DWORD ExitCode() const {
+    DWORD code = 0;
+    GetExitCodeProcess(h, &code);
+    return code;
+  }
+};
+
+inline std::string Key(const char* key, const char* value) { return std::string(key) + "=" + value; }
+
+}  // namespace wt
