@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <typeinfo>
 
 namespace zn {
@@ -32,13 +35,23 @@ void ShowException(const std::exception& e) {
   MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
+namespace {
+// "zn::EIniFileException" reads better than the mangled type name.
+std::string ClassName(const std::exception& e) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : typeid(e).name();
+  std::free(plain);
+  size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+}  // namespace
+
 void ShowStartupException(const std::exception& e) {
-  char module[MAX_PATH];
   std::string path = ExePath();
   size_t slash = path.find_last_of('\\');
-  snprintf(module, sizeof module, "%s", slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
-  std::string text = std::string("Exception ") + typeid(e).name() + " in module " + module + ".\n\n" +
-                     e.what() + ".";
+  std::string module = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string text = "Exception " + ClassName(e) + " in module " + module + ".\n" + e.what() + ".";
   MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "app/ServiceApp.h"
+#include "guardian/ServiceIdentity.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
 
 namespace zn {
-
-inline constexpr char kServiceName[] = "ZNTP";
-inline constexpr char kServiceDisplayName[] = "Halverond守护者";
 
 // The guardian service object. In service mode its body launches and
 // watches the game server; in every mode its creation event performs the

@@ -2,19 +2,55 @@
 
 #include <windows.h>
 
-#include "guardian/Unit1.h"
+#include "app/Application.h"
+#include "guardian/ServerProgram.h"
+#include "service/ServiceActions.h"
+#include "service/WinServiceManager.h"
 #include "window/Main.h"
 
 namespace zn {
+namespace {
+
+// The window as the actions see it. Outside interactive mode the window is
+// never shown, but its fields hold what the start-up fill put there.
+class WindowHost final : public IRegistrationHost {
+ public:
+  explicit WindowHost(TfMain& window) : window_(window) {}
+
+  void Apply() override { window_.bSaveClick(); }
+  std::string ServerFolderText() override { return TfMain::Text(window_.CSSPath); }
+  std::string ProgramPath() override { return ExePath(); }
+  bool FileExists(const std::string& path) override { return FileExistsOnDisk(path); }
+  void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }
+  void WaitAndPump(uint32_t ms) override {
+    Sleep(ms);
+    ProcessMessages();
+  }
+  void SetServiceButtons(bool installed) override { window_.SetServiceButtons(installed); }
+
+ private:
+  TfMain& window_;
+};
+
+}  // namespace
 
 bool GuardianInstalled() {
-  SC_HANDLE service = OpenServiceA(ScmHandle, kServiceName, SERVICE_ALL_ACCESS);
-  if (!service) return false;
-  CloseServiceHandle(service);
-  return true;
+  WinServiceManager scm(ScmHandle);
+  return ServiceInstalled(scm);
 }
 
-void TfMain::BBInstallClick(const void*) {}
-void TfMain::BBUninstallClick(const void*) {}
+// A button passes itself as the sender; the command line and the launcher
+// pass none and get a silent run.
+void TfMain::BBInstallClick(const void* sender) {
+  WinServiceManager scm(ScmHandle);
+  WindowHost host(*this);
+  InstallAction(scm, host, sender != nullptr);
+}
+
+void TfMain::BBUninstallClick(const void* sender) {
+  WinServiceManager scm(ScmHandle);
+  WindowHost host(*this);
+  RemoveAction(scm, host, sender != nullptr);
+}
 
 }  // namespace zn

@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zn {
+
+// The install and remove actions as rules over two small interfaces, so the
+// order of steps, the operator-only checks and the messages can be tested
+// without a service control manager.
+
+// One opened or created service; null when the call failed. Every operation
+// on a null service fails, which is what makes a failed open cascade.
+struct ServiceObject;
+using ServiceRef = ServiceObject*;
+
+inline constexpr uint32_t kServiceAllAccess = 0xF01FF;       // SERVICE_ALL_ACCESS
+inline constexpr uint32_t kServiceTypeInteractive = 0x110;   // own process, may use the desktop
+inline constexpr uint32_t kServiceAutoStart = 2;             // SERVICE_AUTO_START
+inline constexpr uint32_t kServiceErrorNormal = 1;           // SERVICE_ERROR_NORMAL
+
+// What CreateService receives. Group, tag, dependencies, account and password
+// are always absent: the guardian runs as LocalSystem.
+struct ServiceRecord {
+  std::string name;
+  std::string displayName;
+  uint32_t desiredAccess = 0;
+  uint32_t serviceType = 0;
+  uint32_t startType = 0;
+  uint32_t errorControl = 0;
+  std::string commandLine;
+};
+
+// The guardian's registration for the program at programPath: the path is
+// quoted so a folder with blanks stays one token and "/Start_Service" is the
+// only argument the service sees.
+ServiceRecord GuardianServiceRecord(const std::string& programPath);
+
+// The service control manager's operations, over the handle the window
+// object opened (which may be null).
+class IServiceManager {
+ public:
+  virtual ~IServiceManager() = default;
+  virtual ServiceRef Open(const std::string& name, uint32_t access) = 0;
+  virtual ServiceRef Create(const ServiceRecord& record) = 0;
+  virtual bool Start(ServiceRef service) = 0;  // no start arguments
+  virtual bool Stop(ServiceRef service) = 0;   // the stop control
+  virtual bool Delete(ServiceRef service) = 0;
+  virtual void Close(ServiceRef service) = 0;  // null is ignored
+};
+
+// What the actions need of the window and the platform around them.
+class IRegistrationHost {
+ public:
+  virtual ~IRegistrationHost() = default;
+  // The window's Apply; may throw EIniFileException, which the actions let
+  // through to whoever shows errors.
+  virtual void Apply() = 0;
+  virtual std::string ServerFolderText() = 0;  // text of CSSPath
+  virtual std::string ProgramPath() = 0;       // the running executable
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;  // returns when closed
+  // Waits, then processes the calling thread's pending messages.
+  virtual void WaitAndPump(uint32_t ms) = 0;
+  virtual void SetServiceButtons(bool installed) = 0;
+};
+
+inline constexpr char kMsgServerPathInvalid[] = "CS服务器路径无效！";
+inline constexpr char kMsgInstalledAndStarted[] = "守护者已安装并启动，您可以关闭这个窗口";
+inline constexpr char kMsgStartFailed[] = "无法启动守护者！";
+inline constexpr char kMsgInstallFailed[] = "安装守护者出错！";
+inline constexpr char kMsgOpenFailed[] = "打开守护者服务失败！";
+inline constexpr char kMsgStopFailed[] = "无法停止守护者服务";
+inline constexpr char kMsgRemoved[] = "守护者已被成功卸载";
+inline constexpr char kMsgRemoveFailed[] = "无法卸载守护者！";
+
+inline constexpr uint32_t kRemoveWaitMs = 1000;
+
+// The installed test: the guardian's service opens with all service rights.
+bool ServiceInstalled(IServiceManager& scm);
+
+// The install action. byOperator: started by the button, so messages are
+// shown and the server folder is checked; otherwise silent.
+void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator);
+
+// The remove action. It never touches the game server.
+void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator);
+
+}  // namespace zn
