@@ -43,14 +43,24 @@ struct QueryChannelTest : ::testing::Test {
     }
     return got;
   }
-  // Sends the exchange's request until the server has answered with its
-  // info; returns the datagrams of that last answer.
+  // Sends the exchange's request, answers challenges, until the server has
+  // answered with its info; returns the datagrams of that last answer. Each
+  // request waits for its answer, so a slow platform sends no duplicates.
   std::vector<std::string> AskUntilAlive(InfoQuery& q) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
       EXPECT_TRUE(channel.Send(kPort, q.Request()));
-      std::vector<std::string> got = Collect(kPort, 200);
-      bool alive = false;
-      for (auto& d : got) alive |= q.Take(d);
+      std::vector<std::string> got;
+      bool alive = false, answered = false;
+      DWORD start = GetTickCount(), aliveAt = 0;
+      std::string d;
+      while (GetTickCount() - start < 5000 && !(alive ? GetTickCount() - aliveAt > 300 : answered)) {
+        while (channel.Receive(kPort, d)) {
+          got.push_back(d);
+          answered = true;
+          if (q.Take(d) && !alive) alive = true, aliveAt = GetTickCount();
+        }
+        Sleep(10);
+      }
       if (alive) return got;
     }
     return {};
