@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both trees and runs every test: the native unit tests (with
-# AddressSanitizer and UndefinedBehaviorSanitizer), then the Windows tests
+# Builds the trees and runs every test: the native unit tests (with
+# AddressSanitizer and UndefinedBehaviorSanitizer), the fuzz targets for a
+# bounded time (ZN_FUZZ_SECONDS each, default 20), then the Windows tests
 # under Wine against the real platform.
 set -eu
 cd "$(dirname "$0")/.."
@@ -9,16 +10,15 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
+cmake --preset fuzz -DZN_FUZZ_SECONDS="${ZN_FUZZ_SECONDS:-20}" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
-# One X server for every window the Windows tests open.
-read -r DISPLAY xvfb_pid < <(tests/wine/start-xvfb.sh)
-export DISPLAY
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export ZN_WINE_TEMPLATE="$PWD/build/wine-template"
 
 status=0
 ctest --preset native || status=1
+ctest --preset fuzz || status=1
 ctest --preset win64 -j "$(( jobs < 8 ? jobs : 8 ))" || status=1
 exit $status

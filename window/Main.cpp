@@ -1,7 +1,15 @@
 #include "window/Main.h"
 
+#include <exception>
+
 #include "app/Application.h"
+#include "service/Registration.h"
+#include "settings/IntText.h"
 #include "settings/WinProfile.h"
+#include "window/Forum.h"
+#include "window/HelpText.h"
+#include "window/Layout.h"
+#include "window/WinPictures.h"
 
 namespace zn {
 
@@ -9,30 +17,463 @@ TfMain* fMain = nullptr;
 SC_HANDLE ScmHandle = nullptr;
 
 namespace {
+
+constexpr char kFormClass[] = "TfMain";
+constexpr char kGroupBoxClass[] = "TGroupBox";
+constexpr char kAppClass[] = "TApplication";
+
+// TfMain's control fields, by ControlId.
+HWND TfMain::* const kFields[kControlCount] = {
+    &TfMain::GroupBox2,   &TfMain::StartServer, &TfMain::Label1,      &TfMain::CSSPath,
+    &TfMain::Label2,      &TfMain::CSSParam,    &TfMain::SelectPath,  &TfMain::GroupBox1,
+    &TfMain::AutoRetray,  &TfMain::RetrayCount, &TfMain::BBInstall,   &TfMain::BBUninstall,
+    &TfMain::HideServerWindow, &TfMain::bSave,  &TfMain::BBHelp,      &TfMain::StaticText1,
+};
+
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTEXTHELP;
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('\\');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-}  // namespace
 
-TfMain::TfMain()
-    : ExeFolder(FolderOf(ExePath())), SettingsFile(WinProfile::Instance(), ExeFolder + kSettingsFileName) {
-  ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  LoadSettings(Settings, SettingsFile, ExeFolder);
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+// The group box is a container, as the designer has it: the controls inside
+// are its children, so their notifications go on to the form, and Tab walks
+// into it (WS_EX_CONTROLPARENT). It paints its own etched frame and caption.
+LRESULT CALLBACK GroupBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+      return SendMessageA(GetParent(w), m, wp, lp);
+    case WM_SETFONT:
+      SetWindowLongPtrA(w, GWLP_USERDATA, static_cast<LONG_PTR>(wp));
+      if (LOWORD(lp)) InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return GetWindowLongPtrA(w, GWLP_USERDATA);
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills everything
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT rc;
+      GetClientRect(w, &rc);
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(GetWindowLongPtrA(w, GWLP_USERDATA)));
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      RECT frame = rc;
+      frame.top += tm.tmHeight / 2;
+      DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+      char text[256];
+      int n = GetWindowTextA(w, text, sizeof text);
+      if (n > 0) {
+        RECT tr{8, 0, 8, tm.tmHeight};
+        DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        SetBkMode(dc, OPAQUE);
+        DrawTextA(dc, text, n, &tr, DT_SINGLELINE | DT_NOPREFIX);
+      }
+      SelectObject(dc, old);
+      EndPaint(w, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(w, m, wp, lp);
 }
 
-void TfMain::FormShow() {}
-void TfMain::bSaveClick() {}
-void TfMain::SelectPathClick() {}
-void TfMain::AutoRetrayClick() {}
-void TfMain::BBHelpClick() {}
-void TfMain::StaticText1Click() {}
-int TfMain::ShowModal() { return 2; }
-bool TfMain::Showing() const { return false; }
-void TfMain::SetServiceButtons(bool) {}
-std::string TfMain::Text(HWND) { return {}; }
-void TfMain::SetText(HWND, const std::string&) {}
-bool TfMain::Checked(HWND) { return false; }
-void TfMain::SetChecked(HWND, bool) {}
+// The application's window never shows a face of its own: it only owns the
+// form, so the taskbar entry carries the application title. Whatever would
+// activate it goes on to the form.
+LRESULT CALLBACK AppProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  HWND form = fMain ? fMain->Handle : nullptr;
+  bool formUsable = form && IsWindowVisible(form) && IsWindowEnabled(form);
+  switch (m) {
+    case WM_SETFOCUS:
+      if (formUsable) {
+        SetFocus(form);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (form && IsWindowVisible(form)) PostMessageA(form, WM_CLOSE, 0, 0);
+      return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+void RegisterClasses(HICON icon, WNDPROC formProc) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.hInstance = Instance();
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+
+  // A dialog-class window: DefDlgProc keeps the focused control across
+  // activations, as the form did, and IsDialogMessage drives the keyboard.
+  wc.lpfnWndProc = formProc;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = kFormClass;
+  RegisterClassExA(&wc);
+
+  wc.lpfnWndProc = GroupBoxProc;
+  wc.cbWndExtra = 0;
+  wc.hIcon = wc.hIconSm = nullptr;
+  wc.lpszClassName = kGroupBoxClass;
+  RegisterClassExA(&wc);
+
+  wc.lpfnWndProc = AppProc;
+  wc.hIcon = wc.hIconSm = icon;
+  wc.hbrBackground = nullptr;
+  wc.lpszClassName = kAppClass;
+  RegisterClassExA(&wc);
+}
+
+}  // namespace
+
+LRESULT CALLBACK TfMain::FormProcEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_NCCREATE) {
+    auto* self = static_cast<TfMain*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    self->Handle = w;
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TfMain*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  if (!self) return DefDlgProcA(w, m, wp, lp);
+  return self->HandleMessage(m, wp, lp);
+}
+
+// Construction, in the designer's order.
+TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
+  BuildWindow();                                                         // 1
+  AppendHelpLines(HelpLines, ForumUrl());                                // 2
+  ExeFolder = FolderOf(ExePath());                                       // 3
+  SettingsFile = TIniFile(WinProfile::Instance(), ExeFolder + kSettingsFileName);  // 4
+  Settings = sServerCFG{};                                               // 5
+  ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);   // 6, unchecked
+  LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
+}
+
+void TfMain::BuildWindow() {
+  icon_ = MakeIcon(kProgramIconArt);
+  glyphs_[static_cast<int>(Glyph::Computer)] = MakeIcon(kComputerGlyph);
+  glyphs_[static_cast<int>(Glyph::WasteBin)] = MakeIcon(kWasteBinGlyph);
+  glyphs_[static_cast<int>(Glyph::HelpBook)] = MakeIcon(kHelpBookGlyph);
+  RegisterClasses(icon_, &TfMain::FormProcEntry);
+
+  font_ = CreateFontA(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName);
+
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  AppHandle = CreateWindowExA(0, kAppClass, ApplicationTitle().c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, screenW / 2,
+                              screenH / 2, 0, 0, nullptr, nullptr, Instance(), nullptr);
+
+  RECT frame{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+  CreateWindowExA(kFormExStyle, kFormClass, kFormCaption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                  frame.right - frame.left, frame.bottom - frame.top, AppHandle, nullptr, Instance(), this);
+  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  for (HWND w : {Handle, AppHandle}) {
+    SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  }
+
+  for (ControlId id : CreationOrder()) {
+    const ControlSpec& c = Control(id);
+    HWND parent = c.parent == ControlId::Form ? Handle : this->*kFields[static_cast<int>(c.parent)];
+    const char* cls = "BUTTON";
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    DWORD ex = 0;
+    switch (c.kind) {
+      case ControlKind::GroupBox:
+        cls = kGroupBoxClass;
+        style |= WS_CLIPCHILDREN;
+        ex = WS_EX_CONTROLPARENT;
+        break;
+      case ControlKind::Label:
+        cls = "STATIC";
+        style |= SS_LEFT;
+        break;
+      case ControlKind::Edit:
+        cls = "EDIT";
+        style |= ES_AUTOHSCROLL;
+        ex = WS_EX_CLIENTEDGE;
+        break;
+      case ControlKind::FixedEdit:
+        cls = "EDIT";
+        style |= ES_AUTOHSCROLL;
+        break;
+      case ControlKind::SpeedButton:
+      case ControlKind::PushButton:
+        style |= BS_PUSHBUTTON;
+        break;
+      case ControlKind::CheckBox:
+        style |= BS_AUTOCHECKBOX;
+        break;
+      case ControlKind::GlyphButton:
+        style |= BS_OWNERDRAW;
+        break;
+      case ControlKind::StaticText:
+        cls = "STATIC";
+        style |= SS_CENTER | SS_NOTIFY | SS_SUNKEN;
+        break;
+    }
+    if (c.tabStop) style |= WS_TABSTOP;
+    if (!c.enabled) style |= WS_DISABLED;
+    HWND w = CreateWindowExA(ex, cls, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
+                             Instance(), nullptr);
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
+    if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    this->*kFields[static_cast<int>(id)] = w;
+  }
+}
+
+LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_COMMAND: {
+      HWND from = reinterpret_cast<HWND>(lp);
+      int id = LOWORD(wp);
+      if (HIWORD(wp) != BN_CLICKED) break;  // STN_CLICKED has the same code
+      if (id == IDOK) {
+        // Enter: presses the focused push button, as it does in the designer's forms.
+        HWND focus = GetFocus();
+        for (HWND b : {bSave, BBInstall, BBUninstall, BBHelp, SelectPath})
+          if (focus == b && IsWindowEnabled(b)) SendMessageA(b, BM_CLICK, 0, 0);
+        return 0;
+      }
+      if (id == IDCANCEL) return 0;  // no control of this window is its cancel button
+      if (from && id >= kFirstControlId && id < kFirstControlId + kControlCount) {
+        Click(from);
+        return 0;
+      }
+      break;
+    }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (item->CtlType == ODT_BUTTON) {
+        DrawGlyphButton(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // A disabled edit keeps the window colour, greyed text only.
+      HWND from = reinterpret_cast<HWND>(lp);
+      if (from == RetrayCount || from == CSSPath || from == CSSParam) {
+        HDC dc = reinterpret_cast<HDC>(wp);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    }
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wp) == StaticText1 && LOWORD(lp) == HTCLIENT) {
+        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+        return TRUE;
+      }
+      break;
+    case WM_HELP:
+      return TRUE;  // no control has help attached
+    case WM_CLOSE:
+      modalResult_ = IDCANCEL;
+      return 0;
+  }
+  return DefDlgProcA(Handle, m, wp, lp);
+}
+
+// A click handler that fails shows the framework's error box; the window stays.
+void TfMain::Click(HWND control) {
+  for (const ControlSpec& c : Controls()) {
+    if (this->*kFields[static_cast<int>(c.id)] != control) continue;
+    try {
+      switch (c.click) {
+        case ClickHandler::None: break;
+        case ClickHandler::SelectPath: SelectPathClick(); break;
+        case ClickHandler::AutoRetray: AutoRetrayClick(); break;
+        case ClickHandler::Apply: bSaveClick(); break;
+        case ClickHandler::Install: BBInstallClick(control); break;
+        case ClickHandler::Uninstall: BBUninstallClick(control); break;
+        case ClickHandler::Help: BBHelpClick(); break;
+        case ClickHandler::Link: StaticText1Click(); break;
+      }
+    } catch (const std::exception& e) {
+      ShowException(e);
+    }
+    return;
+  }
+}
+
+// Glyph left of the caption, both centred together, 4 pixels apart; greyed
+// and embossed when disabled, shifted by a pixel while pressed.
+void TfMain::DrawGlyphButton(const DRAWITEMSTRUCT& d) {
+  HDC dc = d.hDC;
+  RECT r = d.rcItem;
+  const bool pushed = d.itemState & ODS_SELECTED;
+  const bool focused = d.itemState & ODS_FOCUS;
+  const bool disabled = d.itemState & ODS_DISABLED;
+  if (focused) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED | DFCS_FLAT : 0));
+  if (pushed) FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+
+  HICON glyph = nullptr;
+  for (const ControlSpec& c : Controls())
+    if (this->*kFields[static_cast<int>(c.id)] == d.hwndItem) glyph = glyphs_[static_cast<int>(c.glyph)];
+
+  char text[64];
+  int n = GetWindowTextA(d.hwndItem, text, sizeof text);
+  HGDIOBJ oldFont = SelectObject(dc, font_);
+  RECT tr{0, 0, 0, 0};
+  DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE);
+  const int spacing = 4, g = 16;
+  int x = r.left + (r.right - r.left - (g + spacing + tr.right)) / 2;
+  int gy = r.top + (r.bottom - r.top - g) / 2;
+  int ty = r.top + (r.bottom - r.top - tr.bottom) / 2;
+  if (pushed) x += 1, gy += 1, ty += 1;
+
+  if (glyph) {
+    if (disabled)
+      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(glyph), 0, x, gy, g, g, DST_ICON | DSS_DISABLED);
+    else
+      DrawIconEx(dc, x, gy, glyph, g, g, 0, nullptr, DI_NORMAL);
+  }
+  RECT t{x + g + spacing, ty, x + g + spacing + tr.right, ty + tr.bottom};
+  UINT flags = DT_SINGLELINE | ((d.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
+  SetBkMode(dc, TRANSPARENT);
+  if (disabled) {
+    RECT shade = t;
+    OffsetRect(&shade, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextA(dc, text, n, &shade, flags);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+  } else {
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  }
+  DrawTextA(dc, text, n, &t, flags);
+  if (focused && !(d.itemState & ODS_NOFOCUSRECT)) {
+    RECT f = r;
+    InflateRect(&f, -3, -3);
+    DrawFocusRect(dc, &f);
+  }
+  SelectObject(dc, oldFont);
+}
+
+void TfMain::Centre() {
+  RECT wr;
+  GetWindowRect(Handle, &wr);
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  SetWindowPos(Handle, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0,
+               0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The fill: the show event, and once at start-up in every mode.
+void TfMain::FormShow() {
+  SetServiceButtons(GuardianInstalled());
+  SetText(CSSPath, Settings.ServerPath);
+  SetText(CSSParam, Settings.ServerParams);
+  SetChecked(AutoRetray, Settings.AutoRetry);
+  SetText(RetrayCount, IntToStr(Settings.RetryCount));
+  SetChecked(StartServer, Settings.StartServer);
+  SetChecked(HideServerWindow, Settings.HideWindow);
+}
+
+void TfMain::bSaveClick() {
+  StoreSettings(Settings, SettingsFile, Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
+                Checked(StartServer), Checked(HideServerWindow));
+}
+
+int TfMain::ShowModal() {
+  modalResult_ = 0;
+  FormShow();  // the show event runs before the window is on screen
+  if (!placed_) {
+    Centre();
+    placed_ = true;
+  }
+  ShowWindow(AppHandle, SW_SHOWNA);
+  ShowWindow(Handle, SW_SHOW);
+  SetForegroundWindow(Handle);
+  SendMessageA(Handle, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(StartServer), TRUE);  // the first tab stop
+  MSG msg;
+  while (modalResult_ == 0) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for whoever pumps next
+      modalResult_ = IDCANCEL;
+      break;
+    }
+    if (got < 0) break;
+    if (!IsDialogMessageA(Handle, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  ShowWindow(Handle, SW_HIDE);
+  ShowWindow(AppHandle, SW_HIDE);
+  return modalResult_;
+}
+
+bool TfMain::Showing() const { return Handle && IsWindowVisible(Handle); }
+
+void TfMain::SetServiceButtons(bool installed) {
+  EnableWindow(BBInstall, !installed);
+  EnableWindow(BBUninstall, installed);
+}
+
+std::string TfMain::Text(HWND control) {
+  int n = GetWindowTextLengthA(control);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(control, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return text;
+}
+
+void TfMain::SetText(HWND control, const std::string& text) { SetWindowTextA(control, text.c_str()); }
+
+bool TfMain::Checked(HWND control) { return SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TfMain::SetChecked(HWND control, bool checked) {
+  if (Checked(control) == checked) return;  // no change, no event
+  SendMessageA(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (control == AutoRetray) AutoRetrayClick();
+}
+
+void TfMain::DisableTaskWindows() {
+  disabledWindows_.clear();
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM self) -> BOOL {
+        if (IsWindowVisible(w) && IsWindowEnabled(w)) {
+          reinterpret_cast<TfMain*>(self)->disabledWindows_.push_back(w);
+          EnableWindow(w, FALSE);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(this));
+}
+
+void TfMain::EnableTaskWindows() {
+  for (HWND w : disabledWindows_)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  disabledWindows_.clear();
+  if (Showing()) SetActiveWindow(Handle);
+}
 
 }  // namespace zn

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
@@ -56,6 +57,30 @@ class TfMain {
   static bool Checked(HWND control);
   // A change of AutoRetray made here runs AutoRetrayClick, as a click does.
   void SetChecked(HWND control, bool checked);
+
+  // The application's window: hidden owner of the form, carrying the
+  // application title and the icon on the taskbar while the form shows.
+  HWND AppHandle = nullptr;
+
+ private:
+  static LRESULT CALLBACK FormProcEntry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void BuildWindow();
+  void Click(HWND control);
+  void DrawGlyphButton(const DRAWITEMSTRUCT& item);
+  void Centre();
+  // Around a modal window of the platform (the folder picker): every other
+  // window of the program is disabled while it is open. Enabling them again
+  // also gives the form back the activation the closed window took along.
+  void DisableTaskWindows();
+  void EnableTaskWindows();
+
+  HFONT font_ = nullptr;
+  HICON icon_ = nullptr;
+  HICON glyphs_[4] = {};  // by Glyph
+  std::vector<HWND> disabledWindows_;
+  int modalResult_ = 0;
+  bool placed_ = false;
 };
 
 extern TfMain* fMain;

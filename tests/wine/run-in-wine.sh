@@ -6,7 +6,7 @@
 #
 # ZN_WINE_TEMPLATE  where the initialised template prefix lives (made once)
 # ZN_KEEP_PREFIX=1  keep the prefix after the run (its path goes to stderr)
-# DISPLAY           the X display; without one a private Xvfb is started
+# ZN_DISPLAY        an X display to use instead of a private Xvfb (for watching)
 set -u
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
@@ -39,7 +39,11 @@ cp -a "$template/." "$prefix/"
 export WINEPREFIX="$prefix"
 
 xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
+# Each run gets its own X server: keyboard focus is per display, so tests
+# that run in parallel on one display would take the focus from each other.
+if [ -n "${ZN_DISPLAY:-}" ]; then
+  export DISPLAY=$ZN_DISPLAY
+else
   read -r DISPLAY xvfb_pid < <("$(dirname "$0")/start-xvfb.sh") || exit 1
   export DISPLAY
 fi

@@ -22,9 +22,24 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Owns the process handle. Move-only: a copy would close the handle twice
+// (and leave the assigned-to copy with a closed one).
 struct Process {
   HANDLE process = nullptr;
   DWORD pid = 0;
+  Process() = default;
+  Process(Process&& o) noexcept : process(o.process), pid(o.pid) { o.process = nullptr; }
+  Process& operator=(Process&& o) noexcept {
+    if (this != &o) {
+      if (process) CloseHandle(process);
+      process = o.process;
+      pid = o.pid;
+      o.process = nullptr;
+    }
+    return *this;
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   // Waits up to timeout; returns the exit code, or STILL_ACTIVE on timeout.
   DWORD Wait(DWORD timeoutMs);
   void Kill();

@@ -1,0 +1,89 @@
+#pragma once
+// A second implementation of the integer-text rule, written from the rule
+// itself and on purpose unlike settings/IntText.cpp: it never accumulates a
+// number until it knows the digits fit, deciding range by digit count and
+// string comparison instead. The fuzzer holds the two against each other.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace model {
+
+inline bool IsDec(char c) { return c >= '0' && c <= '9'; }
+inline bool IsHex(char c) { return IsDec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline uint32_t HexValue(char c) {
+  return IsDec(c) ? uint32_t(c - '0') : uint32_t((c | 0x20) - 'a' + 10);
+}
+
+inline std::string_view DropLeadingZeros(std::string_view digits) {
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits;
+}
+
+// Leading spaces (not tabs) are skipped; then either an optionally signed
+// decimal, or a hexadecimal number after $, x, X, 0x or 0X with no sign.
+// Nothing may follow the number, not even blanks.
+inline std::optional<int32_t> IntText(std::string_view text) {
+  std::string_view s = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+
+  std::string_view hex;
+  bool isHex = false;
+  if (s.starts_with("0x") || s.starts_with("0X")) {
+    hex = s.substr(2);
+    isHex = true;
+  } else if (s.starts_with("$") || s.starts_with("x") || s.starts_with("X")) {
+    hex = s.substr(1);
+    isHex = true;
+  }
+  if (isHex) {
+    // A prefix without digits, or anything but hex digits after it, is invalid.
+    if (hex.empty()) return std::nullopt;
+    for (char c : hex)
+      if (!IsHex(c)) return std::nullopt;
+    hex = DropLeadingZeros(hex);
+    if (hex.size() > 8) return std::nullopt;  // above FFFFFFFF
+    uint32_t pattern = 0;
+    for (char c : hex) pattern = (pattern << 4) | HexValue(c);
+    return static_cast<int32_t>(pattern);  // the 32-bit pattern: $FFFFFFFF is -1
+  }
+
+  bool negative = false;
+  if (s.starts_with("+") || s.starts_with("-")) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  for (char c : s)
+    if (!IsDec(c)) return std::nullopt;  // trailing blanks included
+  std::string_view digits = DropLeadingZeros(s);
+  // Range by comparison of the digit strings: 2147483647 and 2147483648.
+  const std::string_view limit = negative ? "2147483648" : "2147483647";
+  if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)) return std::nullopt;
+  int64_t magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+// Values read from the file: a text longer than two characters that begins
+// with 0x or 0X is rewritten to begin with $ first.
+inline std::string FileRewrite(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return "$" + std::string(text.substr(2));
+  return std::string(text);
+}
+
+// Integers are written as plain signed decimal: a minus sign when negative,
+// no leading zeros or blanks.
+inline std::string Decimal(int32_t value) {
+  if (value == 0) return "0";
+  int64_t v = value;
+  bool negative = v < 0;
+  if (negative) v = -v;
+  std::string digits;
+  for (; v > 0; v /= 10) digits.insert(digits.begin(), char('0' + v % 10));
+  return negative ? "-" + digits : digits;
+}
+
+}  // namespace model

@@ -1,0 +1,115 @@
+// "..." opens the platform's folder picker in the real window under Wine.
+// The picker is driven through its own controls and messages; the program's
+// presence test and field update run as they do for an operator.
+#include <gtest/gtest.h>
+
+#include "settings/ServerCFG.h"
+#include "support/WindowDriver.h"
+#include "window/Layout.h"
+
+using namespace zn;
+using wt::FolderPicker;
+using wt::Window;
+
+namespace {
+
+const char kPrompt[] = "请选择CS服务器所在文件夹";
+
+FolderPicker Open(const Window& w) {
+  w.Click(ControlId::SelectPath);
+  return FolderPicker::Wait(w.process.pid, kPrompt);
+}
+
+TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothing) {
+  Window w("pick_open");
+  ASSERT_TRUE(w.form);
+  HWND app = GetWindow(w.form, GW_OWNER);
+
+  // The start folder (the program's own, from the defaults) is preselected;
+  // every other window of the program is disabled while the picker is open.
+  FolderPicker p = Open(w);
+  ASSERT_TRUE(p.dialog) << "no picker with the prompt";
+  EXPECT_EQ(GetWindow(p.dialog, GW_OWNER), app);
+  EXPECT_EQ(p.Selected(), "pick_open");
+  EXPECT_FALSE(IsWindowEnabled(w.form));
+  EXPECT_FALSE(IsWindowEnabled(app));
+  p.Cancel();
+  ASSERT_TRUE(p.WaitClosed());
+  EXPECT_TRUE(wt::WaitFor([&] { return IsWindowEnabled(w.form) && IsWindowEnabled(app); }, 3000));
+  EXPECT_TRUE(w.WaitFocus(ControlId::SelectPath));  // the form is active again
+  EXPECT_EQ(w.Text(ControlId::CSSPath), w.folder);
+  EXPECT_FALSE(w.WaitMessageBox(300));
+
+  // What the picker shows when it is left to itself.
+  w.SetText(ControlId::CSSPath, "");
+  p = Open(w);
+  ASSERT_TRUE(p.dialog);
+  const std::string unselected = p.Selected();
+  p.Cancel();
+  ASSERT_TRUE(p.WaitClosed());
+  EXPECT_NE(unselected, "pick_open");
+
+  // A folder that does not exist, and a file, preselect nothing, not even
+  // the part of the path that does exist.
+  for (std::string start : {w.folder + "gone\\deeper", w.folder + "HLDS.EXE"}) {
+    w.SetText(ControlId::CSSPath, start);
+    p = Open(w);
+    ASSERT_TRUE(p.dialog) << start;
+    EXPECT_EQ(p.Selected(), unselected) << start;
+    p.Cancel();
+    ASSERT_TRUE(p.WaitClosed());
+    EXPECT_EQ(w.Text(ControlId::CSSPath), start);
+  }
+  EXPECT_FALSE(wt::FileExists(w.folder + kSettingsFileName));
+  EXPECT_EQ(w.Close(), 0u);
+}
+
+TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
+  Window w("pick_choose");
+  ASSERT_TRUE(w.form);
+  const std::string ini = w.folder + kSettingsFileName;
+  const std::string empty = wt::MakeFolder("pick_empty");
+  const std::string server = wt::MakeFolder("服务器 目录");
+  wt::InstallProgram(server);
+
+  // No HLDS.EXE: refused, the field keeps its text.
+  FolderPicker p = Open(w);
+  ASSERT_TRUE(p.dialog);
+  p.Select(empty.substr(0, empty.size() - 1));
+  EXPECT_EQ(p.Selected(), "pick_empty");
+  p.Ok();
+  HWND box = w.WaitMessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(wt::MessageBoxText(box), "服务器路径错误！");
+  wt::CloseMessageBox(box);
+  EXPECT_EQ(w.Text(ControlId::CSSPath), w.folder);
+
+  // With HLDS.EXE: the field takes the folder as the picker gives it, without
+  // a trailing separator; the file is not touched.
+  p = Open(w);
+  ASSERT_TRUE(p.dialog);
+  p.Select("C:\\服务器 目录");
+  p.Ok();
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\服务器 目录"; }, 5000))
+      << w.Text(ControlId::CSSPath);
+  EXPECT_FALSE(w.WaitMessageBox(300));
+  EXPECT_FALSE(wt::FileExists(ini));
+
+  // A drive root keeps its separator, and the presence test appends to it.
+  wt::InstallProgram("C:\\");
+  p = Open(w);
+  ASSERT_TRUE(p.dialog);
+  p.Select("C:\\");
+  p.Ok();
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\"; }, 5000)) << w.Text(ControlId::CSSPath);
+  EXPECT_FALSE(wt::FileExists(ini));
+
+  // Apply stores what was picked.
+  w.Click(ControlId::bSave);
+  EXPECT_TRUE(wt::WaitFor(
+      [&] { return wt::ReadFile(ini).find(std::string(kKeyServerPath) + "=C:\\\r\n") != std::string::npos; }, 5000))
+      << wt::ReadFile(ini);
+  EXPECT_EQ(w.Close(), 0u);
+}
+
+}  // namespace

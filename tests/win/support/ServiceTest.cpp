@@ -1,0 +1,126 @@
+#include "support/ServiceTest.h"
+
+#include <vector>
+
+#include "support/WinTest.h"
+
+namespace wt {
+namespace {
+
+struct Sc {
+  SC_HANDLE h;
+  explicit Sc(SC_HANDLE handle) : h(handle) {}
+  ~Sc() {
+    if (h) CloseServiceHandle(h);
+  }
+  Sc(const Sc&) = delete;
+  Sc& operator=(const Sc&) = delete;
+};
+
+Sc Manager() { return Sc(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
+
+}  // namespace
+
+ServiceConfig QueryConfig(const std::string& name) {
+  ServiceConfig out;
+  Sc scm = Manager();
+  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_CONFIG));
+  if (!svc.h) return out;
+  DWORD needed = 0;
+  QueryServiceConfigA(svc.h, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+  if (!QueryServiceConfigA(svc.h, config, needed, &needed)) return out;
+  out.found = true;
+  out.serviceType = config->dwServiceType;
+  out.startType = config->dwStartType;
+  out.errorControl = config->dwErrorControl;
+  auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+  out.binaryPath = text(config->lpBinaryPathName);
+  out.displayName = text(config->lpDisplayName);
+  out.account = text(config->lpServiceStartName);
+  out.dependencies = text(config->lpDependencies);
+  out.group = text(config->lpLoadOrderGroup);
+  return out;
+}
+
+static bool Status(const std::string& name, SERVICE_STATUS& status) {
+  Sc scm = Manager();
+  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_STATUS));
+  return svc.h && QueryServiceStatus(svc.h, &status);
+}
+
+DWORD ServiceState(const std::string& name) {
+  SERVICE_STATUS status{};
+  return Status(name, status) ? status.dwCurrentState : 0;
+}
+
+DWORD ServiceExitCode(const std::string& name) {
+  SERVICE_STATUS status{};
+  return Status(name, status) ? status.dwWin32ExitCode : static_cast<DWORD>(-1);
+}
+
+bool ServiceExists(const std::string& name) {
+  Sc scm = Manager();
+  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_STATUS));
+  return svc.h != nullptr;
+}
+
+bool WaitForServiceState(const std::string& name, DWORD state, DWORD timeoutMs) {
+  return WaitFor([&] { return ServiceState(name) == state; }, timeoutMs);
+}
+
+bool WaitForServiceGone(const std::string& name, DWORD timeoutMs) {
+  return WaitFor([&] { return !ServiceExists(name); }, timeoutMs);
+}
+
+bool StopService(const std::string& name) {
+  Sc scm = Manager();
+  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_STOP));
+  SERVICE_STATUS status{};
+  return svc.h && ControlService(svc.h, SERVICE_CONTROL_STOP, &status);
+}
+
+bool CreateTestService(const std::string& name, const std::string& displayName, const std::string& commandLine) {
+  Sc scm = Manager();
+  Sc svc(CreateServiceA(scm.h, name.c_str(), displayName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                        SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr,
+                        nullptr, nullptr, nullptr));
+  return svc.h != nullptr;
+}
+
+void RemoveService(const std::string& name) {
+  if (!ServiceExists(name)) return;
+  DWORD state = ServiceState(name);
+  if (state != SERVICE_STOPPED) {
+    StopService(name);
+    WaitForServiceState(name, SERVICE_STOPPED, 15000);
+  }
+  {
+    Sc scm = Manager();
+    Sc svc(OpenServiceA(scm.h, name.c_str(), DELETE));
+    if (svc.h) DeleteService(svc.h);
+  }
+  WaitForServiceGone(name, 15000);
+}
+
+SilentRun RunWatched(const std::string& commandLine, DWORD timeoutMs) {
+  SilentRun run;
+  Process p = Start(commandLine);
+  if (!p.process) return run;
+  DWORD start = GetTickCount();
+  for (;;) {
+    for (HWND w : WindowsOf(p.pid))
+      if (IsWindowVisible(w)) run.showedWindow = true;
+    if (WaitForSingleObject(p.process, 20) == WAIT_OBJECT_0) break;
+    if (GetTickCount() - start >= timeoutMs) {
+      p.Kill();
+      run.exitCode = STILL_ACTIVE;
+      return run;
+    }
+  }
+  GetExitCodeProcess(p.process, &run.exitCode);
+  return run;
+}
+
+}  // namespace wt

@@ -1,0 +1,168 @@
+#include "support/WindowDriver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <vector>
+
+namespace wt {
+
+namespace {
+
+HWND FindById(HWND root, int id) {
+  struct Ctx {
+    int id;
+    HWND found;
+  } ctx{id, nullptr};
+  EnumChildWindows(
+      root,
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(lp);
+        if (GetDlgCtrlID(w) != c->id) return TRUE;
+        c->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+// Memory in another process, for messages whose pointers the platform does
+// not carry across.
+struct RemoteBuffer {
+  HANDLE process = nullptr;
+  void* address = nullptr;
+  RemoteBuffer(DWORD pid, size_t size) {
+    process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process) address = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address) VirtualFreeEx(process, address, 0, MEM_RELEASE);
+    if (process) CloseHandle(process);
+  }
+  void Write(const void* data, size_t n, size_t offset = 0) const {
+    WriteProcessMemory(process, static_cast<char*>(address) + offset, data, n, nullptr);
+  }
+  void Read(void* data, size_t n, size_t offset = 0) const {
+    ReadProcessMemory(process, static_cast<char*>(address) + offset, data, n, nullptr);
+  }
+  LPARAM At(size_t offset = 0) const { return reinterpret_cast<LPARAM>(static_cast<char*>(address) + offset); }
+};
+
+}  // namespace
+
+namespace {
+std::string Prepare(const std::string& name, const std::string& settings, bool withServer) {
+  std::string folder = MakeFolder(name);
+  InstallProgram(folder, withServer);
+  if (!settings.empty()) WriteFile(folder + "ZNTP.INI", settings);
+  return folder;
+}
+}  // namespace
+
+Window::Window(const std::string& name, const std::string& settings, bool withServer)
+    : folder(Prepare(name, settings, withServer)), process(Start("\"" + folder + "Zenthrop.exe\"", folder)) {
+  WaitFor([&] { return (form = FindWindowOf(process.pid, zn::kFormCaption)) != nullptr; }, 30000);
+  // The modal loop runs once the first tab stop has the focus.
+  if (form) WaitFocus(zn::ControlId::StartServer, 5000);
+}
+
+Window::~Window() {
+  if (process.Wait(0) == STILL_ACTIVE) process.Kill();
+}
+
+HWND Window::Control(zn::ControlId id) const { return FindById(form, zn::DialogId(id)); }
+
+bool Window::Checked(zn::ControlId id) const {
+  return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Window::SetText(zn::ControlId id, const std::string& text) const {
+  SendMessageA(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND Window::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+bool Window::WaitFocus(zn::ControlId id, DWORD timeoutMs) const {
+  HWND want = Control(id);
+  return WaitFor([&] { return Focus() == want; }, timeoutMs);
+}
+
+void Window::Key(WPARAM vk) const {
+  HWND target = Focus();
+  UINT scan = MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
+  PostMessageA(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+  PostMessageA(target, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void Window::AltKey(char letter) const {
+  // What TranslateMessage makes of Alt+letter: a system character, the
+  // context bit telling Alt is down.
+  PostMessageA(Focus(), WM_SYSCHAR, static_cast<WPARAM>(letter), 1 | (1u << 29));
+}
+
+HWND Window::WaitMessageBox(DWORD timeoutMs) const {
+  return WaitForMessageBox(process.pid, "Zenthrop", timeoutMs);
+}
+
+DWORD Window::Close() {
+  PostMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return process.Wait(10000);
+}
+
+FolderPicker FolderPicker::Wait(DWORD pid, const std::string& prompt, DWORD timeoutMs) {
+  FolderPicker p;
+  p.pid = pid;
+  WaitFor(
+      [&] {
+        for (HWND w : WindowsOf(pid)) {
+          if (!IsWindowVisible(w)) continue;
+          char cls[64] = {};
+          GetClassNameA(w, cls, sizeof cls);
+          if (std::string(cls) == "#32770" && FindChild(w, prompt)) {
+            p.dialog = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+  return p;
+}
+
+std::string FolderPicker::Selected() const {
+  HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+  if (!tree) return {};
+  auto item = static_cast<LPARAM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return {};
+  RemoteBuffer remote(pid, sizeof(TVITEMA) + 1024);
+  TVITEMA tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = reinterpret_cast<HTREEITEM>(item);
+  tv.pszText = reinterpret_cast<char*>(remote.At(sizeof tv));
+  tv.cchTextMax = 1024;
+  remote.Write(&tv, sizeof tv);
+  SendMessageA(tree, TVM_GETITEMA, 0, remote.At());
+  char text[1024] = {};
+  remote.Read(text, sizeof text - 1, sizeof tv);
+  return text;
+}
+
+void FolderPicker::Select(const std::string& path) const {
+  RemoteBuffer remote(pid, path.size() + 1);
+  remote.Write(path.c_str(), path.size() + 1);
+  SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, remote.At());
+}
+
+void FolderPicker::Ok() const { PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); }
+void FolderPicker::Cancel() const { PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); }
+
+bool FolderPicker::WaitClosed(DWORD timeoutMs) const {
+  return WaitFor([&] { return !IsWindow(dialog); }, timeoutMs);
+}
+
+}  // namespace wt
