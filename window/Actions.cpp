@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "app/Application.h"
+#include "guardian/ServerProgram.h"
 #include "window/Forum.h"
 #include "window/HelpText.h"
 #include "window/Main.h"
@@ -16,14 +17,6 @@ namespace {
 bool IsDirectory(const std::string& path) {
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The presence test of the game server: the folder text followed by
-// "\HLDS.EXE" names an existing file. Appended as it is, so a drive root
-// gives a doubled separator, which the platform accepts.
-bool ServerProgramPresent(const std::string& folder) {
-  DWORD a = GetFileAttributesA((folder + "\\HLDS.EXE").c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int CALLBACK PreselectStartFolder(HWND picker, UINT message, LPARAM, LPARAM startFolder) {
@@ -64,7 +57,7 @@ void TfMain::SelectPathClick() {
   if (!chosen) return;
 
   // Nothing is written here: the folder reaches the file with Apply or install.
-  if (ServerProgramPresent(folder))
+  if (ServerPresentOnDisk(folder))
     SetText(CSSPath, folder);
   else
     ShowMessage("服务器路径错误！");

@@ -258,4 +258,27 @@ TEST(Window, LinkLineAsksTheShellToOpenTheForum) {
   EXPECT_EQ(w.Close(), 0u);
 }
 
+TEST(Window, ServiceButtonsShowAnInstalledGuardian) {
+  // A registration under the guardian's key name, never started.
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_TRUE(scm);
+  const std::string exe = wt::InstallProgram(wt::MakeFolder("win_service"));
+  std::string command = "\"";
+  command += exe + "\" /Start_Service";
+  SC_HANDLE service = CreateServiceA(scm, "ZNTP", "Halverond守护者", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                     SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_TRUE(service);
+  {
+    Window w("win_installed");
+    ASSERT_TRUE(w.form);
+    EXPECT_FALSE(w.Enabled(ControlId::BBInstall));
+    EXPECT_TRUE(w.Enabled(ControlId::BBUninstall));
+    EXPECT_EQ(w.Close(), 0u);
+  }
+  DeleteService(service);
+  CloseServiceHandle(service);
+  CloseServiceHandle(scm);
+}
+
 }  // namespace

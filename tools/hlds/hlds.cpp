@@ -199,7 +199,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   HWND w = CreateWindowExA(0, "STATIC", "Stand-in HLDS", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 120,
                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  ShowWindow(w, SW_SHOWDEFAULT);  // honours the show flag the launcher passed
+  // The show value the launcher passed, applied explicitly: Wine's
+  // SW_SHOWDEFAULT does not look at the startup information.
+  ShowWindow(w, (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL);
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
