@@ -20,6 +20,8 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
   ServerProcess = created;
+  // Every launch, the body's first as much as a relaunch, gets its own grace.
+  if (hangCheck_) hangCheck_->Launched();
 }
 
 void TGuardian::LaunchServer() {
@@ -85,6 +87,10 @@ void TGuardian::Tick() {
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
+  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang)) {
+    // Running but no longer answering: ended as a switched-off server is,
+    // and the next tick launches it again as it would any ended server.
+    processes_->Terminate(ServerProcess.hProcess, 0);
   }
 }
 

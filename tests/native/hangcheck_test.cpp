@@ -2,9 +2,8 @@
 // four settings keys that drive it.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "FakeProfile.h"
+#include "FakeQueryChannel.h"
 #include "guardian/HangCheck.h"
 #include "settings/ServerCFG.h"
 
@@ -13,39 +12,11 @@ using namespace zn;
 namespace {
 
 const std::string kChallenge = std::string(4, '\xFF') + "A" + "\x01\x02\x03\x04";
-const std::string kInfo = std::string(4, '\xFF') + "I" + std::string(1, '\x30') + std::string("s\0m\0f\0g\0", 8) +
-                          std::string(9, '\0');
-
-// The channel the server would answer on. With `endless` it always has one
-// more datagram waiting, as a flood would.
-struct FakeChannel final : IQueryChannel {
-  std::vector<std::pair<uint16_t, std::string>> sent;
-  std::deque<std::string> inbox;
-  std::string endless;
-  int receives = 0;
-  bool refuseSend = false;
-
-  bool Send(uint16_t port, std::string_view d) override {
-    if (refuseSend) return false;
-    sent.emplace_back(port, std::string(d));
-    return true;
-  }
-  bool Receive(uint16_t, std::string& d) override {
-    ++receives;
-    if (!endless.empty()) {
-      d = endless;
-      return true;
-    }
-    if (inbox.empty()) return false;
-    d = inbox.front();
-    inbox.pop_front();
-    return true;
-  }
-};
+const std::string& kInfo = kFakeInfoReply;
 
 struct HangCheckTest : ::testing::Test {
   uint64_t now = 1000000;
-  FakeChannel channel;
+  FakeQueryChannel channel;
   HangCheck check{channel, [this] { return now; }};
   HangSettings on{true, 27015, 10, 30};
 

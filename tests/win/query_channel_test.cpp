@@ -28,9 +28,18 @@ struct QueryChannelTest : ::testing::Test {
     server.Kill();
     server.Wait(5000);
   }
+  // Starts the stand-in and waits until its responder answers at all, then
+  // until the answers to the early requests have all come in.
   void StartServer() {
     server = wt::Start("\"" + dir + "HLDS.EXE\" -game cstrike -port " + std::to_string(kPort), dir);
     ASSERT_NE(server.process, nullptr);
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+      ASSERT_TRUE(channel.Send(kPort, BuildInfoRequest()));
+      up = !Collect(kPort, 200).empty();
+    }
+    ASSERT_TRUE(up);
+    Collect(kPort, 500);
   }
   // Every datagram that arrives within the time, polled without waiting.
   std::vector<std::string> Collect(uint16_t port, DWORD ms) {

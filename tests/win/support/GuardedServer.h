@@ -9,6 +9,7 @@
 
 #include "guardian/HangCheck.h"
 #include "settings/ServerCFG.h"
+#include "support/GuardianTest.h"
 #include "support/WinTest.h"
 
 namespace wt {
@@ -31,31 +32,20 @@ class GuardedServer {
   }
 
   ~GuardedServer() {
-    if (installed_) Run("\"" + exe_ + "\" /UnInstall", 20000);
-    // The guardian leaves its servers running when it goes.
-    for (DWORD pid : ServerPids()) {
-      HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-      if (h) {
-        TerminateProcess(h, 1);
-        CloseHandle(h);
-      }
-    }
+    if (installed_) gt::UninstallGuardian(exe_);
+    gt::KillAll(dir_);  // the guardian leaves its servers running when it goes
   }
 
   const std::string& Dir() const { return dir_; }
 
-  // Registers and starts the service silently, as "/Install" does.
-  bool Install() {
-    installed_ = Run("\"" + exe_ + "\" /Install", 30000) == 0;
-    return installed_;
-  }
+  // Registers and starts the service silently, as "/Install" does, and
+  // waits until it runs.
+  bool Install() { return installed_ = gt::InstallGuardian(exe_); }
 
   // Process ids of every server launched so far, in launch order.
   std::vector<DWORD> ServerPids() const {
     std::vector<DWORD> pids;
-    std::string log = ReadFile(dir_ + "HLDS.LOG");
-    for (size_t pos = 0; (pos = log.find("pid=", pos)) != std::string::npos; pos += 4)
-      if (pos == 0 || log[pos - 1] == '\n') pids.push_back(strtoul(log.c_str() + pos + 4, nullptr, 10));
+    for (const gt::Launch& l : gt::Launches(dir_)) pids.push_back(l.pid);
     return pids;
   }
 
