@@ -9,7 +9,7 @@ using namespace zn;
 namespace {
 
 TEST(HangAnswering, AnsweringServerIsLeftRunning) {
-  wt::GuardedServer g("hang_answering", 37312,
+  wt::GuardedServer g("hang_answering",
                       {wt::Key(kKeyHangCheck, "1"), wt::Key(kKeySilenceSeconds, "3"),
                        wt::Key(kKeyGraceSeconds, "2")});
   ASSERT_TRUE(g.Install());

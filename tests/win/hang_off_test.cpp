@@ -9,9 +9,8 @@ using namespace zn;
 namespace {
 
 TEST(HangOff, SilentServerIsLeftAloneAndNeverQueried) {
-  wt::GuardedServer g("hang_off", 37313,
-                      {wt::Key(kKeyHangCheck, "0"), wt::Key(kKeyQueryPort, "37313"),
-                       wt::Key(kKeySilenceSeconds, "3"), wt::Key(kKeyGraceSeconds, "0")});
+  wt::GuardedServer g("hang_off",
+                      {wt::Key(kKeyHangCheck, "0"), wt::Key(kKeySilenceSeconds, "3"), wt::Key(kKeyGraceSeconds, "0")});
   g.Switch("SILENT.TXT", true);
   ASSERT_TRUE(g.Install());
   DWORD pid = g.WaitForLaunch(1, 20000);

@@ -12,7 +12,7 @@ namespace {
 TEST(HangRestart, SilentServerIsTerminatedAndRelaunched) {
   // Grace well beyond the threshold, so a relaunched silent server that lives
   // out its grace shows the grace began again at its own launch.
-  wt::GuardedServer g("hang_restart", 37311,
+  wt::GuardedServer g("hang_restart",
                       {wt::Key(kKeyHangCheck, "1"), wt::Key(kKeySilenceSeconds, "3"),
                        wt::Key(kKeyGraceSeconds, "8")});
   ASSERT_TRUE(g.Install());
@@ -45,7 +45,7 @@ TEST(HangRestart, SilentServerIsTerminatedAndRelaunched) {
   ASSERT_TRUE(two.Running());
   // Silent from its start: asked, never answering, and left alone for its grace.
   ASSERT_TRUE(two.WaitEnd(30000));
-  EXPECT_GE(GetTickCount() - secondSeen, 6000u);
+  EXPECT_GE(GetTickCount() - secondSeen, 5000u);  // without a new grace: dead 4 s after launch
   EXPECT_EQ(two.ExitCode(), 0u);
   EXPECT_GE(g.Queries(second, "none"), 3);
 

@@ -5,15 +5,22 @@
 
 #include "guardian/Query.h"
 #include "guardian/UdpQuery.h"
+#include "support/GuardedServer.h"
 #include "support/WinTest.h"
 
 using namespace zn;
 
 namespace {
 
-// Ports of their own: tests of other programs run beside these on the same host.
-constexpr uint16_t kPort = 37301;
-constexpr uint16_t kNobody = 37302;
+// Chosen free at start: another test run may share the host. The second is
+// left free, so nobody listens there.
+const uint16_t kPort = wt::FreeUdpPort();
+const uint16_t kNobody = [] {
+  uint16_t p;
+  while ((p = wt::FreeUdpPort()) == kPort) {
+  }
+  return p;
+}();
 
 struct QueryChannelTest : ::testing::Test {
   std::string dir;
@@ -85,7 +92,7 @@ TEST_F(QueryChannelTest, ChallengeThenInfo) {
   EXPECT_EQ(got[0][4], 'I');
   EXPECT_EQ(q.Request().size(), 29u);  // it went through the challenge
   std::string log = wt::ReadFile(dir + "QUERY.LOG");
-  EXPECT_NE(log.find("|port=37301|got=plain|sent=challenge\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("|port=" + std::to_string(kPort) + "|got=plain|sent=challenge\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("|got=challenged|sent=info\r\n"), std::string::npos) << log;
 }
 

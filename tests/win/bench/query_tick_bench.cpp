@@ -12,6 +12,7 @@
 
 #include "guardian/HangCheck.h"
 #include "guardian/UdpQuery.h"
+#include "support/GuardedServer.h"
 #include "support/WinTest.h"
 
 namespace {
@@ -43,10 +44,11 @@ int main(int argc, char** argv) {
   const int ticks = argc > 1 ? atoi(argv[1]) : 2000;
   const std::string dir = wt::MakeFolder("query_bench");
   wt::InstallProgram(dir);
-  wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\" -port 37391", dir);
+  const uint16_t port = wt::FreeUdpPort();
+  wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\" -port " + std::to_string(port), dir);
   Sleep(1500);  // the responder binds its port
-  Measure("stand-in answering", 37391, ticks);
-  Measure("nobody listening", 37392, ticks);
+  Measure("stand-in answering", port, ticks);
+  Measure("nobody listening", static_cast<uint16_t>(port + 1), ticks);
   server.Kill();
   server.Wait(5000);
   return 0;

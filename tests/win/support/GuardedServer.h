@@ -2,6 +2,7 @@
 // The guardian installed as a real service over the stand-in server, for the
 // hung-server tests: the settings file written by hand, the servers the
 // guardian launched read back from the stand-in's logs.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
@@ -14,16 +15,36 @@
 
 namespace wt {
 
+// A loopback UDP port nothing holds right now. Fixed numbers would collide
+// when two test runs share a host: their servers would answer each other's
+// guardians.
+inline uint16_t FreeUdpPort() {
+  static WSADATA wsa;
+  static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  if (!started) return 0;
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  uint16_t port = 0;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (s != INVALID_SOCKET) closesocket(s);
+  return port;
+}
+
 class GuardedServer {
  public:
   // A folder with Zenthrop.exe, the stand-in and a settings file that starts
-  // the server hidden on `port`, with `extra` keys ("key=value" lines).
-  GuardedServer(const std::string& name, int port, const std::vector<std::string>& extra) {
+  // the server hidden on a free port, with `extra` keys ("key=value" lines).
+  GuardedServer(const std::string& name, const std::vector<std::string>& extra) : port_(FreeUdpPort()) {
     dir_ = MakeFolder(name);
     exe_ = InstallProgram(dir_);
     std::string ini = std::string("[") + zn::kSection + "]\r\n";
     ini += std::string(zn::kKeyServerPath) + "=" + dir_.substr(0, dir_.size() - 1) + "\r\n";
-    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port) + " +map de_dust2\r\n";
+    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port_) + " +map de_dust2\r\n";
     ini += std::string(zn::kKeyAutoRetry) + "=0\r\n";
     ini += std::string(zn::kKeyStartServer) + "=1\r\n";
     ini += std::string(zn::kKeyHideWindow) + "=1\r\n";
@@ -37,6 +58,7 @@ class GuardedServer {
   }
 
   const std::string& Dir() const { return dir_; }
+  uint16_t Port() const { return port_; }
 
   // Registers and starts the service silently, as "/Install" does, and
   // waits until it runs.
@@ -85,6 +107,7 @@ class GuardedServer {
   }
 
  private:
+  uint16_t port_;
   std::string dir_;
   std::string exe_;
   bool installed_ = false;
