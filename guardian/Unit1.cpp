@@ -1,5 +1,6 @@
 #include "guardian/Unit1.h"
 
+#include "guardian/WinProcessApi.h"
 #include "settings/WinProfile.h"
 #include "window/Main.h"
 
@@ -9,13 +10,29 @@ TZNTP* ZNTP = nullptr;
 
 TZNTP::TZNTP()
     : TService(kServiceName, kServiceDisplayName),
+      TGuardian(WinProcessApi::Instance()),
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
-      SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName) {}
-
-void TZNTP::ServiceExecute() {
-  while (!Terminated()) ProcessRequests(true);
+      SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName),
+      ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }) {
+  WatchReplies(&ReplyWatch);
 }
 
-void TZNTP::Timer1Timer() {}
+void TZNTP::ServiceExecute() { Execute(); }
+
+void TZNTP::Timer1Timer() { Tick(); }
+
+void TZNTP::ReadSettings() {
+  GuardianSettings s;
+  GuardianRead(s, SettingsFile, fMain->Settings);
+  ServerPath = s.ServerPath;
+  ServerParams = s.ServerParams;
+  StartServer = s.StartServer;
+  AutoRetry = s.AutoRetry;
+  RetryCount = s.RetryCount;
+  HideWindow = s.HideWindow ? TRUE : FALSE;
+  Hang = ReadHangSettings(SettingsFile, ServerParams);
+}
+
+void TZNTP::RemoveOwnService() { fMain->BBUninstallClick(nullptr); }
 
 }  // namespace zn

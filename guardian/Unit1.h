@@ -3,7 +3,9 @@
 #include <string>
 
 #include "app/ServiceApp.h"
+#include "guardian/Guardian.h"
 #include "guardian/ServiceIdentity.h"
+#include "guardian/UdpQuery.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
 
@@ -11,8 +13,10 @@ namespace zn {
 
 // The guardian service object. In service mode its body launches and
 // watches the game server; in every mode its creation event performs the
-// mode dispatch.
-class TZNTP final : public TService {
+// mode dispatch. The fields and rules of the guardian proper are TGuardian's
+// (ServerPath ... HideWindow, LaunchServer); this class puts them on the
+// platform: the service framework, the watch timer and the settings file.
+class TZNTP final : public TService, public TGuardian {
  public:
   TZNTP();
   // The creation event, run by the constructor's caller once construction
@@ -22,16 +26,21 @@ class TZNTP final : public TService {
   void ServiceExecute() override;
   void Timer1Timer();
 
-  // Fields, designer order.
   std::unique_ptr<TTimer> Timer1;
   TIniFile SettingsFile;
-  std::string ServerPath;
-  std::string ServerParams;
-  bool StartServer = false;
-  bool AutoRetry = false;
-  int32_t RetryCounter = 0;
-  int32_t RetryCount = 0;
-  BOOL HideWindow = FALSE;
+  // The hung-server watch. The socket is made by the first query, so with
+  // the feature off there is none.
+  UdpQueryChannel QueryChannel;
+  HangCheck ReplyWatch;
+
+ private:
+  void ReadSettings() override;
+  void RemoveOwnService() override;
+  bool ServiceThreadAlive() override { return ServiceThreadExists(); }
+  void MarkTerminated() override { Terminate(); }
+  bool TerminationMarked() override { return Terminated(); }
+  void ServeRequests() override { ProcessRequests(true); }
+  void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
 };
 
 extern TZNTP* ZNTP;

@@ -1,0 +1,97 @@
+#include "guardian/Guardian.h"
+
+#include "guardian/ServerProgram.h"
+
+namespace zn {
+
+TProcessInformation ServerProcess;
+bool LaunchSucceeded = false;
+
+void TGuardian::Attempt(TCreateProcessCall& call) {
+  call.commandLine = ServerCommandLine(ServerPath, ServerParams);
+  // Always a directory text, never "none": an empty folder is passed as the
+  // empty text and the platform decides what that means.
+  call.currentDirectory = ServerPath;
+  TProcessInformation created;
+  LaunchSucceeded = processes_->Create(call, created);
+  if (!LaunchSucceeded) return;
+  // Nothing reads the replaced server's handles again; keeping them would
+  // leak two handles per relaunch for as long as the guardian runs.
+  if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
+  if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
+  ServerProcess = created;
+  // Every launch, the body's first as much as a relaunch, gets its own grace.
+  if (hangCheck_) hangCheck_->Launched();
+}
+
+void TGuardian::LaunchServer() {
+  TCreateProcessCall call;
+  call.startupInfo.dwFlags = kStartfUseShowWindow;
+  call.startupInfo.wShowWindow = HideWindow != 0 ? kSwHide : kSwShow;
+  call.processAttributes = {false, true};
+  call.threadAttributes = {false, true};
+  call.inheritHandles = false;
+  call.creationFlags = kCreateDefaultErrorMode;
+
+  RetryCounter = 0;
+  Attempt(call);
+  while (!LaunchSucceeded) {
+    // Signed on both sides: a count of zero or below allows no retry.
+    if (!AutoRetry || RetryCounter >= RetryCount) {
+      GiveUp();
+      return;
+    }
+    Attempt(call);
+    ++RetryCounter;
+  }
+}
+
+void TGuardian::GiveUp() {
+  RemoveOwnService();
+  // Called from the body, the remove action's own stop request was swallowed
+  // by its message processing on this very thread, so the flag is what ends
+  // the body. Called from the tick, the stop has normally ended the service
+  // thread already and there is nothing left to mark.
+  if (ServiceThreadAlive()) MarkTerminated();
+}
+
+void TGuardian::Execute() {
+  ReadSettings();
+  if (StartServer) LaunchServer();
+  SetWatchTimer(true);
+  while (!TerminationMarked()) ServeRequests();
+}
+
+void TGuardian::LaunchFromTick() {
+  // Off while launching: the remove action of a launch that gives up pumps
+  // messages, and a tick must never run inside its own launch.
+  SetWatchTimer(false);
+  LaunchServer();
+  SetWatchTimer(true);
+}
+
+void TGuardian::Tick() {
+  ReadSettings();
+  uint32_t code = 0;
+  const bool queried = processes_->ExitCode(ServerProcess.hProcess, code);
+  if (queried && code != kServerStillActive) {
+    // Ended. A server that chose 259 as its exit code lands in the other
+    // branch and passes for running.
+    if (StartServer) LaunchFromTick();
+  } else if (!StartServer) {
+    // Running, or nothing launched yet (then the call has nothing to end).
+    processes_->Terminate(ServerProcess.hProcess, 0);
+  } else if (!ServerProcess.hProcess && !TerminationMarked()) {
+    // Switched on while nothing has been launched in this run: the body
+    // started switched off, and the help promises that switching on starts
+    // the server at once. Not once the service is stopping, so a launcher
+    // that has just given up is not sent round again.
+    LaunchFromTick();
+  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang)) {
+    // Running but no longer answering: ended as a switched-off server is,
+    // and the next tick launches it again as it would any ended server.
+    processes_->Terminate(ServerProcess.hProcess, 0);
+  }
+}
+
+}  // namespace zn

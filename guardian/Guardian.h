@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "guardian/HangCheck.h"
+#include "guardian/ProcessApi.h"
+
+namespace zn {
+
+// The last launched server. A later successful launch replaces it (and
+// releases the replaced handles); a failed attempt leaves it alone.
+extern TProcessInformation ServerProcess;
+// Whether the last process-creation attempt succeeded.
+extern bool LaunchSucceeded;
+
+// The guardian's fields and rules: launch, the body and the watch tick. The
+// service object supplies what lies around them (the settings read, the
+// service framework, the watch timer, the remove action) through the hooks.
+class TGuardian {
+ public:
+  explicit TGuardian(IProcessApi& processes) : processes_(&processes) {}
+  virtual ~TGuardian() = default;
+  TGuardian(const TGuardian&) = delete;
+  TGuardian& operator=(const TGuardian&) = delete;
+
+  std::string ServerPath;
+  std::string ServerParams;
+  bool StartServer = false;
+  bool AutoRetry = false;
+  int32_t RetryCounter = 0;
+  int32_t RetryCount = 0;
+  int32_t HideWindow = 0;  // 0 or 1
+  // Hung-server detection, from the same read; off unless the file says so.
+  HangSettings Hang;
+
+  // The check that asks a running server whether it still answers. Without
+  // one (the default) the tick only watches the exit code.
+  void WatchReplies(HangCheck* check) { hangCheck_ = check; }
+
+  // One launch: a first attempt, then as many retries as allowed, at once.
+  // When none succeeds the guardian removes its own service.
+  void LaunchServer();
+  // The body: read, launch when switched on, start watching, serve requests
+  // until told to stop.
+  void Execute();
+  // The watch tick.
+  void Tick();
+
+ protected:
+  // Guardian read into the fields above (RetryCounter excepted), Hang included.
+  virtual void ReadSettings() = 0;
+  // The silent remove action against the guardian's own service.
+  virtual void RemoveOwnService() = 0;
+  virtual bool ServiceThreadAlive() = 0;
+  virtual void MarkTerminated() = 0;
+  virtual bool TerminationMarked() = 0;
+  // Handles pending service requests, waiting for one when there is none.
+  virtual void ServeRequests() = 0;
+  virtual void SetWatchTimer(bool enabled) = 0;
+
+ private:
+  void Attempt(TCreateProcessCall& call);
+  void GiveUp();
+  void LaunchFromTick();
+
+  IProcessApi* processes_;
+  HangCheck* hangCheck_ = nullptr;
+};
+
+}  // namespace zn

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zn {
+
+// The platform's process calls as the launcher and the watch tick use them,
+// kept free of the platform so their rules can be tested against a fake.
+// The values are the platform's own.
+inline constexpr uint32_t kStartfUseShowWindow = 0x00000001;  // STARTF_USESHOWWINDOW
+inline constexpr uint16_t kSwHide = 0;                        // SW_HIDE
+inline constexpr uint16_t kSwShow = 5;                        // SW_SHOW
+inline constexpr uint32_t kCreateDefaultErrorMode = 0x04000000;  // CREATE_DEFAULT_ERROR_MODE
+
+// Startup information: every field zero apart from these two and the size,
+// which the platform layer sets to its own structure size.
+struct TStartupInfo {
+  uint32_t dwFlags = 0;
+  uint16_t wShowWindow = 0;
+};
+
+// Security attributes; the size is again the platform layer's.
+struct TSecurityAttributes {
+  bool hasDescriptor = false;
+  bool bInheritHandle = false;
+};
+
+// What a successful creation hands back. Null handles mean "no process".
+struct TProcessInformation {
+  void* hProcess = nullptr;
+  void* hThread = nullptr;
+  uint32_t dwProcessId = 0;
+  uint32_t dwThreadId = 0;
+};
+
+// Every argument of one process-creation call as the launcher chose it. The
+// optionals tell a null pointer (nullopt) from an empty text, which the
+// platform treats differently.
+struct TCreateProcessCall {
+  std::optional<std::string> applicationName;
+  std::string commandLine;
+  TSecurityAttributes processAttributes;
+  TSecurityAttributes threadAttributes;
+  bool inheritHandles = false;
+  uint32_t creationFlags = 0;
+  std::optional<std::string> currentDirectory;
+  TStartupInfo startupInfo;
+};
+
+class IProcessApi {
+ public:
+  virtual ~IProcessApi() = default;
+  // Creates the process with the caller's own environment; fills info only
+  // when it succeeds.
+  virtual bool Create(const TCreateProcessCall& call, TProcessInformation& info) = 0;
+  // Fails for a null handle; reports 259 while the process runs.
+  virtual bool ExitCode(void* process, uint32_t& code) = 0;
+  virtual bool Terminate(void* process, uint32_t exitCode) = 0;
+  virtual void Close(void* handle) = 0;
+};
+
+}  // namespace zn

@@ -1,0 +1,504 @@
+// The launcher, the body and the watch tick against a fake process API, a
+// fake settings file and a fake service around them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "FakeProfile.h"
+#include "FakeQueryChannel.h"
+#include "guardian/Guardian.h"
+#include "settings/ServerCFG.h"
+
+using namespace zn;
+
+namespace {
+
+const std::string kFolder = "C:\\srv\\";
+const std::string kFile = kFolder + "ZNTP.INI";
+constexpr uint32_t kStillActive = 259;
+
+// Processes that exist only in memory. Every handle is tracked, so a leak or
+// a double close shows up.
+struct FakeProcesses final : IProcessApi {
+  struct Proc {
+    bool running = true;
+    uint32_t exitCode = kStillActive;
+  };
+  std::vector<TCreateProcessCall> calls;
+  std::function<bool(const TCreateProcessCall&)> launchable = [](const TCreateProcessCall&) { return true; };
+  std::vector<Proc> procs;
+  std::map<void*, size_t> processOf;  // process handle -> index
+  std::set<void*> open;
+  std::vector<std::pair<void*, uint32_t>> terminations;
+  int badCloses = 0;
+  uintptr_t nextHandle = 0x100;
+
+  bool Create(const TCreateProcessCall& call, TProcessInformation& info) override {
+    calls.push_back(call);
+    if (calls.size() == 100000) {
+      // A retry loop that does not end: fail, and end it by succeeding.
+      ADD_FAILURE() << "runaway retry loop";
+      launchable = [](const TCreateProcessCall&) { return true; };
+    }
+    if (!launchable(call)) return false;
+    procs.push_back({});
+    void* process = reinterpret_cast<void*>(nextHandle += 4);
+    void* thread = reinterpret_cast<void*>(nextHandle += 4);
+    processOf[process] = procs.size() - 1;
+    open.insert(process);
+    open.insert(thread);
+    info = {process, thread, static_cast<uint32_t>(1000 + procs.size()), static_cast<uint32_t>(2000 + procs.size())};
+    return true;
+  }
+  bool ExitCode(void* h, uint32_t& code) override {
+    auto it = processOf.find(h);
+    if (it == processOf.end() || !open.count(h)) return false;
+    const Proc& p = procs[it->second];
+    code = p.running ? kStillActive : p.exitCode;
+    return true;
+  }
+  bool Terminate(void* h, uint32_t code) override {
+    terminations.emplace_back(h, code);
+    auto it = processOf.find(h);
+    if (it == processOf.end() || !open.count(h)) return false;
+    Proc& p = procs[it->second];
+    if (p.running) p = {false, code};
+    return true;
+  }
+  void Close(void* h) override {
+    if (!open.erase(h)) ++badCloses;
+  }
+  void End(size_t i, uint32_t code) { procs.at(i) = {false, code}; }
+  size_t launches() const { return procs.size(); }
+};
+
+// The guardian with a fake service around it: a settings file in memory, a
+// watch timer that is only a flag, a remove action and a request loop that
+// do what the test says.
+struct FakeGuardian final : TGuardian {
+  explicit FakeGuardian(FakeProcesses& p) : TGuardian(p) { LoadSettings(defaults, ini, kFolder); }
+
+  FakeProfile profile;
+  TIniFile ini{profile, kFile};
+  sServerCFG defaults;
+  bool threadAlive = true;
+  bool terminated = false;
+  bool timer = false;
+  int removes = 0;
+  int marks = 0;   // by the launcher
+  int serves = 0;
+  std::vector<std::string> events;
+  std::function<void()> onRemove = [] {};
+  std::function<void()> onServe = [this] { terminated = true; };  // a stop request arrives
+
+  void Set(const std::string& key, const std::string& value) { profile.Set(kFile, key, value); }
+
+  void ReadSettings() override {
+    GuardianSettings s;
+    GuardianRead(s, ini, defaults);
+    ServerPath = s.ServerPath;
+    ServerParams = s.ServerParams;
+    StartServer = s.StartServer;
+    AutoRetry = s.AutoRetry;
+    RetryCount = s.RetryCount;
+    HideWindow = s.HideWindow ? 1 : 0;
+    Hang = ReadHangSettings(ini, ServerParams);
+  }
+  void RemoveOwnService() override {
+    ++removes;
+    events.push_back(timer ? "remove(timer on)" : "remove");
+    onRemove();
+  }
+  bool ServiceThreadAlive() override { return threadAlive; }
+  void MarkTerminated() override {
+    ++marks;
+    terminated = true;
+    events.push_back("mark");
+  }
+  bool TerminationMarked() override { return terminated; }
+  void ServeRequests() override {
+    ++serves;
+    onServe();
+  }
+  void SetWatchTimer(bool enabled) override {
+    timer = enabled;
+    events.push_back(enabled ? "timer on" : "timer off");
+  }
+};
+
+struct GuardianTest : ::testing::Test {
+  void SetUp() override {
+    ServerProcess = {};
+    LaunchSucceeded = false;
+  }
+  FakeProcesses procs;
+  FakeGuardian g{procs};
+
+  void Unlaunchable() {
+    procs.launchable = [](const TCreateProcessCall&) { return false; };
+  }
+  // The body with the server switched on, stopped right after it started.
+  void StartedAndRunning() {
+    g.Execute();
+    ASSERT_EQ(procs.launches(), 1u);
+    g.terminated = false;  // the tests drive ticks of a guardian that still serves
+    g.events.clear();
+  }
+};
+
+TEST_F(GuardianTest, AttemptsPerLaunchOfAnUnlaunchableServer) {
+  struct Row {
+    const char* autoRetry;
+    const char* count;
+    size_t attempts;
+  };
+  const Row rows[] = {
+      {"0", "2", 1},           {"0", "300", 1},        {"1", "2", 3},           {"1", "0", 1},
+      {"1", "-1", 1},          {"1", "$FFFFFFFF", 1},  {"1", "-2147483648", 1}, {"1", "300", 301},
+      {"2", "0x3", 4},  // any non-zero flag is on
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    p.launchable = [](const TCreateProcessCall&) { return false; };
+    fg.Set(kKeyAutoRetry, row.autoRetry);
+    fg.Set(kKeyRetryCount, row.count);
+    fg.ReadSettings();
+    fg.LaunchServer();
+    EXPECT_EQ(p.calls.size(), row.attempts) << row.autoRetry << " " << row.count;
+    EXPECT_EQ(fg.RetryCounter, static_cast<int32_t>(row.attempts - 1));
+    EXPECT_FALSE(LaunchSucceeded);
+    EXPECT_EQ(fg.removes, 1);
+  }
+}
+
+TEST_F(GuardianTest, RetriesStopAtTheFirstSuccessAndTheCounterStartsAtZero) {
+  g.Set(kKeyAutoRetry, "1");
+  g.Set(kKeyRetryCount, "300");
+  g.ReadSettings();
+  procs.launchable = [this](const TCreateProcessCall&) { return procs.calls.size() == 5; };
+  g.LaunchServer();
+  EXPECT_EQ(procs.calls.size(), 5u);
+  EXPECT_EQ(g.RetryCounter, 4);
+  EXPECT_TRUE(LaunchSucceeded);
+  EXPECT_EQ(g.removes, 0);
+
+  procs.launchable = [](const TCreateProcessCall&) { return true; };
+  g.LaunchServer();
+  EXPECT_EQ(g.RetryCounter, 0);
+}
+
+TEST_F(GuardianTest, CreationArguments) {
+  struct Row {
+    std::string path, params;
+    const char* hide;
+    std::string commandLine;
+    uint16_t show;
+  };
+  const Row rows[] = {
+      {"C:\\srv\\", "-game cstrike", "1", "\"C:\\srv\\\\HLDS.EXE\" -game cstrike", kSwHide},
+      {"C:\\srv", "", "0", "\"C:\\srv\\HLDS.EXE\" ", kSwShow},  // the blank stays
+      {"C:\\游戏 服务器", "+map de_dust2", "2", "\"C:\\游戏 服务器\\HLDS.EXE\" +map de_dust2", kSwHide},
+      {"", "", "1", "\"\\HLDS.EXE\" ", kSwHide},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    fg.Set(kKeyServerPath, row.path);
+    fg.Set(kKeyServerParams, row.params);
+    fg.Set(kKeyHideWindow, row.hide);
+    fg.ReadSettings();
+    fg.LaunchServer();
+    ASSERT_EQ(p.calls.size(), 1u);
+    const TCreateProcessCall& c = p.calls[0];
+    EXPECT_EQ(c.commandLine, row.commandLine);
+    ASSERT_TRUE(c.currentDirectory.has_value()) << "an empty folder is the empty text, not none";
+    EXPECT_EQ(*c.currentDirectory, row.path);
+    EXPECT_FALSE(c.applicationName.has_value());
+    EXPECT_EQ(c.startupInfo.dwFlags, kStartfUseShowWindow);
+    EXPECT_EQ(c.startupInfo.wShowWindow, row.show) << row.hide;
+    EXPECT_EQ(c.creationFlags, kCreateDefaultErrorMode);
+    EXPECT_FALSE(c.inheritHandles);
+    for (const TSecurityAttributes& sa : {c.processAttributes, c.threadAttributes}) {
+      EXPECT_FALSE(sa.hasDescriptor);
+      EXPECT_TRUE(sa.bInheritHandle);
+    }
+  }
+}
+
+TEST_F(GuardianTest, ThousandsOfRelaunchesKeepOnlyTheLastServersHandles) {
+  StartedAndRunning();
+  for (size_t i = 0; i < 3000; ++i) {
+    procs.End(procs.launches() - 1, 1);
+    g.Tick();
+  }
+  EXPECT_EQ(procs.launches(), 3001u);
+  EXPECT_EQ(procs.open.size(), 2u);
+  EXPECT_EQ(procs.badCloses, 0);
+  EXPECT_EQ(ServerProcess.dwProcessId, 1000u + 3001u);
+  EXPECT_TRUE(procs.open.count(ServerProcess.hProcess));
+  EXPECT_TRUE(procs.open.count(ServerProcess.hThread));
+}
+
+TEST_F(GuardianTest, FailedAttemptLeavesTheLastServerInPlace) {
+  StartedAndRunning();
+  TProcessInformation before = ServerProcess;
+  procs.End(0, 1);
+  g.Set(kKeyServerPath, "C:\\gone");
+  procs.launchable = [](const TCreateProcessCall& c) { return c.currentDirectory != "C:\\gone"; };
+  g.onRemove = [this] { g.threadAlive = false; };
+  g.Tick();
+  EXPECT_EQ(ServerProcess.hProcess, before.hProcess);
+  EXPECT_EQ(ServerProcess.hThread, before.hThread);
+  EXPECT_EQ(procs.open.size(), 2u);
+}
+
+// The tick's outcome table, with "none launched yet and switched on"
+// launching the server, as the help text promises.
+TEST_F(GuardianTest, TickOutcomes) {
+  enum class State { None, Running, Ended, Ended259 };
+  struct Row {
+    State state;
+    bool on;
+    size_t launchesAfter;
+    bool terminateAttempt;
+  };
+  const Row rows[] = {
+      {State::None, true, 1, false},      {State::None, false, 0, true},
+      {State::Running, true, 1, false},   {State::Running, false, 1, true},
+      {State::Ended, true, 2, false},     {State::Ended, false, 1, false},
+      {State::Ended259, true, 1, false},  {State::Ended259, false, 1, true},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    const std::string name = std::to_string(static_cast<int>(row.state)) + (row.on ? " on" : " off");
+    fg.Set(kKeyStartServer, row.state == State::None ? "0" : "1");
+    fg.Execute();
+    fg.terminated = false;
+    if (row.state == State::Ended) p.End(0, 0);
+    if (row.state == State::Ended259) p.End(0, kStillActive);
+    const TProcessInformation before = ServerProcess;
+    fg.Set(kKeyStartServer, row.on ? "1" : "0");
+    fg.events.clear();
+
+    fg.Tick();
+
+    EXPECT_EQ(p.launches(), row.launchesAfter) << name;
+    EXPECT_TRUE(fg.timer) << name;
+    if (p.launches() > (row.state == State::None ? 0u : 1u)) {
+      EXPECT_EQ(fg.events, (std::vector<std::string>{"timer off", "timer on"})) << name;
+    } else {
+      EXPECT_TRUE(fg.events.empty()) << name;
+    }
+    if (row.terminateAttempt) {
+      ASSERT_EQ(p.terminations.size(), 1u) << name;
+      EXPECT_EQ(p.terminations[0], std::make_pair(before.hProcess, 0u)) << name;
+    } else {
+      EXPECT_TRUE(p.terminations.empty()) << name;
+    }
+    if (row.state == State::Running && !row.on) {
+      EXPECT_FALSE(p.procs[0].running);
+      EXPECT_EQ(p.procs[0].exitCode, 0u);
+    }
+  }
+}
+
+TEST_F(GuardianTest, SwitchedOffThenOnWhileRunning) {
+  StartedAndRunning();
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  g.Tick();  // a second tick finds it ended and leaves it so
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_FALSE(procs.procs[0].running);
+  g.Set(kKeyStartServer, "1");
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+}
+
+TEST_F(GuardianTest, StartedSwitchedOffLaunchesOnceSwitchedOn) {
+  g.Set(kKeyStartServer, "0");
+  g.Execute();
+  g.terminated = false;
+  EXPECT_EQ(procs.launches(), 0u);
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 0u);
+  g.Set(kKeyStartServer, "1");
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);
+  g.Tick();
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);  // from now on it is an ordinary running server
+}
+
+TEST_F(GuardianTest, BodyLaunchesBeforeItWatchesAndServesUntilTerminated) {
+  int stopAfter = 3;
+  g.onServe = [&] { g.terminated = --stopAfter == 0; };
+  g.Execute();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(g.events, (std::vector<std::string>{"timer on"}));
+  EXPECT_EQ(g.serves, 3);
+  EXPECT_TRUE(LaunchSucceeded);
+}
+
+TEST_F(GuardianTest, BodySwitchedOffWatchesWithoutLaunching) {
+  g.Set(kKeyStartServer, "0");
+  g.Execute();
+  EXPECT_TRUE(procs.calls.empty());
+  EXPECT_TRUE(g.timer);
+  EXPECT_EQ(g.serves, 1);
+}
+
+TEST_F(GuardianTest, GivingUpInTheBodyMarksTerminatedAndNeverServes) {
+  Unlaunchable();
+  g.Set(kKeyAutoRetry, "1");
+  g.Set(kKeyRetryCount, "2");
+  g.Execute();
+  EXPECT_EQ(procs.calls.size(), 3u);
+  EXPECT_EQ(g.events, (std::vector<std::string>{"remove", "mark", "timer on"}));
+  EXPECT_EQ(g.serves, 0);
+  // A tick that still slips in while the service winds down launches nothing.
+  g.Tick();
+  EXPECT_EQ(procs.calls.size(), 3u);
+  EXPECT_EQ(g.removes, 1);
+}
+
+TEST_F(GuardianTest, GivingUpInTheTickLeavesTheFlagToTheStop) {
+  StartedAndRunning();
+  procs.End(0, 1);
+  Unlaunchable();
+  int depth = 0;
+  g.onRemove = [&] {
+    // The remove action pumps messages; a tick may only run if the timer is on.
+    if (g.timer && depth == 0) {
+      ++depth;
+      g.Tick();
+      --depth;
+    }
+    // Its stop request ends the service thread through the framework.
+    g.threadAlive = false;
+    g.terminated = true;
+  };
+  g.Tick();
+  EXPECT_EQ(g.events, (std::vector<std::string>{"timer off", "remove", "timer on"}));
+  EXPECT_EQ(g.marks, 0);
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_EQ(procs.calls.size(), 2u);
+}
+
+TEST_F(GuardianTest, GivingUpInTheTickMarksAThreadThatOutlivedTheStop) {
+  StartedAndRunning();
+  procs.End(0, 1);
+  Unlaunchable();
+  g.Tick();
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_EQ(g.marks, 1);
+}
+
+// Hung-server detection in the tick: the guardian with a reply watch on a
+// fake clock and a fake query channel; 3 s of silence, no grace unless set.
+struct HangGuardianTest : GuardianTest {
+  uint64_t now = 5000000;
+  FakeQueryChannel channel;
+  HangCheck check{channel, [this] { return now; }};
+
+  void SetUp() override {
+    GuardianTest::SetUp();
+    g.WatchReplies(&check);
+    g.Set(kKeyHangCheck, "1");
+    g.Set(kKeySilenceSeconds, "3");
+    g.Set(kKeyGraceSeconds, "0");
+  }
+  // One tick, a second after the last; with `answer` the server's info
+  // reply is waiting in the socket.
+  void TickLater(bool answer = false) {
+    if (answer) channel.inbox.push_back(kFakeInfoReply);
+    now += 1000;
+    g.Tick();
+  }
+  // Ticks until the guardian terminates something; how many it took.
+  int TicksUntilTermination(int limit = 1000) {
+    const size_t before = procs.terminations.size();
+    for (int n = 1; n <= limit; ++n) {
+      TickLater();
+      if (procs.terminations.size() > before) return n;
+    }
+    return -1;
+  }
+};
+
+TEST_F(HangGuardianTest, SilentServerIsTerminatedLikeASwitchedOffOneAndRelaunched) {
+  StartedAndRunning();
+  void* const first = ServerProcess.hProcess;
+  // Asked at ticks 1 to 3; 3 s after the first query it counts as hung.
+  EXPECT_EQ(TicksUntilTermination(), 4);
+  EXPECT_EQ(procs.terminations.back(), std::make_pair(first, 0u));
+  EXPECT_EQ(procs.procs[0].exitCode, 0u);
+  EXPECT_EQ(channel.sent.size(), 3u);
+  EXPECT_EQ(procs.launches(), 1u);
+
+  TickLater();  // ended now: relaunched as any ended server is
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(g.events, (std::vector<std::string>{"timer off", "timer on"}));
+  EXPECT_EQ(channel.sent.size(), 3u);
+  // The new server's silence counts from its own first query.
+  EXPECT_EQ(TicksUntilTermination(), 4);
+  EXPECT_EQ(procs.terminations.back().first, ServerProcess.hProcess);
+  EXPECT_EQ(procs.terminations.size(), 2u);
+}
+
+TEST_F(HangGuardianTest, AnsweringServerIsNeverTouched) {
+  StartedAndRunning();
+  for (int i = 0; i < 200; ++i) TickLater(true);
+  EXPECT_TRUE(procs.terminations.empty());
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(channel.sent.size(), 200u);
+  EXPECT_EQ(channel.sent.back().first, 27015);  // from "-port 27015" in the default parameters
+}
+
+TEST_F(HangGuardianTest, GraceStartsAgainAtEveryLaunch) {
+  g.Set(kKeyGraceSeconds, "10");
+  StartedAndRunning();
+  EXPECT_EQ(TicksUntilTermination(), 10);
+  TickLater();
+  ASSERT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(TicksUntilTermination(), 10);
+
+  // A server that ended by itself is relaunched with a fresh grace as well.
+  TickLater();
+  ASSERT_EQ(procs.launches(), 3u);
+  for (int i = 0; i < 5; ++i) TickLater();
+  procs.End(2, 1);
+  TickLater();
+  ASSERT_EQ(procs.launches(), 4u);
+  EXPECT_EQ(TicksUntilTermination(), 10);
+}
+
+TEST_F(HangGuardianTest, FeatureOffTicksAsWithoutIt) {
+  g.Set(kKeyHangCheck, "0");
+  StartedAndRunning();
+  for (int i = 0; i < 100; ++i) TickLater();
+  EXPECT_TRUE(procs.terminations.empty());
+  EXPECT_TRUE(channel.sent.empty());
+  EXPECT_EQ(channel.receives, 0);
+
+  // On, but the server switched off: the switch-off ends it, nobody is asked.
+  g.Set(kKeyHangCheck, "1");
+  g.Set(kKeyStartServer, "0");
+  TickLater();
+  ASSERT_EQ(procs.terminations.size(), 1u);
+  EXPECT_TRUE(channel.sent.empty());
+  TickLater();
+  EXPECT_TRUE(channel.sent.empty());
+  EXPECT_EQ(procs.launches(), 1u);
+}
+
+}  // namespace

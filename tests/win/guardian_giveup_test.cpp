@@ -1,0 +1,48 @@
+// A server that cannot be launched: the guardian retries as configured, then
+// deletes its own service and stops.
+#include <gtest/gtest.h>
+
+#include "settings/ServerCFG.h"
+#include "support/GuardianTest.h"
+#include "support/WinTest.h"
+
+using namespace zn;
+
+namespace {
+
+TEST(GuardianGiveUp, UnlaunchableServerEndsWithTheServiceDeleted) {
+  const std::string dir = wt::MakeFolder("giveup");
+  const std::string exe = wt::InstallProgram(dir);
+  const std::string ini = dir + kSettingsFileName;
+  gt::SetKey(ini, kKeyServerPath, "C:\\no such folder");
+  gt::SetKey(ini, kKeyAutoRetry, "1");
+  gt::SetKey(ini, kKeyRetryCount, "2");
+  ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u);
+  const DWORD t = GetTickCount();
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  printf("service deleted after %lu ms\n", GetTickCount() - t);
+  EXPECT_FALSE(wt::FileExists(dir + "HLDS.LOG"));
+}
+
+TEST(GuardianGiveUp, ServerBecomingUnlaunchableEndsWithTheServiceDeleted) {
+  const std::string dir = wt::MakeFolder("giveup tick");
+  const std::string exe = wt::InstallProgram(dir);
+  const std::string ini = dir + kSettingsFileName;
+  ASSERT_TRUE(gt::InstallGuardian(exe));
+  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  ASSERT_EQ(l.size(), 1u);
+  const DWORD guardian = gt::GuardianPid();
+  ASSERT_NE(guardian, 0u);
+
+  // The next launch happens at a tick and fails: the tick gives up.
+  gt::SetKey(ini, kKeyServerPath, "C:\\no such folder");
+  Sleep(1500);
+  ASSERT_TRUE(gt::Kill(l[0].pid));
+  const DWORD t = GetTickCount();
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  printf("service deleted after %lu ms\n", GetTickCount() - t);
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 10000)) << "guardian process still running";
+  EXPECT_EQ(gt::Launches(dir).size(), 1u);
+}
+
+}  // namespace

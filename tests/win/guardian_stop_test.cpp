@@ -1,0 +1,51 @@
+// Stopping the guardian ("sc stop ZNTP") leaves the server running.
+#include <gtest/gtest.h>
+
+#include "support/GuardianTest.h"
+#include "support/WinTest.h"
+
+namespace {
+
+TEST(GuardianStop, StopLeavesTheServerRunning) {
+  const std::string dir = wt::MakeFolder("stop");
+  const std::string exe = wt::InstallProgram(dir);
+  ASSERT_TRUE(gt::InstallGuardian(exe));
+  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  ASSERT_EQ(l.size(), 1u);
+  const DWORD guardian = gt::GuardianPid();
+  Sleep(1500);
+
+  const DWORD t = GetTickCount();
+  EXPECT_EQ(wt::Run("sc stop ZNTP", 30000), 0u);
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 5000));
+  printf("stopped after %lu ms\n", GetTickCount() - t);
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 5000)) << "guardian process still running";
+  Sleep(2000);
+  EXPECT_TRUE(gt::Alive(l[0].pid));
+  EXPECT_EQ(gt::Launches(dir).size(), 1u);
+  EXPECT_EQ(gt::ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));  // stopped, still registered
+
+  gt::UninstallGuardian(exe);
+  gt::KillAll(dir);
+}
+
+TEST(GuardianStop, UninstallLeavesTheServerRunning) {
+  const std::string dir = wt::MakeFolder("uninstall");
+  const std::string exe = wt::InstallProgram(dir);
+  ASSERT_TRUE(gt::InstallGuardian(exe));
+  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  ASSERT_EQ(l.size(), 1u);
+  const DWORD guardian = gt::GuardianPid();
+  Sleep(1500);
+
+  ASSERT_TRUE(gt::UninstallGuardian(exe));
+  EXPECT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 5000)) << "guardian process still running";
+  Sleep(2000);
+  EXPECT_TRUE(gt::Alive(l[0].pid));
+  EXPECT_EQ(gt::Launches(dir).size(), 1u);
+
+  gt::KillAll(dir);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "support/GuardianTest.h"
+
+#include <cstdlib>
+
+#include "settings/ServerCFG.h"
+#include "support/WinTest.h"
+
+namespace gt {
+
+namespace {
+constexpr char kService[] = "ZNTP";
+
+std::string Field(const std::string& line, const std::string& name) {
+  size_t at = line.find(name + "=");
+  if (at == std::string::npos) return {};
+  at += name.size() + 1;
+  size_t end = line.find('|', at);
+  return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+}  // namespace
+
+std::vector<Launch> Launches(const std::string& folder) {
+  std::vector<Launch> out;
+  std::string log = wt::ReadFile(folder + "HLDS.LOG");
+  size_t pos = 0;
+  for (size_t end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+    std::string line = log.substr(pos, end - pos);
+    Launch l;
+    l.pid = strtoul(Field(line, "pid").c_str(), nullptr, 10);
+    // cmd may hold '|' of its own; it runs up to the last "|cwd=".
+    size_t c = line.find("|cmd="), w = line.rfind("|cwd=");
+    if (c != std::string::npos && w != std::string::npos && w > c) l.cmd = line.substr(c + 5, w - c - 5);
+    l.cwd = Field(line.substr(w == std::string::npos ? 0 : w + 1), "cwd");
+    l.flags = strtoul(Field(line, "flags").c_str(), nullptr, 16);
+    l.show = strtoul(Field(line, "show").c_str(), nullptr, 10);
+    out.push_back(l);
+  }
+  return out;
+}
+
+DWORD ServiceState() {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!scm) return 0;
+  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_QUERY_STATUS);
+  DWORD state = 0;
+  if (s) {
+    SERVICE_STATUS st{};
+    if (QueryServiceStatus(s, &st)) state = st.dwCurrentState;
+    CloseServiceHandle(s);
+  }
+  CloseServiceHandle(scm);
+  return state;
+}
+
+DWORD GuardianPid() {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!scm) return 0;
+  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_QUERY_STATUS);
+  DWORD pid = 0;
+  if (s) {
+    SERVICE_STATUS_PROCESS st{};
+    DWORD needed = 0;
+    if (QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st), sizeof st, &needed) &&
+        st.dwCurrentState != SERVICE_STOPPED)
+      pid = st.dwProcessId;
+    CloseServiceHandle(s);
+  }
+  CloseServiceHandle(scm);
+  return pid;
+}
+
+bool StopGuardian() {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_STOP);
+  SERVICE_STATUS st{};
+  bool ok = s && ControlService(s, SERVICE_CONTROL_STOP, &st);
+  if (s) CloseServiceHandle(s);
+  if (scm) CloseServiceHandle(scm);
+  return ok;
+}
+
+bool StartGuardian() {
+  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_START);
+  bool ok = s && StartServiceA(s, 0, nullptr);
+  if (s) CloseServiceHandle(s);
+  if (scm) CloseServiceHandle(scm);
+  return ok;
+}
+
+bool InstallGuardian(const std::string& exe) {
+  if (wt::Run("\"" + exe + "\" /Install", 30000) != 0) return false;
+  return wt::WaitFor([] { return ServiceState() == SERVICE_RUNNING; }, 10000);
+}
+
+bool UninstallGuardian(const std::string& exe) { return wt::Run("\"" + exe + "\" /UnInstall", 30000) == 0; }
+
+// By the process object, not the exit code: a server may end with 259.
+bool Alive(DWORD pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return false;
+  bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  CloseHandle(h);
+  return running;
+}
+
+DWORD ExitCodeOf(DWORD pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return static_cast<DWORD>(-1);
+  DWORD code = static_cast<DWORD>(-1);
+  GetExitCodeProcess(h, &code);
+  CloseHandle(h);
+  return code;
+}
+
+bool Kill(DWORD pid, UINT code) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!h) return false;
+  bool ok = TerminateProcess(h, code) && WaitForSingleObject(h, 5000) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ok;
+}
+
+void SetKey(const std::string& iniPath, const char* key, const std::string& value) {
+  WritePrivateProfileStringA(zn::kSection, key, value.c_str(), iniPath.c_str());
+}
+
+std::vector<Launch> WaitForLaunches(const std::string& folder, size_t n, DWORD timeoutMs) {
+  std::vector<Launch> l;
+  wt::WaitFor([&] { return (l = Launches(folder)).size() >= n; }, timeoutMs);
+  return l;
+}
+
+void KillAll(const std::string& folder) {
+  if (DWORD g = GuardianPid()) Kill(g);
+  for (const Launch& l : Launches(folder))
+    if (Alive(l.pid)) Kill(l.pid);
+}
+
+bool HasVisibleWindow(DWORD pid) {
+  for (HWND w : wt::WindowsOf(pid))
+    if (IsWindowVisible(w)) return true;
+  return false;
+}
+
+}  // namespace gt

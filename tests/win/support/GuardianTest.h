@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for the end-to-end guardian tests: the service as the service
+// control manager sees it, and the stand-in server's record of its starts.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace gt {
+
+// One start of the stand-in server, as it wrote it to HLDS.LOG.
+struct Launch {
+  DWORD pid = 0;
+  std::string cmd;
+  std::string cwd;
+  DWORD flags = 0;
+  unsigned show = 0;
+  DWORD seenAt = 0;  // GetTickCount when WatchLaunches first saw it
+};
+
+// The complete lines of folder + "HLDS.LOG".
+std::vector<Launch> Launches(const std::string& folder);
+
+// Installs the guardian silently ("/Install") and waits until the service
+// reports running. False when it never does.
+bool InstallGuardian(const std::string& exe);
+// Removes it silently ("/UnInstall"); waits for the command to finish.
+bool UninstallGuardian(const std::string& exe);
+
+// The service's current state; 0 when the service cannot be opened.
+DWORD ServiceState();
+// The service's process id while it runs, else 0.
+DWORD GuardianPid();
+// Sends the stop control.
+bool StopGuardian();
+// Registers the guardian exactly as the install action does, without
+// starting it (for tests that must start it themselves).
+bool StartGuardian();
+
+bool Alive(DWORD pid);
+DWORD ExitCodeOf(DWORD pid);  // -1 when it cannot be opened
+bool Kill(DWORD pid, UINT code = 1);
+
+// A hand edit of one key in the guardian's section.
+void SetKey(const std::string& iniPath, const char* key, const std::string& value);
+
+// Waits until HLDS.LOG holds at least n launches; returns them.
+std::vector<Launch> WaitForLaunches(const std::string& folder, size_t n, DWORD timeoutMs);
+
+// Kills every server pid recorded in folder's log and the guardian process,
+// so a test leaves nothing behind in its prefix.
+void KillAll(const std::string& folder);
+
+// Visible top-level windows of pid.
+bool HasVisibleWindow(DWORD pid);
+
+}  // namespace gt
