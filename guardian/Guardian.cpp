@@ -24,6 +24,8 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
   ServerProcess = created;
   if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
+  // Every launch, the body's first as much as a relaunch, gets its own grace.
+  if (hangCheck_) hangCheck_->Launched();
 }
 
 void TGuardian::LaunchServer() {
@@ -98,6 +100,11 @@ void TGuardian::Tick() {
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
+  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang)) {
+    // Running but no longer answering: ended as a switched-off server is,
+    // and the next tick launches it again as it would any ended server.
+    if (processes_->Terminate(ServerProcess.hProcess, 0))
+      Note({TickOutcome::NotAnswering, ServerProcess.dwProcessId, 0, 0, Hang.SilenceSeconds});
   }
   Note({});  // the record's summaries whose minute is over
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServerProgram.h"
 
@@ -52,7 +53,7 @@ struct Processes final : IProcessApi {
 
 struct Guardian final : TGuardian {
   explicit Guardian(Processes& p) : TGuardian(p) {}
-  bool on = true, retry = false;
+  bool on = true, retry = false, hang = false;
   int32_t retries = 0;
   bool terminated = false;
   int removes = 0;
@@ -64,6 +65,10 @@ struct Guardian final : TGuardian {
     AutoRetry = retry;
     RetryCount = retries;
     HideWindow = 1;
+    Hang = {};
+    Hang.Enabled = hang;
+    Hang.SilenceSeconds = 3;
+    Hang.GraceSeconds = 0;
   }
   void RemoveOwnService() override { ++removes; }
   bool ServiceThreadAlive() override { return true; }
@@ -174,6 +179,19 @@ TEST_F(GuardianRecord, ServerEndingEverySecondIsSummarisedNotRepeated) {
   EXPECT_LE(relaunched, 3);
   EXPECT_LE(launched, 3);
   EXPECT_EQ(relaunched + launched + held, 120u + 121u);
+}
+
+TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
+  FakeQueryChannel channel;  // nothing ever answers
+  HangCheck check{channel, [this] { return now; }};
+  g.WatchReplies(&check);
+  g.hang = true;
+  Start();
+  sink.entries.clear();
+  const uint32_t pid = ServerProcess.dwProcessId;
+  for (int i = 0; i < 10 && sink.entries.empty(); ++i) TickAfter(1000);
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{
+                              {EventId::ServerNotAnswering, EventType::Warning, {std::to_string(pid), "3"}}}));
 }
 
 TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {
