@@ -14,12 +14,18 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   call.currentDirectory = ServerPath;
   TProcessInformation created;
   LaunchSucceeded = processes_->Create(call, created);
-  if (!LaunchSucceeded) return;
+  if (!LaunchSucceeded) {
+    lastLaunchError_ = processes_->LastError();
+    return;
+  }
   // Nothing reads the replaced server's handles again; keeping them would
   // leak two handles per relaunch for as long as the guardian runs.
   if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
   ServerProcess = created;
+  if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
+  // Every launch, the body's first as much as a relaunch, gets its own grace.
+  if (hangCheck_) hangCheck_->Launched();
 }
 
 void TGuardian::LaunchServer() {
@@ -36,9 +42,11 @@ void TGuardian::LaunchServer() {
   while (!LaunchSucceeded) {
     // Signed on both sides: a count of zero or below allows no retry.
     if (!AutoRetry || RetryCounter >= RetryCount) {
+      if (record_) record_->GaveUp(RetryCounter + 1, lastLaunchError_);
       GiveUp();
       return;
     }
+    if (record_) record_->LaunchRetried(lastLaunchError_, RetryCounter + 1, RetryCount);
     Attempt(call);
     ++RetryCounter;
   }
@@ -54,10 +62,13 @@ void TGuardian::GiveUp() {
 }
 
 void TGuardian::Execute() {
+  if (record_) record_->ServiceStarted();
   ReadSettings();
   if (StartServer) LaunchServer();
   SetWatchTimer(true);
   while (!TerminationMarked()) ServeRequests();
+  // Entries held back this last minute are told before the guardian ends.
+  if (record_) record_->FlushAll();
 }
 
 void TGuardian::LaunchFromTick() {
@@ -75,17 +86,27 @@ void TGuardian::Tick() {
   if (queried && code != kServerStillActive) {
     // Ended. A server that chose 259 as its exit code lands in the other
     // branch and passes for running.
-    if (StartServer) LaunchFromTick();
+    if (StartServer) {
+      Note({TickOutcome::Relaunching, ServerProcess.dwProcessId, code, processes_->UptimeMs(ServerProcess.hProcess)});
+      LaunchFromTick();
+    }
   } else if (!StartServer) {
     // Running, or nothing launched yet (then the call has nothing to end).
-    processes_->Terminate(ServerProcess.hProcess, 0);
+    if (processes_->Terminate(ServerProcess.hProcess, 0))
+      Note({TickOutcome::SwitchedOff, ServerProcess.dwProcessId});
   } else if (!ServerProcess.hProcess && !TerminationMarked()) {
     // Switched on while nothing has been launched in this run: the body
     // started switched off, and the help promises that switching on starts
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
+  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang)) {
+    // Running but no longer answering: ended as a switched-off server is,
+    // and the next tick launches it again as it would any ended server.
+    if (processes_->Terminate(ServerProcess.hProcess, 0))
+      Note({TickOutcome::NotAnswering, ServerProcess.dwProcessId, 0, 0, Hang.SilenceSeconds});
   }
+  Note({});  // the record's summaries whose minute is over
 }
 
 }  // namespace zn

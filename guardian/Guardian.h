@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "guardian/EventRecord.h"
+#include "guardian/HangCheck.h"
 #include "guardian/ProcessApi.h"
 
 namespace zn {
@@ -29,6 +31,12 @@ class TGuardian {
   int32_t RetryCounter = 0;
   int32_t RetryCount = 0;
   int32_t HideWindow = 0;  // 0 or 1
+  // Hung-server detection, from the same read; off unless the file says so.
+  HangSettings Hang;
+
+  // The check that asks a running server whether it still answers. Without
+  // one (the default) the tick only watches the exit code.
+  void WatchReplies(HangCheck* check) { hangCheck_ = check; }
 
   // One launch: a first attempt, then as many retries as allowed, at once.
   // When none succeeds the guardian removes its own service.
@@ -39,8 +47,12 @@ class TGuardian {
   // The watch tick.
   void Tick();
 
+  // The restart record the guardian writes to; none until the service hands
+  // one over, so only service mode records anything.
+  void SetRecord(EventRecorder* record) { record_ = record; }
+
  protected:
-  // Guardian read into the fields above (RetryCounter excepted).
+  // Guardian read into the fields above (RetryCounter excepted), Hang included.
   virtual void ReadSettings() = 0;
   // The silent remove action against the guardian's own service.
   virtual void RemoveOwnService() = 0;
@@ -55,8 +67,15 @@ class TGuardian {
   void Attempt(TCreateProcessCall& call);
   void GiveUp();
   void LaunchFromTick();
+  // The record's entry for what a tick found and did.
+  void Note(const TickOutcome& outcome) {
+    if (record_) record_->Tick(outcome);
+  }
 
   IProcessApi* processes_;
+  EventRecorder* record_ = nullptr;
+  uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
+  HangCheck* hangCheck_ = nullptr;
 };
 
 }  // namespace zn

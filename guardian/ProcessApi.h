@@ -58,6 +58,15 @@ class IProcessApi {
   virtual bool ExitCode(void* process, uint32_t& code) = 0;
   virtual bool Terminate(void* process, uint32_t exitCode) = 0;
   virtual void Close(void* handle) = 0;
+
+  // For the restart record, which names them (a fake need not know them):
+  // the platform's code for why the last Create failed,
+  virtual uint32_t LastError() { return 0; }
+  // and how long a process ran, to its end or until now.
+  virtual uint64_t UptimeMs(void* process) {
+    (void)process;
+    return 0;
+  }
 };
 
 }  // namespace zn

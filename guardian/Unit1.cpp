@@ -1,5 +1,6 @@
 #include "guardian/Unit1.h"
 
+#include "guardian/EventLogWin.h"
 #include "guardian/WinProcessApi.h"
 #include "settings/WinProfile.h"
 #include "window/Main.h"
@@ -12,9 +13,15 @@ TZNTP::TZNTP()
     : TService(kServiceName, kServiceDisplayName),
       TGuardian(WinProcessApi::Instance()),
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
-      SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName) {}
+      SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName),
+      ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }) {
+  WatchReplies(&ReplyWatch);
+}
 
-void TZNTP::ServiceExecute() { Execute(); }
+void TZNTP::ServiceExecute() {
+  SetRecord(&GuardianEvents());
+  Execute();
+}
 
 void TZNTP::Timer1Timer() { Tick(); }
 
@@ -27,6 +34,7 @@ void TZNTP::ReadSettings() {
   AutoRetry = s.AutoRetry;
   RetryCount = s.RetryCount;
   HideWindow = s.HideWindow ? TRUE : FALSE;
+  Hang = ReadHangSettings(SettingsFile, ServerParams);
 }
 
 void TZNTP::RemoveOwnService() { fMain->BBUninstallClick(nullptr); }

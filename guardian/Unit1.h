@@ -5,6 +5,7 @@
 #include "app/ServiceApp.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServiceIdentity.h"
+#include "guardian/UdpQuery.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
 
@@ -27,6 +28,10 @@ class TZNTP final : public TService, public TGuardian {
 
   std::unique_ptr<TTimer> Timer1;
   TIniFile SettingsFile;
+  // The hung-server watch. The socket is made by the first query, so with
+  // the feature off there is none.
+  UdpQueryChannel QueryChannel;
+  HangCheck ReplyWatch;
 
  private:
   void ReadSettings() override;

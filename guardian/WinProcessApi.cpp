@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "guardian/EventLogWin.h"
+
 namespace zn {
 
 bool WinProcessApi::Create(const TCreateProcessCall& call, TProcessInformation& info) {
@@ -36,6 +38,10 @@ bool WinProcessApi::ExitCode(void* process, uint32_t& code) {
 bool WinProcessApi::Terminate(void* process, uint32_t exitCode) { return TerminateProcess(process, exitCode) != FALSE; }
 
 void WinProcessApi::Close(void* handle) { CloseHandle(handle); }
+
+uint32_t WinProcessApi::LastError() { return GetLastError(); }
+
+uint64_t WinProcessApi::UptimeMs(void* process) { return ProcessUptimeMs(process); }
 
 WinProcessApi& WinProcessApi::Instance() {
   static WinProcessApi api;

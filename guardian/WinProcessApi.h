@@ -10,6 +10,8 @@ class WinProcessApi final : public IProcessApi {
   bool ExitCode(void* process, uint32_t& code) override;
   bool Terminate(void* process, uint32_t exitCode) override;
   void Close(void* handle) override;
+  uint32_t LastError() override;
+  uint64_t UptimeMs(void* process) override;
   static WinProcessApi& Instance();
 };
 

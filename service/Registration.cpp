@@ -4,7 +4,9 @@
 
 #include "app/Application.h"
 #include "guardian/ServerProgram.h"
+#include "service/RecordSetup.h"
 #include "service/ServiceActions.h"
+#include "service/WinRecordSetup.h"
 #include "service/WinServiceManager.h"
 #include "window/Main.h"
 
@@ -42,13 +44,19 @@ bool GuardianInstalled() {
 // A button passes itself as the sender; the command line and the launcher
 // pass none and get a silent run.
 void TfMain::BBInstallClick(const void* sender) {
-  WinServiceManager scm(ScmHandle);
+  WinServiceManager manager(ScmHandle);
+  // The restart record's event source and failure actions come with the service.
+  WinRecordSetup record;
+  RecordSetupServiceManager scm(manager, record, ExePath());
   WindowHost host(*this);
   InstallAction(scm, host, sender != nullptr);
 }
 
 void TfMain::BBUninstallClick(const void* sender) {
-  WinServiceManager scm(ScmHandle);
+  WinServiceManager manager(ScmHandle);
+  // The event source goes with the service.
+  WinRecordSetup record;
+  RecordSetupServiceManager scm(manager, record, ExePath());
   WindowHost host(*this);
   RemoveAction(scm, host, sender != nullptr);
 }

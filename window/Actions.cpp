@@ -42,19 +42,15 @@ void TfMain::SelectPathClick() {
     bi.lParam = reinterpret_cast<LPARAM>(start.c_str());
   }
 
-  bool chosen = false;
-  char folder[MAX_PATH * 2] = {};
   UINT oldErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);  // no "insert a disk" boxes while browsing
   DisableTaskWindows();
   PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
   EnableTaskWindows();
   SetErrorMode(oldErrorMode);
-  if (item) {
-    chosen = true;
-    if (!SHGetPathFromIDListA(item, folder)) folder[0] = '\0';
-    CoTaskMemFree(item);
-  }
-  if (!chosen) return;
+  if (!item) return;  // cancelled: nothing changes
+  char folder[MAX_PATH * 2] = {};
+  if (!SHGetPathFromIDListA(item, folder)) folder[0] = '\0';  // not a folder on disk: refused below
+  CoTaskMemFree(item);
 
   // Nothing is written here: the folder reaches the file with Apply or install.
   if (ServerPresentOnDisk(folder))

@@ -7,7 +7,7 @@ namespace zn {
 constinit std::vector<std::string> HelpLines;
 
 // clang-format off
-const HelpLineSpec kHelpLineSpecs[30] = {
+const HelpLineForm kHelpLineForms[30] = {
   {"运行方法：",                                                         64, ' '},
   {"　　把此程序复制到CS服务器的文件夹中再运行，单击“开始”即可",         64, ' '},
   {"",                                                                   64, '-'},
@@ -49,7 +49,7 @@ std::string Padded(std::string text, size_t width, char fill) {
 }  // namespace
 
 void AppendHelpLines(std::vector<std::string>& lines, std::string_view forumUrl) {
-  for (const HelpLineSpec& spec : kHelpLineSpecs) lines.push_back(Padded(spec.text, spec.width, spec.fill));
+  for (const HelpLineForm& form : kHelpLineForms) lines.push_back(Padded(form.text, form.width, form.fill));
   lines.push_back(Padded("Welcome to " + ForumHostCaps(forumUrl) + " !", 64, ' '));
 }
 

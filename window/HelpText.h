@@ -7,14 +7,14 @@ namespace zn {
 
 // The usage help: 31 lines, each kept at the width it is stored with. The
 // width counts bytes, so a double-byte character counts 2.
-struct HelpLineSpec {
+struct HelpLineForm {
   const char* text;  // without its padding
   size_t width;      // stored length
   char fill;         // padding byte: a blank, or '-' for the rule lines
 };
 
 // Lines 1 to 30; line 31 names the forum and is made from the build's address.
-extern const HelpLineSpec kHelpLineSpecs[30];
+extern const HelpLineForm kHelpLineForms[30];
 inline constexpr size_t kHelpLineCount = 31;
 
 // The process-wide help list. Constant-initialised, so it exists before any

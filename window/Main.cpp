@@ -347,7 +347,11 @@ void TfMain::DrawGlyphButton(const DRAWITEMSTRUCT& d) {
   int x = r.left + (r.right - r.left - (g + spacing + tr.right)) / 2;
   int gy = r.top + (r.bottom - r.top - g) / 2;
   int ty = r.top + (r.bottom - r.top - tr.bottom) / 2;
-  if (pushed) x += 1, gy += 1, ty += 1;
+  if (pushed) {
+    ++x;
+    ++gy;
+    ++ty;
+  }
 
   if (glyph) {
     if (disabled)

@@ -58,8 +58,8 @@ class TfMain {
   // A change of AutoRetray made here runs AutoRetrayClick, as a click does.
   void SetChecked(HWND control, bool checked);
 
-  // The application's window: hidden owner of the form, carrying the
-  // application title and the icon on the taskbar while the form shows.
+  // The application's window: a zero-sized owner of the form. While the form
+  // shows, its taskbar entry carries the application title and the icon.
   HWND AppHandle = nullptr;
 
  private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeProfile.h"
+#include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
 #include "settings/ServerCFG.h"
 
@@ -104,6 +105,7 @@ struct FakeGuardian final : TGuardian {
     AutoRetry = s.AutoRetry;
     RetryCount = s.RetryCount;
     HideWindow = s.HideWindow ? 1 : 0;
+    Hang = ReadHangSettings(ini, ServerParams);
   }
   void RemoveOwnService() override {
     ++removes;
@@ -399,6 +401,104 @@ TEST_F(GuardianTest, GivingUpInTheTickMarksAThreadThatOutlivedTheStop) {
   g.Tick();
   EXPECT_EQ(g.removes, 1);
   EXPECT_EQ(g.marks, 1);
+}
+
+// Hung-server detection in the tick: the guardian with a reply watch on a
+// fake clock and a fake query channel; 3 s of silence, no grace unless set.
+struct HangGuardianTest : GuardianTest {
+  uint64_t now = 5000000;
+  FakeQueryChannel channel;
+  HangCheck check{channel, [this] { return now; }};
+
+  void SetUp() override {
+    GuardianTest::SetUp();
+    g.WatchReplies(&check);
+    g.Set(kKeyHangCheck, "1");
+    g.Set(kKeySilenceSeconds, "3");
+    g.Set(kKeyGraceSeconds, "0");
+  }
+  // One tick, a second after the last; with `answer` the server's info
+  // reply is waiting in the socket.
+  void TickLater(bool answer = false) {
+    if (answer) channel.inbox.push_back(kFakeInfoReply);
+    now += 1000;
+    g.Tick();
+  }
+  // Ticks until the guardian terminates something; how many it took.
+  int TicksUntilTermination(int limit = 1000) {
+    const size_t before = procs.terminations.size();
+    for (int n = 1; n <= limit; ++n) {
+      TickLater();
+      if (procs.terminations.size() > before) return n;
+    }
+    return -1;
+  }
+};
+
+TEST_F(HangGuardianTest, SilentServerIsTerminatedLikeASwitchedOffOneAndRelaunched) {
+  StartedAndRunning();
+  void* const first = ServerProcess.hProcess;
+  // Asked at ticks 1 to 3; 3 s after the first query it counts as hung.
+  EXPECT_EQ(TicksUntilTermination(), 4);
+  EXPECT_EQ(procs.terminations.back(), std::make_pair(first, 0u));
+  EXPECT_EQ(procs.procs[0].exitCode, 0u);
+  EXPECT_EQ(channel.sent.size(), 3u);
+  EXPECT_EQ(procs.launches(), 1u);
+
+  TickLater();  // ended now: relaunched as any ended server is
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(g.events, (std::vector<std::string>{"timer off", "timer on"}));
+  EXPECT_EQ(channel.sent.size(), 3u);
+  // The new server's silence counts from its own first query.
+  EXPECT_EQ(TicksUntilTermination(), 4);
+  EXPECT_EQ(procs.terminations.back().first, ServerProcess.hProcess);
+  EXPECT_EQ(procs.terminations.size(), 2u);
+}
+
+TEST_F(HangGuardianTest, AnsweringServerIsNeverTouched) {
+  StartedAndRunning();
+  for (int i = 0; i < 200; ++i) TickLater(true);
+  EXPECT_TRUE(procs.terminations.empty());
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(channel.sent.size(), 200u);
+  EXPECT_EQ(channel.sent.back().first, 27015);  // from "-port 27015" in the default parameters
+}
+
+TEST_F(HangGuardianTest, GraceStartsAgainAtEveryLaunch) {
+  g.Set(kKeyGraceSeconds, "10");
+  StartedAndRunning();
+  EXPECT_EQ(TicksUntilTermination(), 10);
+  TickLater();
+  ASSERT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(TicksUntilTermination(), 10);
+
+  // A server that ended by itself is relaunched with a fresh grace as well.
+  TickLater();
+  ASSERT_EQ(procs.launches(), 3u);
+  for (int i = 0; i < 5; ++i) TickLater();
+  procs.End(2, 1);
+  TickLater();
+  ASSERT_EQ(procs.launches(), 4u);
+  EXPECT_EQ(TicksUntilTermination(), 10);
+}
+
+TEST_F(HangGuardianTest, FeatureOffTicksAsWithoutIt) {
+  g.Set(kKeyHangCheck, "0");
+  StartedAndRunning();
+  for (int i = 0; i < 100; ++i) TickLater();
+  EXPECT_TRUE(procs.terminations.empty());
+  EXPECT_TRUE(channel.sent.empty());
+  EXPECT_EQ(channel.receives, 0);
+
+  // On, but the server switched off: the switch-off ends it, nobody is asked.
+  g.Set(kKeyHangCheck, "1");
+  g.Set(kKeyStartServer, "0");
+  TickLater();
+  ASSERT_EQ(procs.terminations.size(), 1u);
+  EXPECT_TRUE(channel.sent.empty());
+  TickLater();
+  EXPECT_TRUE(channel.sent.empty());
+  EXPECT_EQ(procs.launches(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // "..." opens the platform's folder picker in the real window under Wine.
-// The picker is driven through its own controls and messages; the program's
+// The picker is driven through its own tree control; the program's
 // presence test and field update run as they do for an operator.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
   FolderPicker p = Open(w);
   ASSERT_TRUE(p.dialog) << "no picker with the prompt";
   EXPECT_EQ(GetWindow(p.dialog, GW_OWNER), app);
-  EXPECT_EQ(p.Selected(), "pick_open");
+  EXPECT_EQ(p.SettledSelection(), "pick_open");
   EXPECT_FALSE(IsWindowEnabled(w.form));
   EXPECT_FALSE(IsWindowEnabled(app));
   p.Cancel();
@@ -44,7 +44,7 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
   w.SetText(ControlId::CSSPath, "");
   p = Open(w);
   ASSERT_TRUE(p.dialog);
-  const std::string unselected = p.Selected();
+  const std::string unselected = p.SettledSelection();
   p.Cancel();
   ASSERT_TRUE(p.WaitClosed());
   EXPECT_NE(unselected, "pick_open");
@@ -55,7 +55,7 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
     w.SetText(ControlId::CSSPath, start);
     p = Open(w);
     ASSERT_TRUE(p.dialog) << start;
-    EXPECT_EQ(p.Selected(), unselected) << start;
+    EXPECT_EQ(p.SettledSelection(), unselected) << start;
     p.Cancel();
     ASSERT_TRUE(p.WaitClosed());
     EXPECT_EQ(w.Text(ControlId::CSSPath), start);
@@ -75,8 +75,7 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   // No HLDS.EXE: refused, the field keeps its text.
   FolderPicker p = Open(w);
   ASSERT_TRUE(p.dialog);
-  p.Select(empty.substr(0, empty.size() - 1));
-  EXPECT_EQ(p.Selected(), "pick_empty");
+  ASSERT_TRUE(p.SelectItem("pick_empty"));
   p.Ok();
   HWND box = w.WaitMessageBox();
   ASSERT_TRUE(box);
@@ -88,7 +87,7 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   // a trailing separator; the file is not touched.
   p = Open(w);
   ASSERT_TRUE(p.dialog);
-  p.Select("C:\\服务器 目录");
+  ASSERT_TRUE(p.SelectItem("服务器 目录"));
   p.Ok();
   EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\服务器 目录"; }, 5000))
       << w.Text(ControlId::CSSPath);
@@ -99,7 +98,7 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   wt::InstallProgram("C:\\");
   p = Open(w);
   ASSERT_TRUE(p.dialog);
-  p.Select("C:\\");
+  ASSERT_TRUE(p.SelectItem("(C:)"));
   p.Ok();
   EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\"; }, 5000)) << w.Text(ControlId::CSSPath);
   EXPECT_FALSE(wt::FileExists(ini));

@@ -19,40 +19,12 @@ const std::string kName = "ZNTP";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// Whether this tree's window object writes the settings file on Apply. Until
-// the configuration window is built, interactive mode ends without showing
-// one and Apply writes nothing; the checks on the written file then report a
-// skip instead of a failure. Asked once, in a folder of its own.
-bool ApplyBuilt() {
-  static const bool built = [] {
-    std::string folder = wt::MakeFolder("probe_window");
-    wt::Process p = wt::Start(Quoted(wt::InstallProgram(folder)), folder);
-    HWND window = nullptr;
-    wt::WaitFor(
-        [&] {
-          window = wt::FindWindowOf(p.pid, "Halverond 守护者");
-          return window || p.Wait(0) != STILL_ACTIVE;
-        },
-        15000);
-    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (p.Wait(10000) == STILL_ACTIVE) p.Kill();
-    return window != nullptr;
-  }();
-  return built;
-}
-
-#define SKIP_FILE_CHECKS_WITHOUT_APPLY()                                                         \
-  if (!ApplyBuilt()) {                                                                           \
-    GTEST_SKIP() << "settings-file checks need the window's Apply, not built in this tree yet"; \
-  }
-
 struct Registration : ::testing::Test {
   void TearDown() override { wt::RemoveService(kName); }
 };
 
 // The six keys in order, each at its default, section and names in GBK.
 void ExpectDefaultSettingsFile(const std::string& folder) {
-  if (!ApplyBuilt()) return;
   std::string bytes = wt::ReadFile(folder + kSettingsFileName);
   ASSERT_FALSE(bytes.empty()) << "no settings file in " << folder;
   // [服务器设置] and 服务器路径 spelled out in GBK, so a wrong code page shows.
@@ -105,7 +77,6 @@ TEST_F(Registration, InstallModeWritesDefaultsRegistersAndStartsSilently) {
     wt::RemoveService(kName);
     ASSERT_FALSE(wt::ServiceExists(kName));
   }
-  SKIP_FILE_CHECKS_WITHOUT_APPLY();
 }
 
 // Blanks and GBK characters in the folder: the quoted program path is one
@@ -118,16 +89,13 @@ TEST_F(Registration, ProgramInFolderWithBlanksAndChineseRunsAsTheService) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(run.showedWindow);
   EXPECT_EQ(wt::QueryConfig(kName).binaryPath, "\"C:\\服务器 目录\\Zenthrop.exe\" /Start_Service");
-  if (ApplyBuilt()) {
-    EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=C:\\服务器 目录\\\r\n"),
-              std::string::npos);
-  }
+  EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=C:\\服务器 目录\\\r\n"),
+            std::string::npos);
 
   ASSERT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 15000)) << "state " << wt::ServiceState(kName);
   ASSERT_TRUE(wt::StopService(kName));
   EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_STOPPED, 15000)) << "state " << wt::ServiceState(kName);
   EXPECT_EQ(wt::ServiceExitCode(kName), 0u);
-  SKIP_FILE_CHECKS_WITHOUT_APPLY();
 }
 
 TEST_F(Registration, InstallOnTopOfAnExistingRegistrationLeavesItStopped) {
@@ -145,14 +113,12 @@ TEST_F(Registration, InstallOnTopOfAnExistingRegistrationLeavesItStopped) {
   EXPECT_EQ(c.displayName, "earlier registration");
   EXPECT_EQ(c.startType, static_cast<DWORD>(SERVICE_DEMAND_START));
   // Apply came first all the same.
-  SKIP_FILE_CHECKS_WITHOUT_APPLY();
   EXPECT_TRUE(wt::FileExists(folder + kSettingsFileName));
 }
 
 // The settings write is refused (here: a folder stands where the file would
 // be): the error is shown by the start-up's error box and nothing is registered.
 TEST_F(Registration, RefusedSettingsWriteEndsTheInstallWithTheErrorBox) {
-  SKIP_FILE_CHECKS_WITHOUT_APPLY();
   std::string folder = wt::MakeFolder("install_refused");
   std::string exe = wt::InstallProgram(folder);
   ASSERT_TRUE(CreateDirectoryA((folder + kSettingsFileName).c_str(), nullptr));

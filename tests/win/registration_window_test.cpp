@@ -37,8 +37,6 @@ struct ServiceButtons : ::testing::Test {
   HWND install = nullptr;
   HWND remove = nullptr;
 
-  void SkipWithoutWindow() { GTEST_SKIP() << "the configuration window is not built in this tree yet"; }
-
   // Starts the program without arguments in its own folder and finds the
   // window and its two buttons; false when the test cannot go on.
   bool Opened(const std::string& name, bool withServer) {
@@ -54,13 +52,9 @@ struct ServiceButtons : ::testing::Test {
         },
         15000);
     if (!window) {
-      if (program.Wait(0) == STILL_ACTIVE) {
-        ADD_FAILURE() << "the program runs but shows no window \"" << kWindowCaption << "\"";
-        program.Kill();
-        return false;
-      }
-      // Interactive mode ended without a window: the tree has no real window yet.
-      SkipWithoutWindow();
+      ADD_FAILURE() << "no window \"" << kWindowCaption << "\" (program "
+                    << (program.Wait(0) == STILL_ACTIVE ? "still running" : "ended") << ")";
+      program.Kill();
       return false;
     }
     install = wt::FindChild(window, "开始(&I)");

@@ -260,8 +260,10 @@ TEST(Window, LinkLineAsksTheShellToOpenTheForum) {
 
 TEST(Window, ServiceButtonsShowAnInstalledGuardian) {
   // A registration under the guardian's key name, never started.
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  ASSERT_TRUE(scm);
+  // The prefix's service manager can be busy starting; give it a moment.
+  SC_HANDLE scm = nullptr;
+  wt::WaitFor([&] { return (scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) != nullptr; }, 10000);
+  ASSERT_TRUE(scm) << GetLastError();
   const std::string exe = wt::InstallProgram(wt::MakeFolder("win_service"));
   std::string command = "\"";
   command += exe + "\" /Start_Service";

@@ -7,6 +7,10 @@
 # ZN_WINE_TEMPLATE  where the initialised template prefix lives (made once)
 # ZN_KEEP_PREFIX=1  keep the prefix after the run (its path goes to stderr)
 # ZN_DISPLAY        an X display to use instead of a private Xvfb (for watching)
+# ZN_WINE_DEBUG_FILE  a file name: Wine's debug output of every process in the
+#                   session (services too) goes to C:\<name> instead of stderr,
+#                   so a test can read what Wine's stubs saw (see WINEDEBUG);
+#                   its tail is repeated on stderr when the program fails
 set -u
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
@@ -51,8 +55,15 @@ fi
 # A persistent server: Debian's wrapper would otherwise end services with the
 # last program.
 "$WINESERVER" -p
-"$WINE" "$@"
-rc=$?
+if [ -n "${ZN_WINE_DEBUG_FILE:-}" ]; then
+  debug_file="$prefix/drive_c/$ZN_WINE_DEBUG_FILE"
+  "$WINE" "$@" 2>"$debug_file"
+  rc=$?
+  [ $rc = 0 ] || tail -n 60 "$debug_file" >&2
+else
+  "$WINE" "$@"
+  rc=$?
+fi
 "$WINESERVER" -k 2>/dev/null
 "$WINESERVER" -w 2>/dev/null
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null

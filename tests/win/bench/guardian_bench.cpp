@@ -3,6 +3,7 @@
 // scripts/bench.sh, not by ctest.
 //   win_guardian_bench.exe [soak relaunches, default 1000] [quick]
 // Progress goes to stderr, the table (Markdown) to stdout.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "bench/Soak.h"
+#include "guardian/EventLogWin.h"
 #include "guardian/Guardian.h"
+#include "guardian/HangCheck.h"
+#include "guardian/UdpQuery.h"
 #include "guardian/WinProcessApi.h"
 #include "settings/ServerCFG.h"
 #include "settings/WinProfile.h"
@@ -170,12 +174,19 @@ void WindowOpenTime() {
 }
 
 // The guardian's tick as the service runs it, minus the service around it:
-// the same read of the real settings file and the same exit-code query, on
-// a running server.
+// the same read of the real settings file, the same exit-code query on a
+// running server, the same hung-server watch (off, as the file leaves it)
+// and the same restart record.
 class TickBench final : public TGuardian {
  public:
   TickBench(TIniFile& file, const sServerCFG& defaults)
-      : TGuardian(WinProcessApi::Instance()), file_(file), defaults_(defaults) {}
+      : TGuardian(WinProcessApi::Instance()),
+        file_(file),
+        defaults_(defaults),
+        watch_(channel_, [] { return static_cast<uint64_t>(GetTickCount64()); }) {
+    WatchReplies(&watch_);
+    SetRecord(&GuardianEvents());
+  }
 
  private:
   void ReadSettings() override {  // as TZNTP::ReadSettings
@@ -187,6 +198,7 @@ class TickBench final : public TGuardian {
     AutoRetry = s.AutoRetry;
     RetryCount = s.RetryCount;
     HideWindow = s.HideWindow ? TRUE : FALSE;
+    Hang = ReadHangSettings(file_, ServerParams);
   }
   void RemoveOwnService() override {}
   bool ServiceThreadAlive() override { return false; }
@@ -197,7 +209,21 @@ class TickBench final : public TGuardian {
 
   TIniFile& file_;
   const sServerCFG& defaults_;
+  UdpQueryChannel channel_;
+  HangCheck watch_;
 };
+
+template <typename F>
+std::vector<double> TimeEach(int times, F&& f) {
+  std::vector<double> us;
+  us.reserve(times);
+  for (int i = 0; i < times; ++i) {
+    const LONGLONG t0 = Qpc();
+    f();
+    us.push_back(QpcMicros(t0, Qpc()));
+  }
+  return us;
+}
 
 void TickCost() {
   Progress("tick cost: %d ticks", kTicks);
@@ -219,20 +245,27 @@ void TickCost() {
   TIniFile file(WinProfile::Instance(), ini);
   sServerCFG defaults;
   LoadSettings(defaults, file, dir);
+
+  // The six reads and the exit-code query alone.
+  GuardianSettings read;
+  uint32_t code = 0;
+  const std::vector<double> core = TimeEach(kTicks, [&] {
+    GuardianRead(read, file, defaults);
+    WinProcessApi::Instance().ExitCode(server.process, code);
+  });
+
   TickBench guardian(file, defaults);
   ServerProcess.hProcess = server.process;
-  std::vector<double> us;
-  us.reserve(kTicks);
-  for (int i = 0; i < kTicks; ++i) {
-    const LONGLONG t0 = Qpc();
-    guardian.Tick();
-    us.push_back(QpcMicros(t0, Qpc()));
-  }
+  const std::vector<double> whole = TimeEach(kTicks, [&] { guardian.Tick(); });
   ServerProcess = {};  // the handle belongs to server, which closes it
   const bool quiet = gt::Launches(dir).size() == 1 && server.Wait(0) == STILL_ACTIVE;
-  Add("tick cost: six profile reads of the real file and the exit-code query",
-      Spread(Summarise(us), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
-      "machine (Wine's profile functions read the file each time)");
+
+  Add("tick cost: six profile reads (GuardianRead) of the real file and the exit-code query",
+      Spread(Summarise(core), "μs", 0) + Format(" (%d ticks)", kTicks),
+      "machine (Wine's profile functions open the file each time)");
+  Add("tick cost: the whole tick (also the four hang-check keys, the watch off, the record)",
+      Spread(Summarise(whole), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
+      "machine (ten profile reads)");
   server.Kill();
   server.Wait(5000);
 }

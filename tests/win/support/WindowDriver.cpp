@@ -62,6 +62,14 @@ std::string Prepare(const std::string& name, const std::string& settings, bool w
 Window::Window(const std::string& name, const std::string& settings, bool withServer)
     : folder(Prepare(name, settings, withServer)), process(Start("\"" + folder + "Zenthrop.exe\"", folder)) {
   WaitFor([&] { return (form = FindWindowOf(process.pid, zn::kFormCaption)) != nullptr; }, 30000);
+  if (!form) {
+    fprintf(stderr, "no form: process %s\n", process.Wait(0) == STILL_ACTIVE ? "running" : "ended");
+    for (HWND h : WindowsOf(process.pid)) {
+      char cls[64] = {};
+      GetClassNameA(h, cls, sizeof cls);
+      fprintf(stderr, "  window %s '%s' visible=%d\n", cls, WindowText(h).c_str(), IsWindowVisible(h));
+    }
+  }
   // The modal loop runs once the first tab stop has the focus.
   if (form) WaitFocus(zn::ControlId::StartServer, 5000);
 }
@@ -134,11 +142,8 @@ FolderPicker FolderPicker::Wait(DWORD pid, const std::string& prompt, DWORD time
   return p;
 }
 
-std::string FolderPicker::Selected() const {
-  HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
-  if (!tree) return {};
-  auto item = static_cast<LPARAM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  if (!item) return {};
+namespace {
+std::string ItemText(HWND tree, DWORD pid, LPARAM item) {
   RemoteBuffer remote(pid, sizeof(TVITEMA) + 1024);
   TVITEMA tv{};
   tv.mask = TVIF_TEXT;
@@ -151,11 +156,49 @@ std::string FolderPicker::Selected() const {
   remote.Read(text, sizeof text - 1, sizeof tv);
   return text;
 }
+}  // namespace
 
-void FolderPicker::Select(const std::string& path) const {
-  RemoteBuffer remote(pid, path.size() + 1);
-  remote.Write(path.c_str(), path.size() + 1);
-  SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, remote.At());
+std::string FolderPicker::Selected() const {
+  HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+  if (!tree) return {};
+  auto item = static_cast<LPARAM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  return item ? ItemText(tree, pid, item) : std::string();
+}
+
+std::string FolderPicker::SettledSelection() const {
+  std::string last = Selected();
+  DWORD since = GetTickCount(), start = since;
+  while (GetTickCount() - start < 5000) {
+    Sleep(50);
+    std::string now = Selected();
+    if (now != last) {
+      last = now;
+      since = GetTickCount();
+    } else if (GetTickCount() - since >= 300) {
+      break;
+    }
+  }
+  return last;
+}
+
+bool FolderPicker::SelectItem(const std::string& text) const {
+  SettledSelection();  // our choice must not be overtaken by the picker's start-up
+  HWND tree = FindWindowExA(dialog, nullptr, WC_TREEVIEWA, nullptr);
+  if (!tree) return false;
+  // Depth first through the items the tree holds so far.
+  LPARAM found = 0;
+  std::vector<LPARAM> pending{static_cast<LPARAM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+  while (!pending.empty() && !found) {
+    LPARAM item = pending.back();
+    pending.pop_back();
+    for (; item && !found; item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+      if (ItemText(tree, pid, item).find(text) != std::string::npos) found = item;
+      if (LPARAM child = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, item)) pending.push_back(child);
+    }
+  }
+  if (!found) return false;
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, found);
+  return WaitFor([&] { return Selected().find(text) != std::string::npos; }, 3000);
 }
 
 void FolderPicker::Ok() const { PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); }

@@ -54,9 +54,13 @@ struct FolderPicker {
   static FolderPicker Wait(DWORD pid, const std::string& prompt, DWORD timeoutMs = 10000);
   // Text of the tree item that is selected; empty when none is.
   std::string Selected() const;
-  // Selects a folder through the picker's own message (the path lives in
-  // the picker's process, as the message expects).
-  void Select(const std::string& path) const;
+  // The selection once the picker has stopped moving it (unchanged for
+  // 300 ms): it fills its tree while already on screen.
+  std::string SettledSelection() const;
+  // Selects, as a click in the tree would, the first item the tree holds
+  // whose text contains text (a drive shows as "... (C:)"); true once the
+  // picker has it selected.
+  bool SelectItem(const std::string& text) const;
   void Ok() const;
   void Cancel() const;
   bool WaitClosed(DWORD timeoutMs = 5000) const;

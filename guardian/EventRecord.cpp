@@ -1,0 +1,125 @@
+#include "guardian/EventRecord.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace zn {
+
+std::string ExitCodeText(uint32_t code) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%lu (0x%08lX)", static_cast<unsigned long>(code), static_cast<unsigned long>(code));
+  return buf;
+}
+
+std::string DurationText(uint64_t ms) {
+  uint64_t s = ms / 1000;
+  char buf[40];
+  snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+           static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+  return buf;
+}
+
+std::string ErrorText(uint32_t code, const std::string& systemText) {
+  std::string out = std::to_string(code);
+  if (!systemText.empty()) out += " (" + systemText + ")";
+  return out;
+}
+
+EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
+    : sink_(sink), clock_(std::move(clock)), describeError_(std::move(describeError)) {}
+
+std::string EventRecorder::Error(uint32_t code) const {
+  return ErrorText(code, describeError_ ? describeError_(code) : std::string());
+}
+
+void EventRecorder::ServiceStarted() { Record({EventId::ServiceStarted, EventType::Information, {}}, ""); }
+
+void EventRecorder::ServerLaunched(uint32_t pid, const std::string& commandLine) {
+  Record({EventId::ServerLaunched, EventType::Information, {std::to_string(pid), commandLine}}, commandLine);
+}
+
+void EventRecorder::LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount) {
+  Record({EventId::LaunchRetried, EventType::Warning,
+          {Error(error), std::to_string(retry), std::to_string(retryCount)}},
+         std::to_string(error));
+}
+
+void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
+  FlushAll();
+  Record({EventId::GaveUp, EventType::Error, {std::to_string(attempts), Error(lastError)}},
+         std::to_string(lastError));
+}
+
+void EventRecorder::Tick(const TickOutcome& o) {
+  switch (o.kind) {
+    case TickOutcome::Nothing:
+      break;
+    case TickOutcome::Relaunching:
+      // The cause is how it ended; how long it ran differs every time.
+      Record({EventId::ServerRelaunched, EventType::Warning, {ExitCodeText(o.exitCode), DurationText(o.uptimeMs)}},
+             std::to_string(o.exitCode));
+      break;
+    case TickOutcome::SwitchedOff:
+      Record({EventId::ServerSwitchedOff, EventType::Information, {std::to_string(o.pid)}}, "");
+      break;
+    case TickOutcome::NotAnswering:
+      Record({EventId::ServerNotAnswering, EventType::Warning,
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
+             "");
+      break;
+  }
+  Flush();
+}
+
+void EventRecorder::Flush() {
+  std::lock_guard<std::mutex> hold(lock_);
+  FlushLocked(false);
+}
+
+void EventRecorder::FlushAll() {
+  std::lock_guard<std::mutex> hold(lock_);
+  FlushLocked(true);
+}
+
+void EventRecorder::FlushLocked(bool all) {
+  uint64_t now = clock_();
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    const Window& w = it->second;
+    if (!all && now - w.start < kQuietMs) {
+      ++it;
+      continue;
+    }
+    if (w.held > 0)
+      sink_.Write({EventId::Suppressed,
+                   EventType::Information,
+                   {std::to_string(w.held), std::to_string(ShownEventId(w.id)), std::to_string((now - w.start) / 1000)}});
+    it = windows_.erase(it);
+  }
+}
+
+void EventRecorder::Record(EventEntry entry, const std::string& cause) {
+  std::lock_guard<std::mutex> hold(lock_);
+  // A minute that has just ended gets its summary before the entry that
+  // follows it, so the log stays in the order things happened.
+  FlushLocked(false);
+  std::string key = std::to_string(entry.id) + '|' + cause;
+  auto it = windows_.find(key);
+  if (it != windows_.end()) {
+    ++it->second.held;
+    return;
+  }
+  windows_.emplace(key, Window{clock_(), entry.id, 0});
+  sink_.Write(entry);
+}
+
+FailurePolicy GuardianFailurePolicy() {
+  FailurePolicy p;
+  p.resetSeconds = 24 * 60 * 60;
+  p.actions = {{FailureAction::Restart, 5000},
+               {FailureAction::Restart, 5000},
+               {FailureAction::Restart, 5000},
+               {FailureAction::None, 0}};
+  return p;
+}
+
+}  // namespace zn

@@ -1,0 +1,146 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zn {
+
+// The guardian's record in the Application event log, source "ZNTP": what
+// happened to the server and to the guardian, for an operator who wants to
+// know why the server restarted at 3 a.m. Entries are built here; writing
+// them is the platform's (guardian/EventLogWin.*).
+
+inline constexpr char kEventSourceName[] = "ZNTP";
+
+// The entry types, with the platform's EVENTLOG_* values.
+enum class EventType : uint16_t { Error = 1, Warning = 2, Information = 4 };
+
+// Message ids in the program's message table (guardian/GuardianEvents.mc),
+// severity bits included; Event Viewer shows the low word as the event id.
+// The Windows build checks these against the compiled table.
+namespace EventId {
+inline constexpr uint32_t ServiceStarted = 0x40000001;
+inline constexpr uint32_t ServerLaunched = 0x40000002;
+inline constexpr uint32_t ServerRelaunched = 0x80000003;
+inline constexpr uint32_t ServerSwitchedOff = 0x40000004;
+inline constexpr uint32_t ServerNotAnswering = 0x80000005;
+inline constexpr uint32_t LaunchRetried = 0x80000006;
+inline constexpr uint32_t GaveUp = 0xC0000007;
+inline constexpr uint32_t Suppressed = 0x40000008;
+}  // namespace EventId
+
+// The number Event Viewer shows for an id.
+inline constexpr uint32_t ShownEventId(uint32_t id) { return id & 0xFFFF; }
+
+// One entry as ReportEvent takes it: id, type and the insertion strings
+// (%1, %2 ... of the message text), in the program's code page.
+struct EventEntry {
+  uint32_t id = 0;
+  EventType type = EventType::Information;
+  std::vector<std::string> strings;
+  bool operator==(const EventEntry&) const = default;
+};
+
+class IEventSink {
+ public:
+  virtual ~IEventSink() = default;
+  // Failures are the platform's business: the record never reports them.
+  virtual void Write(const EventEntry& entry) = 0;
+};
+
+// "259 (0x00000103)": decimal for the small codes a program picks itself,
+// hex for the status codes a crash leaves.
+std::string ExitCodeText(uint32_t code);
+// "H:MM:SS", hours not wrapped at a day.
+std::string DurationText(uint64_t ms);
+// "2" or, when the platform has a text for it, "2 (text)".
+std::string ErrorText(uint32_t code, const std::string& systemText);
+
+// What one watch tick found and did, as far as the record cares.
+struct TickOutcome {
+  enum Kind {
+    Nothing,       // running and switched on, or ended and switched off
+    Relaunching,   // ended while switched on: a launch follows
+    SwitchedOff,   // running while switched off: terminated
+    NotAnswering,  // running but silent for too long: terminated
+  };
+  Kind kind = Nothing;
+  uint32_t pid = 0;
+  uint32_t exitCode = 0;        // Relaunching
+  uint64_t uptimeMs = 0;        // Relaunching: from its start to its end
+  int32_t silenceSeconds = 0;   // NotAnswering
+};
+
+// Builds the entries and keeps a server that dies every second from flooding
+// the log: an entry identical to one written less than a minute ago is not
+// written but counted, and once that minute is over one summary entry says
+// how many were held back. "Identical" means the same kind for the same
+// cause; what changes every time (process id, uptime, retry number) does not
+// make an entry new. Safe to call from the service thread and the timer.
+class EventRecorder {
+ public:
+  using Clock = std::function<uint64_t()>;                    // milliseconds, never going back
+  using ErrorDescriber = std::function<std::string(uint32_t)>;  // the platform's text for an error
+
+  static constexpr uint64_t kQuietMs = 60000;
+
+  EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError = {});
+
+  void ServiceStarted();
+  void ServerLaunched(uint32_t pid, const std::string& commandLine);
+  // A launch attempt failed with error and the launcher tries again: this is
+  // retry number retry (1-based) of retryCount allowed.
+  void LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount);
+  // The launcher gives up after attempts creation attempts and removes the
+  // service. Pending summaries go out first, so the log reads in order.
+  void GaveUp(int32_t attempts, uint32_t lastError);
+  // The entry for a tick's outcome (none for Nothing), then the summaries
+  // whose minute has passed: the tick is the record's clock.
+  void Tick(const TickOutcome& outcome);
+
+  // The summaries whose minute has passed.
+  void Flush();
+  // Every pending summary now, minute over or not: the guardian is ending.
+  void FlushAll();
+
+ private:
+  struct Window {
+    uint64_t start = 0;  // when the entry that opened it was written
+    uint32_t id = 0;
+    uint64_t held = 0;  // identical entries not written since
+  };
+
+  void Record(EventEntry entry, const std::string& cause);
+  void FlushLocked(bool all);
+  std::string Error(uint32_t code) const;
+
+  IEventSink& sink_;
+  Clock clock_;
+  ErrorDescriber describeError_;
+  std::mutex lock_;
+  std::map<std::string, Window> windows_;  // by kind and cause
+};
+
+// The service's failure actions: what the service control manager does when
+// the guardian's process dies without stopping its service.
+struct FailureAction {
+  enum Kind : uint32_t { None = 0, Restart = 1 };  // SC_ACTION_NONE, SC_ACTION_RESTART
+  Kind kind = None;
+  uint32_t delayMs = 0;
+  bool operator==(const FailureAction&) const = default;
+};
+
+struct FailurePolicy {
+  uint32_t resetSeconds = 0;  // failures counted within this period
+  std::vector<FailureAction> actions;
+};
+
+// Restart after 5 s, at most 3 times; the count starts again after a day
+// without failures. The manager repeats the last action for every further
+// failure, so a fourth "none" is what makes the restarts stop at three.
+FailurePolicy GuardianFailurePolicy();
+
+}  // namespace zn

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "guardian/Query.h"
+#include "settings/IniFile.h"
+
+namespace zn {
+
+// Four optional keys in section "服务器设置". Only ever read (by the guardian,
+// every tick): Apply and install never write them, so a file stays readable
+// by builds that do not know them, and the other way round.
+inline constexpr char kKeyHangCheck[] = "无响应检测";
+inline constexpr char kKeyQueryPort[] = "查询端口";
+inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
+inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
+
+inline constexpr int32_t kDefaultQueryPort = 27015;
+inline constexpr int32_t kDefaultSilenceSeconds = 60;
+inline constexpr int32_t kDefaultGraceSeconds = 120;
+// A server that renews its challenge costs one tick without an info reply,
+// so fewer than 3 s of silence could be nothing but that.
+inline constexpr int32_t kMinSilenceSeconds = 3;
+inline constexpr int32_t kMaxSeconds = 86400;
+
+struct HangSettings {
+  bool Enabled = false;
+  int32_t QueryPort = kDefaultQueryPort;
+  int32_t SilenceSeconds = kDefaultSilenceSeconds;
+  int32_t GraceSeconds = kDefaultGraceSeconds;
+};
+
+// The number after "-port" in the server's parameters (the port the server
+// answers queries on), else 27015.
+int32_t QueryPortFromParams(std::string_view serverParams);
+
+// Invalid or out-of-range values give the defaults: port 1 to 65535,
+// silence 3 to 86400 s, grace 0 to 86400 s.
+HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
+
+// Where the queries go: one datagram socket on the loopback interface.
+class IQueryChannel {
+ public:
+  virtual ~IQueryChannel() = default;
+  // Sends one datagram to 127.0.0.1:port; false when it could not go out.
+  virtual bool Send(uint16_t port, std::string_view datagram) = 0;
+  // The next datagram that has come from 127.0.0.1:port, without waiting;
+  // false when none is waiting.
+  virtual bool Receive(uint16_t port, std::string& datagram) = 0;
+};
+
+// Decides when a running server has stopped answering its queries.
+class HangCheck {
+ public:
+  using Clock = std::function<uint64_t()>;  // milliseconds, never going back
+
+  // Replies taken per tick at most: a flood of datagrams cannot hold the tick.
+  static constexpr int kMaxDatagramsPerTick = 64;
+
+  HangCheck(IQueryChannel& channel, Clock clock);
+
+  // A server has just been launched: its grace period starts now, and its
+  // silence is counted from the first query it is sent.
+  void Launched();
+
+  // One tick while the server runs: takes the replies that have arrived,
+  // then either finds the server hung (true; nothing is sent) or sends the
+  // next query. With the feature off nothing is sent or read.
+  bool Tick(const HangSettings& settings);
+
+ private:
+  IQueryChannel& channel_;
+  Clock clock_;
+  InfoQuery query_;
+  uint64_t launchedAt_;
+  uint64_t lastHeard_;
+  bool watching_ = false;
+  int32_t port_ = 0;
+};
+
+}  // namespace zn

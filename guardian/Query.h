@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zn {
+
+// The game's own UDP query: an A2S_INFO request and what comes back to it.
+// Datagrams are byte strings; nothing in a reply is trusted, lengths least of all.
+
+using QueryChallenge = std::array<uint8_t, 4>;
+
+// FF FF FF FF 54 "Source Engine Query" 00, followed by the challenge when the
+// server has asked for one.
+std::string BuildInfoRequest(const std::optional<QueryChallenge>& challenge = std::nullopt);
+
+enum class ReplyKind {
+  Ignored,    // too short, malformed, or not a reply to our request
+  Challenge,  // FF FF FF FF 41 + 4 bytes: ask again with these bytes
+  Alive,      // an info reply ('I' or the older 'm'), or a part of a split one
+};
+
+struct QueryReply {
+  ReplyKind kind = ReplyKind::Ignored;
+  QueryChallenge challenge{};  // set for ReplyKind::Challenge
+};
+
+QueryReply ParseQueryReply(std::string_view datagram);
+
+// One server's side of the exchange: the challenge it last gave us, and so
+// the request to send next. Holds 4 bytes however many challenges arrive.
+class InfoQuery {
+ public:
+  // Takes one datagram; true when it shows the server alive.
+  bool Take(std::string_view datagram);
+  std::string Request() const { return BuildInfoRequest(challenge_); }
+  // A new server process, or another port: an old challenge means nothing to it.
+  void Forget() { challenge_.reset(); }
+
+ private:
+  std::optional<QueryChallenge> challenge_;
+};
+
+}  // namespace zn

@@ -1,0 +1,228 @@
+// Which entries the guardian writes for what its body, its launcher and its
+// watch tick do, against fake processes, a fake service and a fake clock.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "FakeQueryChannel.h"
+#include "guardian/Guardian.h"
+#include "guardian/ServerProgram.h"
+
+using namespace zn;
+
+namespace {
+
+struct Processes final : IProcessApi {
+  struct Proc {
+    bool running = true;
+    uint32_t code = 259;
+    uint64_t uptime = 0;
+  };
+  bool launchable = true;
+  uint32_t error = 2;  // ERROR_FILE_NOT_FOUND
+  std::map<void*, Proc> procs;
+  uintptr_t next = 0x100;
+  uint32_t pid = 4000;
+
+  bool Create(const TCreateProcessCall&, TProcessInformation& info) override {
+    if (!launchable) return false;
+    void* h = reinterpret_cast<void*>(next += 8);
+    procs[h] = {};
+    info = {h, reinterpret_cast<void*>(next + 4), ++pid, 1};
+    return true;
+  }
+  bool ExitCode(void* h, uint32_t& code) override {
+    auto it = procs.find(h);
+    if (it == procs.end()) return false;
+    code = it->second.running ? 259 : it->second.code;
+    return true;
+  }
+  bool Terminate(void* h, uint32_t code) override {
+    auto it = procs.find(h);
+    if (it == procs.end()) return false;
+    if (it->second.running) it->second = {false, code, it->second.uptime};
+    return true;
+  }
+  void Close(void*) override {}
+  uint32_t LastError() override { return error; }
+  uint64_t UptimeMs(void* h) override { return procs.count(h) ? procs[h].uptime : 0; }
+
+  void End(void* h, uint32_t code, uint64_t uptime) { procs[h] = {false, code, uptime}; }
+};
+
+struct Guardian final : TGuardian {
+  explicit Guardian(Processes& p) : TGuardian(p) {}
+  bool on = true, retry = false, hang = false;
+  int32_t retries = 0;
+  bool terminated = false;
+  int removes = 0;
+
+  void ReadSettings() override {
+    ServerPath = "C:\\srv";
+    ServerParams = "-game cstrike";
+    StartServer = on;
+    AutoRetry = retry;
+    RetryCount = retries;
+    HideWindow = 1;
+    Hang = {};
+    Hang.Enabled = hang;
+    Hang.SilenceSeconds = 3;
+    Hang.GraceSeconds = 0;
+  }
+  void RemoveOwnService() override { ++removes; }
+  bool ServiceThreadAlive() override { return true; }
+  void MarkTerminated() override { terminated = true; }
+  bool TerminationMarked() override { return terminated; }
+  void ServeRequests() override { terminated = true; }  // a stop request arrives at once
+  void SetWatchTimer(bool) override {}
+};
+
+struct Sink final : IEventSink {
+  std::vector<EventEntry> entries;
+  void Write(const EventEntry& e) override { entries.push_back(e); }
+  std::vector<uint32_t> Ids() const {
+    std::vector<uint32_t> ids;
+    for (const auto& e : entries) ids.push_back(e.id);
+    return ids;
+  }
+};
+
+struct GuardianRecord : ::testing::Test {
+  Processes procs;
+  Guardian g{procs};
+  Sink sink;
+  uint64_t now = 5'000'000;
+  EventRecorder rec{sink, [this] { return now; }};
+  const std::string cmd = ServerCommandLine("C:\\srv", "-game cstrike");
+
+  void SetUp() override {
+    ServerProcess = {};
+    LaunchSucceeded = false;
+    g.SetRecord(&rec);
+  }
+  // The body as the service runs it, and then ticks as the timer would.
+  void Start() {
+    g.Execute();
+    g.terminated = false;  // the tests go on ticking a serving guardian
+  }
+  void TickAfter(uint64_t ms) {
+    now += ms;
+    g.Tick();
+  }
+};
+
+using ::testing::ElementsAre;
+
+TEST_F(GuardianRecord, BodyRecordsServiceStartAndTheLaunch) {
+  Start();
+  ASSERT_EQ(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[0], (EventEntry{EventId::ServiceStarted, EventType::Information, {}}));
+  EXPECT_EQ(sink.entries[1],
+            (EventEntry{EventId::ServerLaunched, EventType::Information, {std::to_string(procs.pid), cmd}}));
+}
+
+TEST_F(GuardianRecord, BodySwitchedOffRecordsOnlyTheStart) {
+  g.on = false;
+  Start();
+  TickAfter(1000);  // nothing launched: the termination has nothing to end
+  EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted));
+}
+
+// One tick per row, each on a guardian that is serving a running server.
+TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
+  Start();
+  sink.entries.clear();
+  void* first = ServerProcess.hProcess;
+  uint32_t firstPid = ServerProcess.dwProcessId;
+
+  TickAfter(1000);  // running, switched on
+  EXPECT_TRUE(sink.entries.empty());
+
+  procs.End(first, 7, 3'723'000);  // found ended, switched on: relaunched
+  TickAfter(61'000);                // past the minute of the first launch entry
+  ASSERT_EQ(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[0],
+            (EventEntry{EventId::ServerRelaunched, EventType::Warning, {"7 (0x00000007)", "1:02:03"}}));
+  EXPECT_EQ(sink.entries[1].id, EventId::ServerLaunched);
+  EXPECT_NE(sink.entries[1].strings[0], std::to_string(firstPid));
+  sink.entries.clear();
+
+  g.on = false;  // running, switched off: terminated
+  uint32_t secondPid = ServerProcess.dwProcessId;
+  TickAfter(1000);
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{
+                              {EventId::ServerSwitchedOff, EventType::Information, {std::to_string(secondPid)}}}));
+  sink.entries.clear();
+
+  TickAfter(1000);  // ended (by the termination), switched off: nothing
+  TickAfter(1000);
+  EXPECT_TRUE(sink.entries.empty());
+}
+
+TEST_F(GuardianRecord, ServerEndingEverySecondIsSummarisedNotRepeated) {
+  Start();
+  for (int i = 0; i < 120; ++i) {
+    procs.End(ServerProcess.hProcess, 1, 900);
+    TickAfter(1000);
+  }
+  g.terminated = true;
+  // The body's end releases what is still held.
+  rec.FlushAll();
+  int relaunched = 0, launched = 0;
+  uint64_t held = 0;
+  for (const auto& e : sink.entries) {
+    relaunched += e.id == EventId::ServerRelaunched;
+    launched += e.id == EventId::ServerLaunched;
+    if (e.id == EventId::Suppressed) held += std::stoull(e.strings[0]);
+  }
+  EXPECT_LE(relaunched, 3);
+  EXPECT_LE(launched, 3);
+  EXPECT_EQ(relaunched + launched + held, 120u + 121u);
+}
+
+TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
+  FakeQueryChannel channel;  // nothing ever answers
+  HangCheck check{channel, [this] { return now; }};
+  g.WatchReplies(&check);
+  g.hang = true;
+  Start();
+  sink.entries.clear();
+  const uint32_t pid = ServerProcess.dwProcessId;
+  for (int i = 0; i < 10 && sink.entries.empty(); ++i) TickAfter(1000);
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{
+                              {EventId::ServerNotAnswering, EventType::Warning, {std::to_string(pid), "3"}}}));
+}
+
+TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {
+  procs.launchable = false;
+  procs.error = 2;
+  g.retry = true;
+  g.retries = 2;
+  Start();
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::LaunchRetried, EventId::Suppressed,
+                                      EventId::GaveUp));
+  EXPECT_EQ(sink.entries[1].strings, (std::vector<std::string>{"2", "1", "2"}));
+  EXPECT_EQ(sink.entries[2].strings[0], "1");  // the second retry, held back
+  EXPECT_EQ(sink.entries[3], (EventEntry{EventId::GaveUp, EventType::Error, {"3", "2"}}));
+}
+
+TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
+  procs.launchable = false;
+  procs.error = 5;
+  Start();
+  EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::GaveUp));
+  EXPECT_EQ(sink.entries[1].strings, (std::vector<std::string>{"1", "5"}));
+}
+
+TEST_F(GuardianRecord, NoRecordNoEntriesAndTheSameBehaviour) {
+  g.SetRecord(nullptr);
+  Start();
+  procs.End(ServerProcess.hProcess, 1, 10);
+  TickAfter(1000);
+  EXPECT_TRUE(sink.entries.empty());
+  EXPECT_EQ(procs.procs.size(), 2u);  // still relaunched
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#pragma once
+// The guardian installed as a real service over the stand-in server, for the
+// hung-server tests: the settings file written by hand, the servers the
+// guardian launched read back from the stand-in's logs.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "guardian/HangCheck.h"
+#include "settings/ServerCFG.h"
+#include "support/GuardianTest.h"
+#include "support/WinTest.h"
+
+namespace wt {
+
+// A loopback UDP port nothing holds right now. Fixed numbers would collide
+// when two test runs share a host: their servers would answer each other's
+// guardians.
+inline uint16_t FreeUdpPort() {
+  static WSADATA wsa;
+  static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  if (!started) return 0;
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  uint16_t port = 0;
+  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (s != INVALID_SOCKET) closesocket(s);
+  return port;
+}
+
+class GuardedServer {
+ public:
+  // A folder with Zenthrop.exe, the stand-in and a settings file that starts
+  // the server hidden on a free port, with `extra` keys ("key=value" lines).
+  GuardedServer(const std::string& name, const std::vector<std::string>& extra) : port_(FreeUdpPort()) {
+    dir_ = MakeFolder(name);
+    exe_ = InstallProgram(dir_);
+    std::string ini = std::string("[") + zn::kSection + "]\r\n";
+    ini += std::string(zn::kKeyServerPath) + "=" + dir_.substr(0, dir_.size() - 1) + "\r\n";
+    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port_) + " +map de_dust2\r\n";
+    ini += std::string(zn::kKeyAutoRetry) + "=0\r\n";
+    ini += std::string(zn::kKeyStartServer) + "=1\r\n";
+    ini += std::string(zn::kKeyHideWindow) + "=1\r\n";
+    for (const std::string& line : extra) ini += line + "\r\n";
+    WriteFile(dir_ + zn::kSettingsFileName, ini);
+  }
+
+  ~GuardedServer() {
+    if (installed_) gt::UninstallGuardian(exe_);
+    gt::KillAll(dir_);  // the guardian leaves its servers running when it goes
+  }
+
+  const std::string& Dir() const { return dir_; }
+  uint16_t Port() const { return port_; }
+
+  // Registers and starts the service silently, as "/Install" does, and
+  // waits until it runs.
+  bool Install() { return installed_ = gt::InstallGuardian(exe_); }
+
+  // Process ids of every server launched so far, in launch order.
+  std::vector<DWORD> ServerPids() const {
+    std::vector<DWORD> pids;
+    for (const gt::Launch& l : gt::Launches(dir_)) pids.push_back(l.pid);
+    return pids;
+  }
+
+  // Waits for the n-th launch (1-based); its pid, or 0.
+  DWORD WaitForLaunch(size_t n, DWORD timeoutMs) const {
+    DWORD pid = 0;
+    WaitFor(
+        [&] {
+          auto pids = ServerPids();
+          if (pids.size() < n) return false;
+          pid = pids[n - 1];
+          return true;
+        },
+        timeoutMs);
+    return pid;
+  }
+
+  // Queries the stand-in logged as received by pid, all or those it gave this reply.
+  int Queries(DWORD pid, const std::string& sent = "") const {
+    const std::string log = ReadFile(dir_ + "QUERY.LOG");
+    const std::string head = "pid=" + std::to_string(pid) + "|";
+    int n = 0;
+    for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+      std::string line = log.substr(pos, end - pos);
+      if (line.starts_with(head) && (sent.empty() || line.ends_with("|sent=" + sent))) ++n;
+    }
+    return n;
+  }
+
+  bool QueryLogExists() const { return FileExists(dir_ + "QUERY.LOG"); }
+
+  void Switch(const char* file, bool on) const {
+    if (on)
+      WriteFile(dir_ + file, "");
+    else
+      DeleteFileA((dir_ + file).c_str());
+  }
+
+ private:
+  uint16_t port_;
+  std::string dir_;
+  std::string exe_;
+  bool installed_ = false;
+};
+
+// A server process the test watches by pid: it did not start it.
+struct Watched {
+  HANDLE h = nullptr;
+  explicit Watched(DWORD pid) : h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {}
+  ~Watched() {
+    if (h) CloseHandle(h);
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+  bool Running() const { return h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; }
+  // True when it ended within the time.
+  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h, timeoutMs) == WAIT_OBJECT_0; }
+  DWORD ExitCode() const {
+    DWORD code = 0;
+    GetExitCodeProcess(h, &code);
+    return code;
+  }
+};
+
+inline std::string Key(const char* key, const char* value) { return std::string(key) + "=" + value; }
+
+}  // namespace wt
