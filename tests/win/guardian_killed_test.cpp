@@ -55,9 +55,11 @@ TEST(GuardianKilled, TheSettingsFileIsLeftAsItWas) {
     EXPECT_EQ(wt::ReadFile(ini), bytes);
     EXPECT_EQ(Entries(dir), entries);
     // Windows' manager reports the service stopped once its process is
-    // gone; Wine's goes on reporting it running. Either way it starts again.
+    // gone, and may start it again by the failure actions; Wine's goes on
+    // reporting it running. Either way it runs again.
     wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 1000);
-    ASSERT_TRUE(gt::StartGuardian()) << "start refused, error " << GetLastError();
+    ASSERT_TRUE(gt::StartGuardian() || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING)
+        << "start refused, error " << GetLastError();
     ASSERT_TRUE(wt::WaitFor(
         [&] {
           const DWORD now = gt::GuardianPid();
