@@ -4,6 +4,18 @@
 
 namespace zn {
 
+void TGuardian::ReadFrom(TIniFile& file, const sServerCFG& defaults) {
+  GuardianSettings s;
+  GuardianRead(s, file, defaults);
+  ServerPath = s.ServerPath;
+  ServerParams = s.ServerParams;
+  StartServer = s.StartServer;
+  AutoRetry = s.AutoRetry;
+  RetryCount = s.RetryCount;
+  HideWindow = s.HideWindow ? 1 : 0;
+  Hang = ReadHangSettings(file, ServerParams);
+}
+
 TProcessInformation ServerProcess;
 bool LaunchSucceeded = false;
 

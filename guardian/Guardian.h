@@ -5,6 +5,8 @@
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ProcessApi.h"
+#include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
 namespace zn {
 
@@ -54,6 +56,9 @@ class TGuardian {
  protected:
   // Guardian read into the fields above (RetryCounter excepted), Hang included.
   virtual void ReadSettings() = 0;
+  // The read every ReadSettings performs: the file's values, the window's
+  // record for the defaults.
+  void ReadFrom(TIniFile& file, const sServerCFG& defaults);
   // The silent remove action against the guardian's own service.
   virtual void RemoveOwnService() = 0;
   virtual bool ServiceThreadAlive() = 0;

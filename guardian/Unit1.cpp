@@ -25,17 +25,7 @@ void TZNTP::ServiceExecute() {
 
 void TZNTP::Timer1Timer() { Tick(); }
 
-void TZNTP::ReadSettings() {
-  GuardianSettings s;
-  GuardianRead(s, SettingsFile, fMain->Settings);
-  ServerPath = s.ServerPath;
-  ServerParams = s.ServerParams;
-  StartServer = s.StartServer;
-  AutoRetry = s.AutoRetry;
-  RetryCount = s.RetryCount;
-  HideWindow = s.HideWindow ? TRUE : FALSE;
-  Hang = ReadHangSettings(SettingsFile, ServerParams);
-}
+void TZNTP::ReadSettings() { ReadFrom(SettingsFile, fMain->Settings); }
 
 void TZNTP::RemoveOwnService() { fMain->BBUninstallClick(nullptr); }
 

@@ -96,17 +96,7 @@ struct FakeGuardian final : TGuardian {
 
   void Set(const std::string& key, const std::string& value) { profile.Set(kFile, key, value); }
 
-  void ReadSettings() override {
-    GuardianSettings s;
-    GuardianRead(s, ini, defaults);
-    ServerPath = s.ServerPath;
-    ServerParams = s.ServerParams;
-    StartServer = s.StartServer;
-    AutoRetry = s.AutoRetry;
-    RetryCount = s.RetryCount;
-    HideWindow = s.HideWindow ? 1 : 0;
-    Hang = ReadHangSettings(ini, ServerParams);
-  }
+  void ReadSettings() override { ReadFrom(ini, defaults); }
   void RemoveOwnService() override {
     ++removes;
     events.push_back(timer ? "remove(timer on)" : "remove");

@@ -189,17 +189,7 @@ class TickBench final : public TGuardian {
   }
 
  private:
-  void ReadSettings() override {  // as TZNTP::ReadSettings
-    GuardianSettings s;
-    GuardianRead(s, file_, defaults_);
-    ServerPath = s.ServerPath;
-    ServerParams = s.ServerParams;
-    StartServer = s.StartServer;
-    AutoRetry = s.AutoRetry;
-    RetryCount = s.RetryCount;
-    HideWindow = s.HideWindow ? TRUE : FALSE;
-    Hang = ReadHangSettings(file_, ServerParams);
-  }
+  void ReadSettings() override { ReadFrom(file_, defaults_); }  // as TZNTP::ReadSettings
   void RemoveOwnService() override {}
   bool ServiceThreadAlive() override { return false; }
   void MarkTerminated() override {}

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "settings/ServerCFG.h"
+#include "support/ServiceTest.h"
 #include "support/WinTest.h"
 
 namespace gt {
@@ -38,19 +39,7 @@ std::vector<Launch> Launches(const std::string& folder) {
   return out;
 }
 
-DWORD ServiceState() {
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (!scm) return 0;
-  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_QUERY_STATUS);
-  DWORD state = 0;
-  if (s) {
-    SERVICE_STATUS st{};
-    if (QueryServiceStatus(s, &st)) state = st.dwCurrentState;
-    CloseServiceHandle(s);
-  }
-  CloseServiceHandle(scm);
-  return state;
-}
+DWORD ServiceState() { return wt::ServiceState(kService); }
 
 DWORD GuardianPid() {
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -69,15 +58,7 @@ DWORD GuardianPid() {
   return pid;
 }
 
-bool StopGuardian() {
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_STOP);
-  SERVICE_STATUS st{};
-  bool ok = s && ControlService(s, SERVICE_CONTROL_STOP, &st);
-  if (s) CloseServiceHandle(s);
-  if (scm) CloseServiceHandle(scm);
-  return ok;
-}
+bool StopGuardian() { return wt::StopService(kService); }
 
 bool StartGuardian() {
   SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
