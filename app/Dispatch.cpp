@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "guardian/Unit1.h"
+#include "service/Registration.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -24,8 +25,13 @@ void TZNTP::ServiceCreate() {
   fMain->FormShow();
   g_mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
   switch (g_mode) {
-    case Mode::Service:
+    case Mode::Service: {
+      // Which instance this copy is, is found from the registrations, as
+      // every other mode finds it: nothing on the command line says so.
+      std::string name = GuardianServiceName();
+      ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
       return;
+    }
     case Mode::Install:
       fMain->BBInstallClick(nullptr);
       return;

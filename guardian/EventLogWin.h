@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "guardian/EventRecord.h"
 
@@ -14,21 +15,23 @@ namespace zn {
 // action sets the service's failure actions. None of it shows a message or
 // touches a file or a control; every failure is silent.
 
-// The guardian's record, made on first use: ReportEventA under "ZNTP", the
+// The guardian's record, made on first use: ReportEventA under the source
+// of the guardian's instance (the first call's source holds for good), the
 // tick count as its clock, the system's error texts.
-EventRecorder& GuardianEvents();
+EventRecorder& GuardianEvents(const std::string& source = kEventSourceName);
 
 // Writes each entry with ReportEventA; the source handle is taken at the
 // first entry and kept until the process ends.
 class WinEventSink final : public IEventSink {
  public:
-  WinEventSink() = default;
+  explicit WinEventSink(std::string source = kEventSourceName) : sourceName_(std::move(source)) {}
   ~WinEventSink() override;
   WinEventSink(const WinEventSink&) = delete;
   WinEventSink& operator=(const WinEventSink&) = delete;
   void Write(const EventEntry& entry) override;
 
  private:
+  std::string sourceName_;
   HANDLE source_ = nullptr;
 };
 
@@ -40,16 +43,19 @@ std::string SystemErrorText(DWORD code);
 // still runs; 0 when its times cannot be read.
 uint64_t ProcessUptimeMs(HANDLE process);
 
-// Where Event Viewer looks up the source's message texts.
+// Where Event Viewer looks up a source's message texts: this key followed by
+// the source's name; the first instance's is kEventSourceKey.
+inline constexpr char kEventSourcesKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 inline constexpr char kEventSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\ZNTP";
+std::string EventSourceKey(const std::string& source);
 inline constexpr DWORD kEventTypesSupported =
     EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
 
 // Registers the source with messageFile (the program itself) as the holder
 // of its texts. Returns whether both values were written.
-bool InstallEventSource(const std::string& messageFile);
+bool InstallEventSource(const std::string& messageFile, const std::string& source = kEventSourceName);
 // Removes the source's key; true when it is gone (also when it never was).
-bool RemoveEventSource();
+bool RemoveEventSource(const std::string& source = kEventSourceName);
 
 // ChangeServiceConfig2A's shape, so a test can see what the platform gets.
 using ChangeServiceConfig2Fn = BOOL(WINAPI*)(SC_HANDLE, DWORD, LPVOID);

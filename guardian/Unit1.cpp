@@ -19,7 +19,8 @@ TZNTP::TZNTP()
 }
 
 void TZNTP::ServiceExecute() {
-  SetRecord(&GuardianEvents());
+  // Each instance writes under its own source, named as its service.
+  SetRecord(&GuardianEvents(Name()));
   Execute();
 }
 

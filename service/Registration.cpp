@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "app/Application.h"
+#include "guardian/EventLogWin.h"
 #include "guardian/ServerProgram.h"
 #include "service/RecordSetup.h"
 #include "service/ServiceActions.h"
 #include "service/WinRecordSetup.h"
 #include "service/WinServiceManager.h"
+#include "settings/WinProfile.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -21,14 +23,22 @@ class WindowHost final : public IRegistrationHost {
 
   void Apply() override { window_.bSaveClick(); }
   std::string ServerFolderText() override { return TfMain::Text(window_.CSSPath); }
+  std::string ServerParamsText() override { return TfMain::Text(window_.CSSParam); }
   std::string ProgramPath() override { return ExePath(); }
   bool FileExists(const std::string& path) override { return FileExistsOnDisk(path); }
+  bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  IProfile& Profile() override { return WinProfile::Instance(); }
+  void Record(const std::string& source, const EventEntry& entry) override { WinEventSink(source).Write(entry); }
   void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }
   void WaitAndPump(uint32_t ms) override {
     Sleep(ms);
     ProcessMessages();
   }
-  void SetServiceButtons(bool installed) override { window_.SetServiceButtons(installed); }
+  void SetServiceButtons(bool installed) override {
+    window_.SetServiceButtons(installed);
+    // An install may have given the copy its number, a removal taken it.
+    window_.ShowInstance(InstalledGuardian().number);
+  }
 
  private:
   TfMain& window_;
@@ -36,9 +46,15 @@ class WindowHost final : public IRegistrationHost {
 
 }  // namespace
 
-bool GuardianInstalled() {
+FamilyMember InstalledGuardian() {
   WinServiceManager scm(ScmHandle);
-  return ServiceInstalled(scm);
+  return InstalledInstance(scm, ExePath(), SamePathOnDisk);
+}
+
+std::string GuardianServiceName() {
+  WinServiceManager scm(ScmHandle);
+  FamilyMember own = OwnInstance(Family(scm), ExePath(), SamePathOnDisk);
+  return own ? own.name : InstanceName(kFirstInstance);
 }
 
 // A button passes itself as the sender; the command line and the launcher

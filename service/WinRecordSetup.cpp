@@ -4,9 +4,11 @@
 
 namespace zn {
 
-bool WinRecordSetup::InstallSource(const std::string& messageFile) { return InstallEventSource(messageFile); }
+bool WinRecordSetup::InstallSource(const std::string& source, const std::string& messageFile) {
+  return InstallEventSource(messageFile, source);
+}
 
-bool WinRecordSetup::RemoveSource() { return RemoveEventSource(); }
+bool WinRecordSetup::RemoveSource(const std::string& source) { return RemoveEventSource(source); }
 
 bool WinRecordSetup::SetFailureActions(ServiceRef service, const FailurePolicy& policy) {
   return zn::SetFailureActions(reinterpret_cast<SC_HANDLE>(service), policy);

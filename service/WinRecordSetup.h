@@ -8,8 +8,8 @@ namespace zn {
 // one WinServiceManager made, whose reference is the service handle itself.
 class WinRecordSetup final : public IRecordSetup {
  public:
-  bool InstallSource(const std::string& messageFile) override;
-  bool RemoveSource() override;
+  bool InstallSource(const std::string& source, const std::string& messageFile) override;
+  bool RemoveSource(const std::string& source) override;
   bool SetFailureActions(ServiceRef service, const FailurePolicy& policy) override;
 };
 

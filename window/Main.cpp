@@ -390,7 +390,9 @@ void TfMain::Centre() {
 
 // The fill: the show event, and once at start-up in every mode.
 void TfMain::FormShow() {
-  SetServiceButtons(GuardianInstalled());
+  FamilyMember instance = InstalledGuardian();
+  SetServiceButtons(static_cast<bool>(instance));
+  ShowInstance(instance.number);
   SetText(CSSPath, Settings.ServerPath);
   SetText(CSSParam, Settings.ServerParams);
   SetChecked(AutoRetray, Settings.AutoRetry);
@@ -440,6 +442,8 @@ void TfMain::SetServiceButtons(bool installed) {
   EnableWindow(BBInstall, !installed);
   EnableWindow(BBUninstall, installed);
 }
+
+void TfMain::ShowInstance(int instance) { SetText(Handle, FormCaption(instance)); }
 
 std::string TfMain::Text(HWND control) {
   int n = GetWindowTextLengthA(control);

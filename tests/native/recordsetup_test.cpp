@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FakeProfile.h"
 #include "service/RecordSetup.h"
+#include "settings/ServerCFG.h"
 
 using namespace zn;
 using ::testing::ElementsAre;
@@ -25,6 +27,14 @@ struct World final : IServiceManager, IRegistrationHost, IRecordSetup {
   uintptr_t next = 1;
   Log log;
 
+  std::vector<std::string> ServiceNames() override {
+    if (!registered) return {};
+    return {"ZNTP"};
+  }
+  bool CommandLine(const std::string&, std::string& text) override {
+    text = GuardianServiceRecord(kProgram).commandLine;
+    return registered;
+  }
   ServiceRef Open(const std::string&, uint32_t) override {
     log.push_back("open");
     return registered ? Ref() : nullptr;
@@ -55,18 +65,23 @@ struct World final : IServiceManager, IRegistrationHost, IRecordSetup {
 
   void Apply() override { log.push_back("apply"); }
   std::string ServerFolderText() override { return "C:\\srv"; }
+  std::string ServerParamsText() override { return kDefaultServerParams; }
   std::string ProgramPath() override { return kProgram; }
   bool FileExists(const std::string&) override { return true; }
+  bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
+  IProfile& Profile() override { return profile; }
+  void Record(const std::string& source, const EventEntry&) override { log.push_back("record " + source); }
+  FakeProfile profile;
   void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
   void WaitAndPump(uint32_t) override { log.push_back("wait"); }
   void SetServiceButtons(bool installed) override { log.push_back(installed ? "buttons installed" : "buttons not"); }
 
-  bool InstallSource(const std::string& file) override {
-    log.push_back("source " + file);
+  bool InstallSource(const std::string& source, const std::string& file) override {
+    log.push_back("source " + source + " " + file);
     return !setupFails;
   }
-  bool RemoveSource() override {
-    log.push_back("source removed");
+  bool RemoveSource(const std::string& source) override {
+    log.push_back("source " + source + " removed");
     return !setupFails;
   }
   bool SetFailureActions(ServiceRef s, const FailurePolicy& p) override {
@@ -91,8 +106,8 @@ TEST(RecordSetup, InstallSetsFailureActionsAndSourceBeforeTheStart) {
   World w;
   RecordSetupServiceManager scm(w, w, kProgram);
   InstallAction(scm, w, false);
-  EXPECT_THAT(w.log, ElementsAre("apply", "create", "failure actions", "source " + kProgram, "start", "close", "open",
-                                 "close", "buttons installed"));
+  EXPECT_THAT(w.log, ElementsAre("apply", "create", "failure actions", "source ZNTP " + kProgram, "start", "close",
+                                 "open", "close", "buttons installed"));
 }
 
 TEST(RecordSetup, InstallOverAnExistingServiceLeavesItsSetupAlone) {
@@ -109,7 +124,7 @@ TEST(RecordSetup, RemoveTakesTheSourceOnlyWhenTheServiceIsDeleted) {
   RecordSetupServiceManager scm(w, w, kProgram);
   RemoveAction(scm, w, false);
   EXPECT_THAT(w.log,
-              ElementsAre("open", "wait", "stop", "wait", "delete", "source removed", "close", "open", "buttons not"));
+              ElementsAre("open", "wait", "stop", "wait", "delete", "source ZNTP removed", "close", "buttons not"));
 
   World refused;
   refused.registered = true;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "FakeProfile.h"
 #include "app/CommandLine.h"
 #include "service/ServiceActions.h"
 #include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
 using namespace zn;
 
@@ -24,8 +26,8 @@ std::string Msg(const char* text) { return std::string("msg ") + text; }
 const std::string kServerFolder = "C:\\srv\\";
 const std::string kProgram = "C:\\服务器 目录\\Zenthrop.exe";
 
-// A service manager with one possible service, and the window around the
-// actions. Stops take effect at once; a deleted service disappears once it
+// A service manager with one possible service, the copy's own first
+// instance, and the window around the actions. Stops take effect at once; a deleted service disappears once it
 // has stopped and no handle to it is open, here or elsewhere.
 class World final : public IServiceManager, public IRegistrationHost {
  public:
@@ -43,6 +45,15 @@ class World final : public IServiceManager, public IRegistrationHost {
   bool applyRefused = false;
   Log log;
 
+  std::vector<std::string> ServiceNames() override {
+    if (!managerOpen || !registered) return {};
+    return {"ZNTP"};
+  }
+  bool CommandLine(const std::string& name, std::string& text) override {
+    if (!managerOpen || !registered || name != "ZNTP") return false;
+    text = GuardianServiceRecord(kProgram).commandLine;
+    return true;
+  }
   ServiceRef Open(const std::string& name, uint32_t access) override {
     log.push_back("open");
     EXPECT_EQ(access, 0xF01FFu);
@@ -85,11 +96,16 @@ class World final : public IServiceManager, public IRegistrationHost {
     if (applyRefused) throw EIniFileException(kServerFolder + "ZNTP.INI");
   }
   std::string ServerFolderText() override { return kServerFolder; }
+  std::string ServerParamsText() override { return kDefaultServerParams; }
   std::string ProgramPath() override { return kProgram; }
   bool FileExists(const std::string& path) override {
     log.push_back("exists " + path);
     return serverPresent;
   }
+  bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
+  IProfile& Profile() override { return profile; }
+  void Record(const std::string& source, const EventEntry&) override { log.push_back("record " + source); }
+  FakeProfile profile;
   void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
   void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }
   void SetServiceButtons(bool installed) override {
@@ -172,9 +188,9 @@ TEST(Registration, InstallAction) {
       {"silent, already registered", false, true, true, true, false,
        {"apply", "create", "open", "close", "buttons installed"}, false},
       {"operator, no manager", true, true, false, false, false,
-       {"apply", exists, "create", Msg(kMsgInstallFailed), "open", "buttons not installed"}, false},
+       {"apply", exists, "create", Msg(kMsgInstallFailed), "buttons not installed"}, false},
       {"silent, no manager", false, true, false, false, false,
-       {"apply", "create", "open", "buttons not installed"}, false},
+       {"apply", "create", "buttons not installed"}, false},
   };
   for (const InstallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,19 +236,19 @@ struct RemoveCase {
 };
 
 TEST(Registration, RemoveAction) {
-  const Log nothingThere = {"open", Msg(kMsgOpenFailed), "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000",
-                            "delete", Msg(kMsgRemoveFailed), "open", "buttons not installed"};
+  // Nothing of the copy's registered: no name is opened at all.
+  const Log nothingThere = {Msg(kMsgOpenFailed), "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000",
+                            "delete", Msg(kMsgRemoveFailed), "buttons not installed"};
   const RemoveCase cases[] = {
       // Buttons by the installed test, as after an install: the operator can reinstall.
       {"operator, running", true, true, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", Msg(kMsgRemoved), "close", "open",
-        "buttons not installed"},
+       {"open", "wait 1000", "stop", "wait 1000", "delete", Msg(kMsgRemoved), "close", "buttons not installed"},
        false},
       {"silent, running", false, true, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "close", "open", "buttons not installed"}, false},
+       {"open", "wait 1000", "stop", "wait 1000", "delete", "close", "buttons not installed"}, false},
       {"operator, stopped", true, true, true, false, 0,
        {"open", "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000", "delete", Msg(kMsgRemoved), "close",
-        "open", "buttons not installed"},
+        "buttons not installed"},
        false},
       // Only marked for deletion while another handle holds it: still installed.
       {"operator, held elsewhere", true, true, true, true, 1,
@@ -242,9 +258,9 @@ TEST(Registration, RemoveAction) {
       {"operator, not installed", true, true, false, false, 0, nothingThere, false},
       {"operator, no manager", true, false, true, true, 0, nothingThere, true},
       {"silent, not installed", false, true, false, false, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "open", "buttons not installed"}, false},
+       {"wait 1000", "stop", "wait 1000", "delete", "buttons not installed"}, false},
       {"silent, no manager", false, false, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "open", "buttons not installed"}, true},
+       {"wait 1000", "stop", "wait 1000", "delete", "buttons not installed"}, true},
   };
   for (const RemoveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,12 +278,13 @@ TEST(Registration, RemoveAction) {
 
 TEST(Registration, InstalledTestClosesWhatItOpens) {
   World w;
-  EXPECT_FALSE(ServiceInstalled(w));
+  auto installed = [&] { return InstalledInstance(w, kProgram, [](auto& a, auto& b) { return a == b; }).number; };
+  EXPECT_EQ(installed(), 0);
   w.registered = true;
-  EXPECT_TRUE(ServiceInstalled(w));
+  EXPECT_EQ(installed(), 1);
   EXPECT_EQ(w.OpenHandles(), 0);
   w.managerOpen = false;
-  EXPECT_FALSE(ServiceInstalled(w));
+  EXPECT_EQ(installed(), 0);
 }
 
 }  // namespace
