@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "service/ServiceActions.h"
+#include "guardian/ServerProgram.h"
 #include "service/WinServiceManager.h"
 #include "settings/ServerCFG.h"
+#include "settings/WinProfile.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
 
@@ -173,8 +175,12 @@ class RecordingHost final : public IRegistrationHost {
   int buttons = -1;
   void Apply() override {}
   std::string ServerFolderText() override { return wt::BinFolder(); }
+  std::string ServerParamsText() override { return kDefaultServerParams; }
   std::string ProgramPath() override { return wt::BinFolder() + "Zenthrop.exe"; }
   bool FileExists(const std::string&) override { return true; }
+  bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  IProfile& Profile() override { return WinProfile::Instance(); }
+  void Record(const std::string&, const EventEntry&) override { messages.push_back("record"); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void WaitAndPump(uint32_t) override {}
   void SetServiceButtons(bool installed) override { buttons = installed; }
