@@ -1,7 +1,5 @@
 #include "service/WinServiceManager.h"
 
-#include <algorithm>
-
 #include "app/Handle.h"
 
 namespace zn {
@@ -25,21 +23,23 @@ std::vector<std::string> WinServiceManager::ServiceNames() {
     Refuse();
     return names;
   }
-  // The list comes in as many calls as the buffer needs; the resume handle
-  // says where the next one goes on. Drivers are never of the family.
+  // No resume handle: Wine does not support one (it would start over each
+  // time), so a buffer too small is grown to what the manager asks for and
+  // the whole list taken again. Drivers are never of the family.
   std::vector<BYTE> buffer(16 * 1024);
-  DWORD resume = 0;
-  for (;;) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD needed = 0, count = 0;
-    BOOL done = EnumServicesStatusExA(manager_, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr);
-    if (!done && GetLastError() != ERROR_MORE_DATA) return names;
-    const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
-    for (DWORD i = 0; i < count; ++i) names.emplace_back(entries[i].lpServiceName);
-    if (done) return names;
-    // Nothing fitted: not even one entry, so the buffer grows.
-    if (count == 0) buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+    if (EnumServicesStatusExA(manager_, SC_ENUM_PROCESS_INFO, SERVICE_WIN32, SERVICE_STATE_ALL, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &needed, &count, nullptr, nullptr)) {
+      const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+      for (DWORD i = 0; i < count; ++i) names.emplace_back(entries[i].lpServiceName);
+      return names;
+    }
+    if (GetLastError() != ERROR_MORE_DATA) return names;
+    // Services registered meanwhile may need a little more.
+    buffer.resize(buffer.size() + needed + 4096);
   }
+  return names;
 }
 
 bool WinServiceManager::CommandLine(const std::string& name, std::string& text) {
