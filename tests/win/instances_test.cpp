@@ -239,6 +239,20 @@ TEST_F(Instances, AFourthCopyOnTheFirstsPortOrServerIsRefused) {
     EXPECT_EQ(wt::ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING)) << name;
 }
 
+// A copy whose server cannot be launched at all gives up and removes its
+// own service: the next free name, and no other.
+TEST_F(Instances, AGivingUpCopyRemovesOnlyItsOwnService) {
+  auto servers = Servers();
+  Copy broken("inst_6", wt::FreeUdpPort());
+  DeleteFileA((broken.dir + "HLDS.EXE").c_str());
+  EXPECT_EQ(wt::RunWatched(Quoted(broken.exe) + " /Install").exitCode, 0u);
+  EXPECT_EQ(wt::QueryConfig("ZNTP4").binaryPath, Quoted(broken.exe) + " /Start_Service");
+  EXPECT_TRUE(wt::WaitForServiceGone("ZNTP4", 15000)) << "state " << wt::ServiceState("ZNTP4");
+  for (const char* name : {"ZNTP", "ZNTP2", "ZNTP3"})
+    EXPECT_EQ(wt::ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING)) << name;
+  for (DWORD pid : servers) EXPECT_TRUE(gt::Alive(pid));
+}
+
 TEST_F(Instances, UninstallingTheSecondLeavesTheFirstAndThirdGuarded) {
   auto servers = Servers();
   wt::SilentRun run = wt::RunWatched(Quoted(Nth(2).exe) + " /UnInstall");
