@@ -2,40 +2,34 @@
 
 #include <windows.h>
 
-#include "guardian/Unit1.h"
 #include "window/Main.h"
 
 namespace zn {
-namespace {
-Mode g_mode = Mode::Interactive;
-}
-
-Mode DispatchedMode() { return g_mode; }
 
 std::string SystemUpper(std::string text) {
   if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
   return text;
 }
 
-// The mode dispatch. The fill comes first in every mode, so the silent
-// actions see the loaded settings in the window's fields. Our framework only
-// runs in service mode, so no argument ever needs hiding from it.
-void TZNTP::ServiceCreate() {
-  fMain->FormShow();
-  g_mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
-  switch (g_mode) {
+// Our framework only runs in service mode, so no argument ever needs hiding
+// from it.
+Mode ServiceCreate(TfMain& window) {
+  window.FormShow();
+  const Mode mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
+  switch (mode) {
     case Mode::Service:
-      return;
+      break;
     case Mode::Install:
-      fMain->BBInstallClick(nullptr);
-      return;
+      window.BBInstallClick(nullptr);
+      break;
     case Mode::Uninstall:
-      fMain->BBUninstallClick(nullptr);
-      return;
+      window.BBUninstallClick(nullptr);
+      break;
     case Mode::Interactive:
-      fMain->ShowModal();
-      return;
+      window.ShowModal();
+      break;
   }
+  return mode;
 }
 
 }  // namespace zn

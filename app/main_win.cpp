@@ -3,24 +3,29 @@
 
 #include <exception>
 
-#include "app/Application.h"
 #include "app/Dispatch.h"
+#include "framework/Application.h"
 #include "guardian/Unit1.h"
 #include "window/Main.h"
 
 using namespace zn;
 
+// The one place where the parts meet: the window, the guardian service and
+// the registration the guardian removes itself with.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     fMain = new TfMain();
-    ZNTP = new TZNTP();
+    ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
+    // Interactive until the dispatch has chosen: an action that throws
+    // leaves no service to run.
+    Mode mode = Mode::Interactive;
     try {
-      ZNTP->ServiceCreate();
+      mode = ServiceCreate(*fMain);
     } catch (const std::exception& e) {
       ShowException(e);
     }
-    if (DispatchedMode() == Mode::Service) ZNTP->Run();
+    if (mode == Mode::Service) ZNTP->Run();
   } catch (const std::exception& e) {
     ShowStartupException(e);
   }

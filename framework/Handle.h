@@ -1,25 +1,25 @@
 #pragma once
-#include <windows.h>
-
 #include <utility>
 
 namespace zn {
 
-// Owns one Win32 handle and closes it with the function its kind needs.
-// Move-only, so a handle has exactly one owner.
-template <typename T, BOOL(WINAPI* Close)(T), T Null = nullptr>
-class UniqueHandle {
+// Owns one resource and releases it with the function its kind needs,
+// whatever that function returns. Move-only, so a resource has exactly one
+// owner. Null is the value that means "none" (INVALID_SOCKET for sockets);
+// a null owner releases nothing.
+template <typename T, auto Close, T Null = T{}>
+class UniqueAny {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(T h) : h_(h) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Null)) {}
-  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+  UniqueAny() = default;
+  explicit UniqueAny(T h) : h_(h) {}
+  ~UniqueAny() { reset(); }
+  UniqueAny(UniqueAny&& o) noexcept : h_(std::exchange(o.h_, Null)) {}
+  UniqueAny& operator=(UniqueAny&& o) noexcept {
     if (this != &o) reset(std::exchange(o.h_, Null));
     return *this;
   }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueAny(const UniqueAny&) = delete;
+  UniqueAny& operator=(const UniqueAny&) = delete;
 
   T get() const { return h_; }
   explicit operator bool() const { return h_ != Null; }
@@ -32,8 +32,5 @@ class UniqueHandle {
  private:
   T h_ = Null;
 };
-
-using ServiceHandle = UniqueHandle<SC_HANDLE, CloseServiceHandle>;
-using KernelHandle = UniqueHandle<HANDLE, CloseHandle>;
 
 }  // namespace zn

@@ -1,4 +1,4 @@
-#include "guardian/EventLogWin.h"
+#include "guardian/EventLog_win.h"
 
 #include <vector>
 
@@ -20,7 +20,6 @@ static_assert(ZN_MSG_SUPPRESSED == EventId::Suppressed);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);
-static_assert(uint32_t{FailureAction::None} == SC_ACTION_NONE && uint32_t{FailureAction::Restart} == SC_ACTION_RESTART);
 
 EventRecorder& GuardianEvents() {
   static WinEventSink sink;
@@ -29,77 +28,26 @@ EventRecorder& GuardianEvents() {
   return recorder;
 }
 
-WinEventSink::~WinEventSink() {
-  if (source_) DeregisterEventSource(source_);
-}
-
 // Called under the record's lock, so the handle is taken only once.
 void WinEventSink::Write(const EventEntry& entry) {
-  if (!source_) source_ = RegisterEventSourceA(nullptr, kEventSourceName);
+  if (!source_) source_.reset(RegisterEventSourceA(nullptr, kEventSourceName));
   if (!source_) return;
   std::vector<LPCSTR> strings;
   strings.reserve(entry.strings.size());
   for (const std::string& s : entry.strings) strings.push_back(s.c_str());
-  ReportEventA(source_, static_cast<WORD>(entry.type), 0, entry.id, nullptr, static_cast<WORD>(strings.size()), 0,
+  ReportEventA(source_.get(), static_cast<WORD>(entry.type), 0, entry.id, nullptr, static_cast<WORD>(strings.size()), 0,
                strings.empty() ? nullptr : strings.data(), nullptr);
 }
 
 std::string SystemErrorText(DWORD code) {
-  char* text = nullptr;
+  char* raw = nullptr;
+  // With ALLOCATE_BUFFER the buffer argument is where the call puts its pointer.
   DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-  std::string out = n && text ? std::string(text, n) : std::string();
-  if (text) LocalFree(text);
+                           nullptr, code, 0, reinterpret_cast<LPSTR>(&raw), 0, nullptr);
+  LocalText text(raw);
+  std::string out = n && text ? std::string(text.get(), n) : std::string();
   while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
-}
-
-uint64_t ProcessUptimeMs(HANDLE process) {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!process || !GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-  uint64_t end = ticks(exited);
-  if (end == 0) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    end = ticks(now);
-  }
-  uint64_t start = ticks(created);
-  return end > start ? (end - start) / 10000 : 0;
-}
-
-bool InstallEventSource(const std::string& messageFile) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  DWORD types = kEventTypesSupported;
-  bool ok = RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile.c_str()),
-                           static_cast<DWORD>(messageFile.size() + 1)) == ERROR_SUCCESS;
-  ok = RegSetValueExA(key, "TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types) ==
-           ERROR_SUCCESS &&
-       ok;
-  RegCloseKey(key);
-  return ok;
-}
-
-bool RemoveEventSource() {
-  LONG r = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEventSourceKey);
-  return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
-}
-
-bool SetFailureActions(SC_HANDLE service, const FailurePolicy& policy, ChangeServiceConfig2Fn change) {
-  if (!service) return false;
-  std::vector<SC_ACTION> actions;
-  actions.reserve(policy.actions.size());
-  for (const FailureAction& a : policy.actions) actions.push_back({static_cast<SC_ACTION_TYPE>(a.kind), a.delayMs});
-  SERVICE_FAILURE_ACTIONSA info{};
-  info.dwResetPeriod = policy.resetSeconds;
-  info.lpRebootMsg = nullptr;  // unchanged: no reboot is ever asked for
-  info.lpCommand = nullptr;
-  info.cActions = static_cast<DWORD>(actions.size());
-  info.lpsaActions = actions.empty() ? nullptr : actions.data();
-  return change(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info) != FALSE;
 }
 
 }  // namespace zn

@@ -1,6 +1,6 @@
 #include "guardian/HangCheck.h"
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 #include "settings/IntText.h"
 #include "settings/ServerCFG.h"
 

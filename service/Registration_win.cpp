@@ -1,64 +1,35 @@
-#include "service/Registration.h"
+#include "service/Registration_win.h"
 
-#include <windows.h>
-
-#include "app/Application.h"
-#include "guardian/ServerProgram.h"
+#include "framework/Application.h"
 #include "service/RecordSetup.h"
-#include "service/ServiceActions.h"
-#include "service/WinRecordSetup.h"
-#include "service/WinServiceManager.h"
-#include "window/Main.h"
+#include "service/RecordSetup_win.h"
+#include "service/ServiceManager_win.h"
 
 namespace zn {
 namespace {
 
-// The window as the actions see it. Outside interactive mode the window is
-// never shown, but its fields hold what the start-up fill put there.
-class WindowHost final : public IRegistrationHost {
- public:
-  explicit WindowHost(TfMain& window) : window_(window) {}
+using Action = void (*)(IServiceManager&, IRegistrationHost&, bool);
 
-  void Apply() override { window_.bSaveClick(); }
-  std::string ServerFolderText() override { return TfMain::Text(window_.CSSPath); }
-  std::string ProgramPath() override { return ExePath(); }
-  bool FileExists(const std::string& path) override { return FileExistsOnDisk(path); }
-  void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }
-  void WaitAndPump(uint32_t ms) override {
-    Sleep(ms);
-    ProcessMessages();
-  }
-  void SetServiceButtons(bool installed) override { window_.SetServiceButtons(installed); }
-
- private:
-  TfMain& window_;
-};
+void WithRecord(Action action, SC_HANDLE handle, IRegistrationHost& host, bool byOperator) {
+  WinServiceManager manager(handle);
+  WinRecordSetup record;
+  RecordSetupServiceManager scm(manager, record, ExePath());
+  action(scm, host, byOperator);
+}
 
 }  // namespace
 
-bool GuardianInstalled() {
-  WinServiceManager scm(ScmHandle);
+bool GuardianInstalled(SC_HANDLE handle) {
+  WinServiceManager scm(handle);
   return ServiceInstalled(scm);
 }
 
-// A button passes itself as the sender; the command line and the launcher
-// pass none and get a silent run.
-void TfMain::BBInstallClick(const void* sender) {
-  WinServiceManager manager(ScmHandle);
-  // The restart record's event source and failure actions come with the service.
-  WinRecordSetup record;
-  RecordSetupServiceManager scm(manager, record, ExePath());
-  WindowHost host(*this);
-  InstallAction(scm, host, sender != nullptr);
+void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {
+  WithRecord(InstallAction, scm, host, byOperator);
 }
 
-void TfMain::BBUninstallClick(const void* sender) {
-  WinServiceManager manager(ScmHandle);
-  // The event source goes with the service.
-  WinRecordSetup record;
-  RecordSetupServiceManager scm(manager, record, ExePath());
-  WindowHost host(*this);
-  RemoveAction(scm, host, sender != nullptr);
+void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {
+  WithRecord(RemoveAction, scm, host, byOperator);
 }
 
 }  // namespace zn

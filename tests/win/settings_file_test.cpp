@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/ServerCFG.h"
-#include "settings/WinProfile.h"
+#include "settings/Profile_win.h"
 #include "support/WinTest.h"
 
 using namespace zn;
