@@ -254,8 +254,13 @@ void TfMain::FormShow() {
 }
 
 void TfMain::bSaveClick() {
-  StoreSettings(Settings, SettingsFile, Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
-                Checked(StartServer), Checked(HideServerWindow));
+  StoreSettings(Settings, SettingsFile,
+                {.ServerPath = Text(CSSPath),
+                 .ServerParams = Text(CSSParam),
+                 .AutoRetry = Checked(AutoRetray),
+                 .RetryCountText = Text(RetrayCount),
+                 .StartServer = Checked(StartServer),
+                 .HideWindow = Checked(HideServerWindow)});
 }
 
 int TfMain::ShowModal() {
