@@ -12,7 +12,7 @@ namespace zn {
 // its instance ("ZNTP" for the first, the service's name for others): what
 // happened to the server and to the guardian, for an operator who wants to
 // know why the server restarted at 3 a.m. Entries are built here; writing
-// them is the platform's (guardian/EventLogWin.*).
+// them is the platform's (guardian/EventLog_win.*).
 
 // The first instance's source.
 inline constexpr char kEventSourceName[] = "ZNTP";

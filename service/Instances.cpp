@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"

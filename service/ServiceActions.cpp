@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 

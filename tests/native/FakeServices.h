@@ -1,120 +1,152 @@
 #pragma once
-// A service control manager holding any number of services, with the
-// manager's rules that matter to the instances: key names compared without
-// regard to case, a creation under a taken name refused, a deleted service
-// gone once it has stopped and its last handle is closed. Every call that
-// changes something is logged with the name it concerns.
+// The service control manager, the window around the install and remove
+// actions, and the restart record's setup, in memory: one fake for all three
+// interfaces, logging every call into one list in the order it came.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "FakeProfile.h"
+#include "service/RecordSetup.h"
 #include "service/ServiceActions.h"
+#include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
-struct FakeService {
-  zn::ServiceRecord record;
-  bool running = false;
-  bool marked = false;      // for deletion
-  bool unreadable = false;  // its configuration cannot be queried
-};
+using Log = std::vector<std::string>;
 
-class FakeServices : public zn::IServiceManager {
+inline const std::string kFakeServerFolder = "C:\\srv\\";
+inline const std::string kFakeProgram = "C:\\服务器 目录\\Zenthrop.exe";
+
+// A service manager with one possible service, the copy's own first
+// instance, and the window around the actions. Stops take effect at once; a deleted service disappears once it
+// has stopped and no handle to it is open, here or elsewhere.
+class FakeServices final : public zn::IServiceManager, public zn::IRegistrationHost, public zn::IRecordSetup {
  public:
-  using Log = std::vector<std::string>;
-
-  // By upper-cased key name, as the manager compares them.
-  std::map<std::string, FakeService> services;
+  // manager
+  bool managerOpen = true;
+  bool registered = false;
+  bool running = false;
+  bool markedForDeletion = false;
+  bool startRefused = false;
+  bool deleteRefused = false;
+  int heldElsewhere = 0;
+  std::optional<zn::ServiceRecord> created;
+  std::map<uintptr_t, bool> handles;  // id -> still open
+  // window
+  bool serverPresent = true;
+  bool applyRefused = false;
+  // record setup
+  bool setupFails = false;
   Log log;
 
-  // A registration as the install action makes it, for the program at path.
-  void Register(const std::string& name, const std::string& program, bool running = true) {
-    FakeService s;
-    s.record = zn::GuardianServiceRecord(program);
-    s.record.name = name;
-    s.running = running;
-    services[zn::AsciiUpper(name)] = s;
+  std::vector<std::string> ServiceNames() override {
+    if (!managerOpen || !registered) return {};
+    return {"ZNTP"};
   }
-  FakeService* Find(const std::string& name) {
-    auto it = services.find(zn::AsciiUpper(name));
-    return it == services.end() ? nullptr : &it->second;
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    for (auto& [key, s] : services) out.push_back(s.record.name);
-    return out;
-  }
-  int OpenHandles() const { return static_cast<int>(open_.size()); }
-
-  std::vector<std::string> ServiceNames() override { return Names(); }
   bool CommandLine(const std::string& name, std::string& text) override {
-    FakeService* s = Find(name);
-    if (!s || s->unreadable) return false;
-    text = s->record.commandLine;
+    if (!managerOpen || !registered || name != "ZNTP") return false;
+    text = zn::GuardianServiceRecord(kFakeProgram).commandLine;
     return true;
   }
-  zn::ServiceRef Open(const std::string& name, uint32_t) override {
-    log.push_back("open " + name);
-    return Find(name) ? Handle(name) : nullptr;
+  zn::ServiceRef Open(const std::string& name, uint32_t access) override {
+    log.push_back("open");
+    EXPECT_EQ(access, 0xF01FFu);
+    if (!managerOpen || !registered || name != "ZNTP") return nullptr;
+    return NewHandle();
   }
   zn::ServiceRef Create(const zn::ServiceRecord& record) override {
-    log.push_back("create " + record.name);
-    if (Find(record.name)) return nullptr;
-    services[zn::AsciiUpper(record.name)].record = record;
-    return Handle(record.name);
+    log.push_back("create");
+    if (!managerOpen || registered) return nullptr;
+    created = record;
+    registered = true;
+    return NewHandle();
   }
-  bool Start(zn::ServiceRef ref) override {
-    FakeService* s = Of(ref);
-    log.push_back("start " + NameOf(ref));
-    if (!s || s->running || s->marked) return false;
-    return s->running = true;
+  bool Start(zn::ServiceRef s) override {
+    log.push_back("start");
+    if (!Valid(s) || running || startRefused || markedForDeletion) return false;
+    return running = true;
   }
-  bool Stop(zn::ServiceRef ref) override {
-    FakeService* s = Of(ref);
-    log.push_back("stop " + NameOf(ref));
-    if (!s || !s->running) return false;
-    s->running = false;
+  bool Stop(zn::ServiceRef s) override {
+    log.push_back("stop");
+    if (!Valid(s) || !running) return false;
+    running = false;
     return true;
   }
-  bool Delete(zn::ServiceRef ref) override {
-    FakeService* s = Of(ref);
-    log.push_back("delete " + NameOf(ref));
-    if (!s || s->marked) return false;
-    return s->marked = true;
+  bool Delete(zn::ServiceRef s) override {
+    log.push_back("delete");
+    if (!Valid(s) || markedForDeletion || deleteRefused) return false;
+    return markedForDeletion = true;
   }
-  void Close(zn::ServiceRef ref) override {
-    if (!ref) return;
-    auto it = open_.find(Id(ref));
-    ASSERT_NE(it, open_.end()) << "closed twice or never opened";
-    std::string name = it->second;
-    open_.erase(it);
-    Reap(name);
+  void Close(zn::ServiceRef s) override {
+    if (!s) return;
+    EXPECT_TRUE(Valid(s)) << "closed twice or never opened";
+    log.push_back("close");
+    handles[Id(s)] = false;
+    Reap();
+  }
+
+  void Apply() override {
+    log.push_back("apply");
+    if (applyRefused) throw zn::EIniFileException(kFakeServerFolder + "ZNTP.INI");
+  }
+  std::string ServerFolderText() override { return kFakeServerFolder; }
+  std::string ServerParamsText() override { return zn::kDefaultServerParams; }
+  std::string ProgramPath() override { return kFakeProgram; }
+  bool FileExists(const std::string& path) override {
+    log.push_back("exists " + path);
+    return serverPresent;
+  }
+  bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
+  zn::IProfile& Profile() override { return profile; }
+  void Record(const std::string& source, const zn::EventEntry&) override { log.push_back("record " + source); }
+  FakeProfile profile;
+  void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
+  void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }
+  void SetServiceButtons(bool installed) override {
+    log.push_back(installed ? "buttons installed" : "buttons not installed");
+  }
+
+  bool InstallSource(const std::string& source, const std::string& file) override {
+    log.push_back("source " + source + " " + file);
+    return !setupFails;
+  }
+  bool RemoveSource(const std::string& source) override {
+    log.push_back("source " + source + " removed");
+    return !setupFails;
+  }
+  bool SetFailureActions(zn::ServiceRef s, const zn::FailurePolicy& p) override {
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(p.actions, zn::GuardianFailurePolicy().actions);
+    EXPECT_EQ(p.resetSeconds, zn::GuardianFailurePolicy().resetSeconds);
+    log.push_back("failure actions");
+    return !setupFails;
+  }
+
+  int OpenHandles() const {
+    int n = 0;
+    for (auto& [id, open] : handles) n += open;
+    return n;
   }
 
  private:
-  static uintptr_t Id(zn::ServiceRef ref) { return reinterpret_cast<uintptr_t>(ref); }
-  zn::ServiceRef Handle(const std::string& name) {
-    open_[++next_] = zn::AsciiUpper(name);
-    return reinterpret_cast<zn::ServiceRef>(next_);
+  static uintptr_t Id(zn::ServiceRef s) { return reinterpret_cast<uintptr_t>(s); }
+  zn::ServiceRef NewHandle() {
+    uintptr_t id = handles.size() + 1;
+    handles[id] = true;
+    return reinterpret_cast<zn::ServiceRef>(id);
   }
-  std::string NameOf(zn::ServiceRef ref) const {
-    auto it = open_.find(Id(ref));
-    return it == open_.end() ? "(none)" : services.at(it->second).record.name;
+  bool Valid(zn::ServiceRef s) const {
+    auto it = handles.find(Id(s));
+    return s && it != handles.end() && it->second;
   }
-  FakeService* Of(zn::ServiceRef ref) {
-    auto it = open_.find(Id(ref));
-    return it == open_.end() ? nullptr : Find(it->second);
+  void Reap() {
+    if (markedForDeletion && !running && OpenHandles() == 0 && heldElsewhere == 0) {
+      registered = false;
+      markedForDeletion = false;
+    }
   }
-  void Reap(const std::string& key) {
-    FakeService* s = Find(key);
-    if (!s || !s->marked || s->running) return;
-    for (auto& [id, name] : open_)
-      if (name == key) return;
-    services.erase(key);
-  }
-
-  std::map<uintptr_t, std::string> open_;  // handle -> upper-cased key name
-  uintptr_t next_ = 0;
 };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeProfile.h"
-#include "FakeServices.h"
+#include "FakeServiceFamily.h"
 #include "service/Instances.h"
 #include "service/ServiceActions.h"
 #include "settings/ServerCFG.h"
@@ -100,8 +100,8 @@ struct Registered {
 
 std::string As(const std::string& program) { return "\"" + program + "\" /Start_Service"; }
 
-FakeServices Manager(const std::vector<Registered>& registered) {
-  FakeServices scm;
+FakeServiceFamily Manager(const std::vector<Registered>& registered) {
+  FakeServiceFamily scm;
   for (const Registered& r : registered) {
     scm.Register(r.name, "");
     FakeService* s = scm.Find(r.name);
@@ -176,7 +176,7 @@ TEST(InstanceLookup, OwnInstanceAndTheNameAnInstallTakes) {
   Disk disk;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServices scm = Manager(c.registered);
+    FakeServiceFamily scm = Manager(c.registered);
     std::vector<FamilyMember> family = Family(scm);
     FamilyMember own = OwnInstance(family, kOurs, Same);
     EXPECT_EQ(own.number, c.own);
@@ -192,7 +192,7 @@ TEST(InstanceLookup, OwnInstanceAndTheNameAnInstallTakes) {
 }
 
 TEST(InstanceLookup, FamilyIsOrderedByNumberAndReadsTheProgram) {
-  FakeServices scm = Manager({{"ZNTP10", As(Program(10))},
+  FakeServiceFamily scm = Manager({{"ZNTP10", As(Program(10))},
                               {"Spooler", "C:\\windows\\system32\\spoolsv.exe"},
                               {"ZNTP2", "C:\\srv2\\Zenthrop.exe /Start_Service"},
                               {"zntp", As(Program(1))},
@@ -238,7 +238,7 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
   Disk disk;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServices scm = Manager(Held(1, 1));
+    FakeServiceFamily scm = Manager(Held(1, 1));
     Settings s;
     if (!c.theirFolder.empty()) s.Set(1, kKeyServerPath, c.theirFolder);
     if (c.theirParams != "-") s.Set(1, kKeyServerParams, c.theirParams);
@@ -254,7 +254,7 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
 TEST(InstanceClash, OnlyLiveOtherMembersCount) {
   Disk disk;
   disk.files.erase(Canonical(Program(2)));  // ZNTP2's folder moved away
-  FakeServices scm = Manager(Held(1, 3) + std::vector<Registered>{{"ZNTP4", As(kOurs)}, {"ZNTP5", "?"}});
+  FakeServiceFamily scm = Manager(Held(1, 3) + std::vector<Registered>{{"ZNTP4", As(kOurs)}, {"ZNTP5", "?"}});
   Settings s;
   s.Set(1, kKeyServerParams, "-port 1");
   s.Set(2, kKeyServerParams, "-port 2");  // stale: guards nothing
@@ -326,7 +326,7 @@ class Copy final : public IRegistrationHost {
 struct Host : ::testing::Test {
   Disk disk;
   Settings settings;
-  FakeServices scm;
+  FakeServiceFamily scm;
   // Copy n in its own folder, its server on port 27000 + n.
   Copy Nth(int n) { return Copy(Program(n), Folder(n), "-port " + std::to_string(27000 + n), disk, settings.profile); }
   void Installed(int n, const std::string& name) {

@@ -7,9 +7,9 @@
 
 #include "service/ServiceActions.h"
 #include "guardian/ServerProgram.h"
-#include "service/WinServiceManager.h"
+#include "service/ServiceManager_win.h"
+#include "settings/Profile_win.h"
 #include "settings/ServerCFG.h"
-#include "settings/WinProfile.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
 
