@@ -9,6 +9,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -31,6 +32,7 @@ namespace {
 
 DWORD kIdleMs = 30000;
 int kRounds = 5;
+int kMinKills = 30;  // in all, so one instance's figure is not a handful of samples
 
 struct Copy {
   std::string dir, exe;
@@ -109,7 +111,9 @@ void IdleCost(const std::vector<Copy>& copies, Result& r) {
 // delay from its end to its successor's creation.
 void KillAll(const std::vector<Copy>& copies, Result& r) {
   std::vector<double> ms;
-  for (int round = 0; round < kRounds; ++round) {
+  const int n = static_cast<int>(copies.size());
+  const int rounds = std::max(kRounds, (kMinKills + n - 1) / n);
+  for (int round = 0; round < rounds; ++round) {
     Sleep(300 + static_cast<DWORD>(rand() % 1000));  // any phase of the ticks
     std::vector<HANDLE> servers;
     std::vector<size_t> before;
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "quick") == 0) {
       kIdleMs = 5000;
       kRounds = 2;
+      kMinKills = 2;
     } else if (int n = atoi(argv[i]); n > 0 && n <= kLastInstance) {
       counts.push_back(n);
     }
