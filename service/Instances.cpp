@@ -150,6 +150,8 @@ EventEntry RefusalEntry(const InstallRefusal& r, const std::string& programPath)
   return {EventId::InstallRefusedFull, EventType::Warning, {programPath, std::to_string(kLastInstance)}};
 }
 
-std::string RefusalSource(const InstallRefusal& r) { return r.instance.empty() ? InstanceName(kFirstInstance) : r.instance; }
+std::string RefusalSource(const InstallRefusal& r) {
+  return r.instance.empty() ? InstanceName(kFirstInstance) : r.instance;
+}
 
 }  // namespace zn

@@ -21,7 +21,8 @@ ServiceRef RecordSetupServiceManager::Create(const ServiceRecord& record) {
 
 bool RecordSetupServiceManager::Delete(ServiceRef service) {
   bool deleted = inner_.Delete(service);
-  if (deleted) setup_.RemoveSource(names_[service]);
+  auto named = names_.find(service);
+  if (deleted && named != names_.end()) setup_.RemoveSource(named->second);
   return deleted;
 }
 

@@ -226,7 +226,8 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
   const Case cases[] = {
       {"other folder, other port", "", "-port 27016", Folder(9), "-port 27017", InstallRefusal::None},
       {"both at the default port", "", "-", Folder(9), defaults, InstallRefusal::SamePort},
-      {"the default against an explicit 27015", "", "-game cstrike", Folder(9), "-port 27015", InstallRefusal::SamePort},
+      {"the default against an explicit 27015", "", "-game cstrike", Folder(9), "-port 27015",
+       InstallRefusal::SamePort},
       {"the same explicit port", "", "-game cstrike -port 27020 +map de_dust2", Folder(9), "+map x -PORT 27020",
        InstallRefusal::SamePort},
       {"their server named by hand is ours", Folder(9), "-port 1", Folder(9), "-port 2", InstallRefusal::SameServer},
@@ -282,7 +283,8 @@ TEST(InstanceClash, MessagesAndRecordEntries) {
   EXPECT_EQ(RefusalMessage(full), "已经安装了99个守护者，无法再安装！");
 
   EXPECT_EQ(RefusalEntry(server, kOurs),
-            (EventEntry{EventId::InstallRefusedSameServer, EventType::Warning, {kOurs, "ZNTP2", "C:\\srv2\\\\HLDS.EXE"}}));
+            (EventEntry{EventId::InstallRefusedSameServer, EventType::Warning,
+                        {kOurs, "ZNTP2", "C:\\srv2\\\\HLDS.EXE"}}));
   EXPECT_EQ(RefusalEntry(port, kOurs),
             (EventEntry{EventId::InstallRefusedSamePort, EventType::Warning, {kOurs, "ZNTP", "27015"}}));
   EXPECT_EQ(RefusalEntry(full, kOurs), (EventEntry{EventId::InstallRefusedFull, EventType::Warning, {kOurs, "99"}}));
