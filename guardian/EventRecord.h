@@ -35,9 +35,9 @@ inline constexpr uint32_t Suppressed = 0x40000008;
 // An install refused because another instance on the host guards the same
 // server or port, or every instance name is taken; written by the refused
 // copy's silent install.
-inline constexpr uint32_t InstallRefusedSameServer = 0x8000000A;
-inline constexpr uint32_t InstallRefusedSamePort = 0x8000000B;
-inline constexpr uint32_t InstallRefusedFull = 0x8000000C;
+inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
+inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
+inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

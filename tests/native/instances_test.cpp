@@ -384,8 +384,8 @@ TEST_F(Host, AClashIsRefusedBeforeAnythingIsRegistered) {
       EXPECT_THAT(samePort.said, ElementsAre("端口 27001 已由守护者 ZNTP 的CS服务器使用，无法安装！"));
       EXPECT_THAT(sameServer.said, ElementsAre("此CS服务器已由守护者 ZNTP2 守护，无法重复安装！"));
     } else {
-      EXPECT_THAT(samePort.said, ElementsAre("record ZNTP 11"));
-      EXPECT_THAT(sameServer.said, ElementsAre("record ZNTP2 10"));
+      EXPECT_THAT(samePort.said, ElementsAre("record ZNTP 12"));
+      EXPECT_THAT(sameServer.said, ElementsAre("record ZNTP2 11"));
     }
     EXPECT_THAT(scm.log, IsEmpty());
     EXPECT_THAT(scm.Names(), ElementsAre("ZNTP", "ZNTP2"));
@@ -414,7 +414,7 @@ TEST_F(Host, AFullFamilyRefusesTheHundredth) {
     Copy hundredth(Program(100), Folder(100), "-port 1", disk, settings.profile);
     for (int n = 1; n <= kLastInstance; ++n) settings.Set(n, kKeyServerParams, "-port " + std::to_string(2 + n));
     InstallAction(scm, hundredth, byOperator);
-    EXPECT_THAT(hundredth.said, ElementsAre(byOperator ? std::string(kMsgInstancesFull) : "record ZNTP 12"));
+    EXPECT_THAT(hundredth.said, ElementsAre(byOperator ? std::string(kMsgInstancesFull) : "record ZNTP 13"));
     EXPECT_THAT(scm.log, IsEmpty());
   }
 }
