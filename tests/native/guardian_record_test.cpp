@@ -24,6 +24,8 @@ struct Processes final : IProcessApi {
   std::map<void*, Proc> procs;
   uintptr_t next = 0x100;
   uint32_t pid = 4000;
+  // Servers already running from the program file: id and creation time.
+  std::vector<std::pair<uint32_t, uint64_t>> fromFile;
 
   bool Create(const TCreateProcessCall&, TProcessInformation& info) override {
     if (!launchable) return false;
@@ -47,6 +49,16 @@ struct Processes final : IProcessApi {
   void Close(void*) override {}
   uint32_t LastError() override { return error; }
   uint64_t UptimeMs(void* h) override { return procs.count(h) ? procs[h].uptime : 0; }
+  std::vector<TRunningProcess> RunningFrom(const std::string&) override {
+    std::vector<TRunningProcess> found;
+    for (auto [id, createdAt] : fromFile) {
+      void* h = reinterpret_cast<void*>(next += 8);
+      procs[h] = {};
+      found.push_back({h, id, createdAt});
+    }
+    fromFile.clear();  // the guardian holds or leaves them from now on
+    return found;
+  }
 
   void End(void* h, uint32_t code, uint64_t uptime) { procs[h] = {false, code, uptime}; }
 };
@@ -120,6 +132,28 @@ TEST_F(GuardianRecord, BodyRecordsServiceStartAndTheLaunch) {
   EXPECT_EQ(sink.entries[0], (EventEntry{EventId::ServiceStarted, EventType::Information, {}}));
   EXPECT_EQ(sink.entries[1],
             (EventEntry{EventId::ServerLaunched, EventType::Information, {std::to_string(procs.pid), cmd}}));
+}
+
+TEST_F(GuardianRecord, ATakeOverIsRecordedInsteadOfALaunchWithTheOthersLeftAlone) {
+  procs.fromFile = {{812, 300}, {640, 100}, {1404, 200}};
+  Start();
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                                   {EventId::ServerTakenOver, EventType::Information, {"640", "812, 1404"}}}));
+  sink.entries.clear();
+  // Watched like its own: ended, it is relaunched and recorded so.
+  procs.End(ServerProcess.hProcess, 1, 61'000);
+  procs.fromFile = {{2000, 400}};  // one started by hand meanwhile
+  TickAfter(1000);
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01"}},
+                                                   {EventId::ServerTakenOver, EventType::Information, {"2000", "-"}}}));
+}
+
+TEST_F(GuardianRecord, SwitchedOffAtTheStartARunningServerIsRecordedAsSwitchedOff) {
+  g.on = false;
+  procs.fromFile = {{812, 300}};
+  Start();
+  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                                   {EventId::ServerSwitchedOff, EventType::Information, {"812"}}}));
 }
 
 TEST_F(GuardianRecord, BodySwitchedOffRecordsOnlyTheStart) {
