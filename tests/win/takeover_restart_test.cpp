@@ -21,7 +21,7 @@ TEST_F(TakeOverTest, ScStopThenScStart) {
   ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 10000));
   ASSERT_TRUE(gt::Alive(server)) << "the stop leaves the server running";
   EXPECT_EQ(wt::Run("sc start ZNTP"), 0u);
-  ExpectTakenOverWithoutALaunch(server, 1);
+  ExpectNoLaunch({server}, 1);
   ExpectWatched(server, false);
   ExpectOtherLeftAlone();
 }
@@ -43,7 +43,7 @@ TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
         return now != 0 && now != guardian && gt::Alive(now);
       },
       10000));
-  ExpectTakenOverWithoutALaunch(server, 1);
+  ExpectNoLaunch({server}, 1);
   ExpectWatched(server, true);
   ExpectOtherLeftAlone();
 }
@@ -56,7 +56,7 @@ TEST_F(TakeOverTest, UninstallThenInstallWhileTheServerRuns) {
   ASSERT_TRUE(wt::WaitForServiceGone("ZNTP", 10000));
   ASSERT_TRUE(gt::Alive(server));
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  ExpectTakenOverWithoutALaunch(server, 1);
+  ExpectNoLaunch({server}, 1);
   ExpectWatched(server, false);
   ExpectOtherLeftAlone();
 }

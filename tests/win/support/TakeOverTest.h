@@ -62,13 +62,13 @@ class TakeOverTest : public ::testing::Test {
     return l.empty() ? 0 : l[0].pid;
   }
 
-  // After a restart of the guardian: it runs again, serves its ticks, and
-  // has started nothing beside `server`.
-  void ExpectTakenOverWithoutALaunch(DWORD server, size_t startsBefore) {
+  // After a start of the guardian: it runs, serves its ticks, and has
+  // started no server; those running (in start order) are still all there is.
+  void ExpectNoLaunch(const std::vector<DWORD>& running, size_t startsBefore) {
     ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING && gt::GuardianPid() != 0; }, 10000));
     Sleep(3000);  // several ticks
     EXPECT_EQ(gt::Launches(dir).size(), startsBefore) << "a second server was started";
-    EXPECT_EQ(Running(), std::vector<DWORD>{server});
+    EXPECT_EQ(Running(), running);
   }
 
   // `server` is the one the guardian watches: ended by a kill (or, with
