@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "guardian/WinProcessApi.h"
+#include "framework/Handle_win.h"
+#include "guardian/ProcessApi_win.h"
 
 namespace zn {
 namespace {
@@ -109,27 +110,26 @@ std::vector<TRunningProcess> WinProcessApi::RunningFrom(const std::string& progr
   }
 
   // The trap of this call: it fails with INVALID_HANDLE_VALUE, not null.
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  KernelHandle snapshot(taken == INVALID_HANDLE_VALUE ? nullptr : taken);
+  if (!snapshot) return found;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     const std::wstring name = entry.szExeFile;
     if (entry.th32ProcessID == 0 || entry.th32ProcessID == GetCurrentProcessId() ||
         !(SamePath(name, ownName) || SamePath(name, ownShortName)))
       continue;
     // Gone since the snapshot, or not ours to watch: either way not taken.
-    HANDLE process = OpenProcess(kWatchRights, FALSE, entry.th32ProcessID);
+    KernelHandle process(OpenProcess(kWatchRights, FALSE, entry.th32ProcessID));
     if (!process) continue;
     // Decided on the open handle, never on the snapshot's entry: by now the
     // id may belong to another process.
-    const bool ours = WaitForSingleObject(process, 0) == WAIT_TIMEOUT && SamePath(Resolved(ImagePath(process)), own);
-    if (ours)
-      found.push_back({process, entry.th32ProcessID, CreationTime(process)});
-    else
-      CloseHandle(process);
+    if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && SamePath(Resolved(ImagePath(process.get())), own)) {
+      const uint64_t createdAt = CreationTime(process.get());
+      found.push_back({process.release(), entry.th32ProcessID, createdAt});
+    }
   }
-  CloseHandle(snapshot);
   return found;
 }
 
