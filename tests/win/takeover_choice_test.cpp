@@ -46,7 +46,7 @@ TEST_F(TakeOverChoice, OfSeveralTheOldestIsTakenOverAndTheOthersLeftAlone) {
   Sleep(100);  // apart in their creation times
   byHand.push_back(StartByHand(dir));
   const DWORD oldest = byHand[0].pid, younger = byHand[1].pid;
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   ExpectNoLaunch({oldest, younger}, 2);
   EXPECT_EQ(Entries(EventId::ServerTakenOver),
             (std::vector<std::vector<std::string>>{{std::to_string(oldest), std::to_string(younger)}}));
@@ -67,7 +67,7 @@ TEST_F(TakeOverChoice, OfSeveralTheOldestIsTakenOverAndTheOthersLeftAlone) {
 }
 
 TEST_F(TakeOverChoice, StartedSwitchedOffTheRunningServerIsTerminatedNotTakenOver) {
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
   ASSERT_EQ(wt::Run("sc stop ZNTP"), 0u);
   ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 10000));

@@ -13,7 +13,7 @@ namespace {
 using wt::TakeOverTest;
 
 TEST_F(TakeOverTest, ScStopThenScStart) {
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
   ASSERT_NE(server, 0u);
 
@@ -27,7 +27,7 @@ TEST_F(TakeOverTest, ScStopThenScStart) {
 }
 
 TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
   const DWORD guardian = gt::GuardianPid();
   ASSERT_NE(guardian, 0u);
@@ -49,13 +49,13 @@ TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
 }
 
 TEST_F(TakeOverTest, UninstallThenInstallWhileTheServerRuns) {
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
 
   ASSERT_TRUE(gt::UninstallGuardian(exe));
   ASSERT_TRUE(wt::WaitForServiceGone("ZNTP", 10000));
   ASSERT_TRUE(gt::Alive(server));
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_NO_FATAL_FAILURE(Install());
   ExpectNoLaunch({server}, 1);
   ExpectWatched(server, false);
   ExpectOtherLeftAlone();

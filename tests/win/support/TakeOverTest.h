@@ -36,6 +36,13 @@ class TakeOverTest : public ::testing::Test {
     other.Wait(5000);
   }
 
+  // "/Install", as the operator runs it, until the service runs.
+  void Install() {
+    ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u) << "install failed";
+    ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 15000))
+        << "service state " << gt::ServiceState();
+  }
+
   // A stand-in started from folder with the guardian's default parameters,
   // as an operator would start the server by hand.
   Process StartByHand(const std::string& folder) {
