@@ -30,7 +30,7 @@ inline constexpr uint32_t ServerNotAnswering = 0x80000005;
 inline constexpr uint32_t LaunchRetried = 0x80000006;
 inline constexpr uint32_t GaveUp = 0xC0000007;
 inline constexpr uint32_t Suppressed = 0x40000008;
-inline constexpr uint32_t ServerTakenOver = 0x40000009;
+inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -96,7 +96,7 @@ class EventRecorder {
   void ServerLaunched(uint32_t pid, const std::string& commandLine);
   // A server already running from the program file was taken over instead of
   // launching another; othersLeft are the ids of further processes from the
-  // same file, left alone.
+  // same file, left alone, oldest first.
   void ServerTakenOver(uint32_t pid, const std::vector<uint32_t>& othersLeft);
   // A launch attempt failed with error and the launcher tries again: this is
   // retry number retry (1-based) of retryCount allowed.

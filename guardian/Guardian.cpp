@@ -51,17 +51,15 @@ bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
   // the guardian guarding other folders must never see each other's servers.
   std::vector<TRunningProcess> found = processes_->RunningFrom(ServerProgramPath(ServerPath));
   if (found.empty()) return false;
-  auto older = [](const TRunningProcess& a, const TRunningProcess& b) {
+  // Oldest first; the others are named in that order too.
+  std::sort(found.begin(), found.end(), [](const TRunningProcess& a, const TRunningProcess& b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.dwProcessId < b.dwProcessId;
-  };
-  const TRunningProcess oldest = *std::min_element(found.begin(), found.end(), older);
-  for (const TRunningProcess& p : found) {
-    if (p.hProcess == oldest.hProcess) continue;
-    othersLeft.push_back(p.dwProcessId);
-    processes_->Close(p.hProcess);
+  });
+  for (size_t i = 1; i < found.size(); ++i) {
+    othersLeft.push_back(found[i].dwProcessId);
+    processes_->Close(found[i].hProcess);
   }
-  std::sort(othersLeft.begin(), othersLeft.end());
-  Hold({oldest.hProcess, nullptr, oldest.dwProcessId, 0});
+  Hold({found[0].hProcess, nullptr, found[0].dwProcessId, 0});
   return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "FakeEventSink.h"
+#include "FakeProcesses.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServerProgram.h"
@@ -13,58 +15,8 @@ using namespace zn;
 
 namespace {
 
-struct Processes final : IProcessApi {
-  struct Proc {
-    bool running = true;
-    uint32_t code = 259;
-    uint64_t uptime = 0;
-  };
-  bool launchable = true;
-  uint32_t error = 2;  // ERROR_FILE_NOT_FOUND
-  std::map<void*, Proc> procs;
-  uintptr_t next = 0x100;
-  uint32_t pid = 4000;
-  // Servers already running from the program file: id and creation time.
-  std::vector<std::pair<uint32_t, uint64_t>> fromFile;
-
-  bool Create(const TCreateProcessCall&, TProcessInformation& info) override {
-    if (!launchable) return false;
-    void* h = reinterpret_cast<void*>(next += 8);
-    procs[h] = {};
-    info = {h, reinterpret_cast<void*>(next + 4), ++pid, 1};
-    return true;
-  }
-  bool ExitCode(void* h, uint32_t& code) override {
-    auto it = procs.find(h);
-    if (it == procs.end()) return false;
-    code = it->second.running ? 259 : it->second.code;
-    return true;
-  }
-  bool Terminate(void* h, uint32_t code) override {
-    auto it = procs.find(h);
-    if (it == procs.end()) return false;
-    if (it->second.running) it->second = {false, code, it->second.uptime};
-    return true;
-  }
-  void Close(void*) override {}
-  uint32_t LastError() override { return error; }
-  uint64_t UptimeMs(void* h) override { return procs.count(h) ? procs[h].uptime : 0; }
-  std::vector<TRunningProcess> RunningFrom(const std::string&) override {
-    std::vector<TRunningProcess> found;
-    for (auto [id, createdAt] : fromFile) {
-      void* h = reinterpret_cast<void*>(next += 8);
-      procs[h] = {};
-      found.push_back({h, id, createdAt});
-    }
-    fromFile.clear();  // the guardian holds or leaves them from now on
-    return found;
-  }
-
-  void End(void* h, uint32_t code, uint64_t uptime) { procs[h] = {false, code, uptime}; }
-};
-
 struct Guardian final : TGuardian {
-  explicit Guardian(Processes& p) : TGuardian(p) {}
+  explicit Guardian(FakeProcesses& p) : TGuardian(p) {}
   bool on = true, retry = false, hang = false;
   int32_t retries = 0;
   bool terminated = false;
@@ -90,20 +42,10 @@ struct Guardian final : TGuardian {
   void SetWatchTimer(bool) override {}
 };
 
-struct Sink final : IEventSink {
-  std::vector<EventEntry> entries;
-  void Write(const EventEntry& e) override { entries.push_back(e); }
-  std::vector<uint32_t> Ids() const {
-    std::vector<uint32_t> ids;
-    for (const auto& e : entries) ids.push_back(e.id);
-    return ids;
-  }
-};
-
 struct GuardianRecord : ::testing::Test {
-  Processes procs;
+  FakeProcesses procs;
   Guardian g{procs};
-  Sink sink;
+  FakeEventSink sink;
   uint64_t now = 5'000'000;
   EventRecorder rec{sink, [this] { return now; }};
   const std::string cmd = ServerCommandLine("C:\\srv", "-game cstrike");
@@ -135,25 +77,36 @@ TEST_F(GuardianRecord, BodyRecordsServiceStartAndTheLaunch) {
 }
 
 TEST_F(GuardianRecord, ATakeOverIsRecordedInsteadOfALaunchWithTheOthersLeftAlone) {
-  procs.fromFile = {{812, 300}, {640, 100}, {1404, 200}};
+  const std::string program = ServerProgramPath("C:\\srv");
+  const uint32_t younger = FakeProcesses::Pid(procs.RunFrom(program, 300));
+  const uint32_t oldest = FakeProcesses::Pid(procs.RunFrom(program, 100));
+  const uint32_t middle = FakeProcesses::Pid(procs.RunFrom(program, 200));
+  procs.RunFrom("C:\\other\\HLDS.EXE", 50);
   Start();
-  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
-                                                   {EventId::ServerTakenOver, EventType::Information, {"640", "812, 1404"}}}));
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                     {EventId::ServerTakenOver, EventType::Information,
+                                      {std::to_string(oldest), std::to_string(middle) + ", " + std::to_string(younger)}}}));
   sink.entries.clear();
-  // Watched like its own: ended, it is relaunched and recorded so.
-  procs.End(ServerProcess.hProcess, 1, 61'000);
-  procs.fromFile = {{2000, 400}};  // one started by hand meanwhile
+  // Watched like its own: ended, it is relaunched and recorded so, and the
+  // relaunch takes over one still running from the file.
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
   TickAfter(1000);
-  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01"}},
-                                                   {EventId::ServerTakenOver, EventType::Information, {"2000", "-"}}}));
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01"}},
+                                     {EventId::ServerTakenOver, EventType::Information,
+                                      {std::to_string(middle), std::to_string(younger)}}}));
+  EXPECT_EQ(ServerProcess.dwProcessId, middle);
+  EXPECT_EQ(procs.launches(), 0u);
 }
 
 TEST_F(GuardianRecord, SwitchedOffAtTheStartARunningServerIsRecordedAsSwitchedOff) {
   g.on = false;
-  procs.fromFile = {{812, 300}};
+  const uint32_t server = FakeProcesses::Pid(procs.RunFrom(ServerProgramPath("C:\\srv"), 300));
   Start();
-  EXPECT_EQ(sink.entries, (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
-                                                   {EventId::ServerSwitchedOff, EventType::Information, {"812"}}}));
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                     {EventId::ServerSwitchedOff, EventType::Information, {std::to_string(server)}}}));
 }
 
 TEST_F(GuardianRecord, BodySwitchedOffRecordsOnlyTheStart) {
@@ -173,7 +126,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
   TickAfter(1000);  // running, switched on
   EXPECT_TRUE(sink.entries.empty());
 
-  procs.End(first, 7, 3'723'000);  // found ended, switched on: relaunched
+  procs.EndProcess(first, 7, 3'723'000);  // found ended, switched on: relaunched
   TickAfter(61'000);                // past the minute of the first launch entry
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(sink.entries[0],
@@ -197,7 +150,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
 TEST_F(GuardianRecord, ServerEndingEverySecondIsSummarisedNotRepeated) {
   Start();
   for (int i = 0; i < 120; ++i) {
-    procs.End(ServerProcess.hProcess, 1, 900);
+    procs.EndProcess(ServerProcess.hProcess, 1, 900);
     TickAfter(1000);
   }
   g.terminated = true;
@@ -229,7 +182,7 @@ TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
 }
 
 TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {
-  procs.launchable = false;
+  procs.launchable = [](const TCreateProcessCall&) { return false; };
   procs.error = 2;
   g.retry = true;
   g.retries = 2;
@@ -243,7 +196,7 @@ TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) 
 }
 
 TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
-  procs.launchable = false;
+  procs.launchable = [](const TCreateProcessCall&) { return false; };
   procs.error = 5;
   Start();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::GaveUp));
@@ -253,7 +206,7 @@ TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
 TEST_F(GuardianRecord, NoRecordNoEntriesAndTheSameBehaviour) {
   g.SetRecord(nullptr);
   Start();
-  procs.End(ServerProcess.hProcess, 1, 10);
+  procs.EndProcess(ServerProcess.hProcess, 1, 10);
   TickAfter(1000);
   EXPECT_TRUE(sink.entries.empty());
   EXPECT_EQ(procs.procs.size(), 2u);  // still relaunched

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "FakeProcesses.h"
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
@@ -19,96 +20,6 @@ namespace {
 
 const std::string kFolder = "C:\\srv\\";
 const std::string kFile = kFolder + "ZNTP.INI";
-constexpr uint32_t kStillActive = 259;
-
-// Processes that exist only in memory. Every handle is tracked, so a leak or
-// a double close shows up.
-struct FakeProcesses final : IProcessApi {
-  struct Proc {
-    bool running = true;
-    uint32_t exitCode = kStillActive;
-    std::string program;  // the file it runs from
-    uint64_t createdAt = 0;
-  };
-  std::vector<TCreateProcessCall> calls;
-  std::function<bool(const TCreateProcessCall&)> launchable = [](const TCreateProcessCall&) { return true; };
-  std::vector<Proc> procs;
-  std::map<void*, size_t> processOf;  // process handle -> index
-  std::set<void*> open;
-  std::vector<std::pair<void*, uint32_t>> terminations;
-  int badCloses = 0;
-  uintptr_t nextHandle = 0x100;
-  size_t created = 0;
-  uint64_t clock = 1000;                // creation times of launched servers
-  std::vector<std::string> lookedFrom;  // every RunningFrom's program path
-
-  void* NewHandle(size_t proc) {
-    void* h = reinterpret_cast<void*>(nextHandle += 4);
-    processOf[h] = proc;
-    open.insert(h);
-    return h;
-  }
-  // The process id the fake gives the proc-th process (0-based).
-  static uint32_t Pid(size_t proc) { return static_cast<uint32_t>(1000 + proc + 1); }
-  // A server nobody launched through the fake: started by hand, or by an
-  // earlier guardian. Its index.
-  size_t RunFrom(const std::string& program, uint64_t createdAt) {
-    procs.push_back({true, kStillActive, program, createdAt});
-    return procs.size() - 1;
-  }
-
-  bool Create(const TCreateProcessCall& call, TProcessInformation& info) override {
-    calls.push_back(call);
-    if (calls.size() == 100000) {
-      // A retry loop that does not end: fail, and end it by succeeding.
-      ADD_FAILURE() << "runaway retry loop";
-      launchable = [](const TCreateProcessCall&) { return true; };
-    }
-    if (!launchable(call)) return false;
-    ++created;
-    // The program is the command line's quoted first token.
-    const std::string& line = call.commandLine;
-    procs.push_back({true, kStillActive, line.substr(1, line.find('"', 1) - 1), ++clock});
-    void* process = NewHandle(procs.size() - 1);
-    void* thread = reinterpret_cast<void*>(nextHandle += 4);
-    open.insert(thread);
-    info = {process, thread, Pid(procs.size() - 1), static_cast<uint32_t>(2000 + procs.size())};
-    return true;
-  }
-  std::vector<TRunningProcess> RunningFrom(const std::string& program) override {
-    lookedFrom.push_back(program);
-    std::vector<TRunningProcess> found;
-    for (size_t i = 0; i < procs.size(); ++i)
-      if (procs[i].running && procs[i].program == program) found.push_back({NewHandle(i), Pid(i), procs[i].createdAt});
-    return found;
-  }
-  bool ExitCode(void* h, uint32_t& code) override {
-    auto it = processOf.find(h);
-    if (it == processOf.end() || !open.count(h)) return false;
-    const Proc& p = procs[it->second];
-    code = p.running ? kStillActive : p.exitCode;
-    return true;
-  }
-  bool Terminate(void* h, uint32_t code) override {
-    terminations.emplace_back(h, code);
-    auto it = processOf.find(h);
-    if (it == processOf.end() || !open.count(h)) return false;
-    Proc& p = procs[it->second];
-    if (p.running) {
-      p.running = false;
-      p.exitCode = code;
-    }
-    return true;
-  }
-  void Close(void* h) override {
-    if (!open.erase(h)) ++badCloses;
-  }
-  void End(size_t i, uint32_t code) {
-    procs.at(i).running = false;
-    procs.at(i).exitCode = code;
-  }
-  size_t launches() const { return created; }
-};
 
 // The guardian with a fake service around it: a settings file in memory, a
 // watch timer that is only a flag, a remove action and a request loop that

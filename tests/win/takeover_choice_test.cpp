@@ -7,6 +7,7 @@
 #include "guardian/EventRecord.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"
+#include "guardian/ServiceIdentity.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
 #include "support/TakeOverTest.h"
@@ -69,10 +70,10 @@ TEST_F(TakeOverChoice, OfSeveralTheOldestIsTakenOverAndTheOthersLeftAlone) {
 TEST_F(TakeOverChoice, StartedSwitchedOffTheRunningServerIsTerminatedNotTakenOver) {
   ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
-  ASSERT_EQ(wt::Run("sc stop ZNTP"), 0u);
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 10000));
+  ASSERT_EQ(wt::Run(std::string("sc stop ") + zn::kServiceName), 0u);
+  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 10000));
   gt::SetKey(ini, kKeyStartServer, "0");
-  ASSERT_EQ(wt::Run("sc start ZNTP"), 0u);
+  ASSERT_EQ(wt::Run(std::string("sc start ") + zn::kServiceName), 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 5000)) << "the switch-off ended only the new one";
   EXPECT_EQ(gt::ExitCodeOf(server), 0u);
   EXPECT_EQ(Entries(EventId::ServerSwitchedOff), (std::vector<std::vector<std::string>>{{std::to_string(server)}}));

@@ -3,6 +3,7 @@
 // reinstall. Each time it takes that server over and starts no second one.
 #include <gtest/gtest.h>
 
+#include "guardian/ServiceIdentity.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
 #include "support/TakeOverTest.h"
@@ -17,10 +18,10 @@ TEST_F(TakeOverTest, ScStopThenScStart) {
   const DWORD server = FirstServer();
   ASSERT_NE(server, 0u);
 
-  EXPECT_EQ(wt::Run("sc stop ZNTP"), 0u);
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 10000));
+  EXPECT_EQ(wt::Run(std::string("sc stop ") + zn::kServiceName), 0u);
+  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 10000));
   ASSERT_TRUE(gt::Alive(server)) << "the stop leaves the server running";
-  EXPECT_EQ(wt::Run("sc start ZNTP"), 0u);
+  EXPECT_EQ(wt::Run(std::string("sc start ") + zn::kServiceName), 0u);
   ExpectNoLaunch({server}, 1);
   ExpectWatched(server, false);
   ExpectOtherLeftAlone();
@@ -36,7 +37,7 @@ TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
   // The manager may start it again by its failure actions before this does;
   // either way it runs again, as a new process.
   wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 1000);
-  wt::Run("net start ZNTP");
+  wt::Run(std::string("net start ") + zn::kServiceName);
   ASSERT_TRUE(wt::WaitFor(
       [&] {
         const DWORD now = gt::GuardianPid();
@@ -53,7 +54,7 @@ TEST_F(TakeOverTest, UninstallThenInstallWhileTheServerRuns) {
   const DWORD server = FirstServer();
 
   ASSERT_TRUE(gt::UninstallGuardian(exe));
-  ASSERT_TRUE(wt::WaitForServiceGone("ZNTP", 10000));
+  ASSERT_TRUE(wt::WaitForServiceGone(zn::kServiceName, 10000));
   ASSERT_TRUE(gt::Alive(server));
   ASSERT_NO_FATAL_FAILURE(Install());
   ExpectNoLaunch({server}, 1);

@@ -18,22 +18,11 @@ namespace wt {
 
 class TakeOverTest : public ::testing::Test {
  protected:
+  // The folders' ends remove the service and every server started from
+  // them, by the guardian or by hand, whatever became of the test.
   void SetUp() override {
-    dir = MakeFolder("takeover");
-    exe = InstallProgram(dir);
-    ini = dir + zn::kSettingsFileName;
-    otherDir = MakeFolder("takeover other");
-    InstallProgram(otherDir);
     other = StartByHand(otherDir);
     ASSERT_NE(other.pid, 0u);
-  }
-
-  void TearDown() override {
-    gt::UninstallGuardian(exe);
-    gt::KillAll(dir);  // the guardian leaves its servers running when it goes
-    for (Process& p : byHand) p.Kill();
-    other.Kill();
-    other.Wait(5000);
   }
 
   // "/Install", as the operator runs it, until the service runs.
@@ -115,7 +104,12 @@ class TakeOverTest : public ::testing::Test {
     EXPECT_EQ(gt::Launches(otherDir).size(), 1u);
   }
 
-  std::string dir, exe, ini, otherDir;
+  const gt::GuardianFolder folder{"takeover"};
+  const gt::GuardianFolder otherFolder{"takeover other"};
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
+  const std::string ini = dir + zn::kSettingsFileName;
+  const std::string& otherDir = otherFolder.dir;
   Process other;
   std::vector<Process> byHand;
 };
