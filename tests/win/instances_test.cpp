@@ -253,7 +253,7 @@ TEST_F(Instances, AGivingUpCopyRemovesOnlyItsOwnService) {
   for (DWORD pid : servers) EXPECT_TRUE(gt::Alive(pid));
 }
 
-TEST_F(Instances, UninstallingTheSecondLeavesTheFirstAndThirdGuarded) {
+TEST_F(Instances, UninstallingTheSecondLeavesTheOthersGuardedAndItsReinstallTakesItsServerOver) {
   auto servers = Servers();
   wt::SilentRun run = wt::RunWatched(Quoted(Nth(2).exe) + " /UnInstall");
   EXPECT_EQ(run.exitCode, 0u);
@@ -268,10 +268,19 @@ TEST_F(Instances, UninstallingTheSecondLeavesTheFirstAndThirdGuarded) {
     ASSERT_TRUE(gt::Kill(Nth(n).Server()));
     EXPECT_TRUE(Nth(n).WaitForLaunch(count + 1)) << "no longer guarded";
   }
+
+  // Installed again, the second takes over its own server, still running,
+  // and none of the others' (the same file name, other folders).
   const size_t second = Nth(2).Launches();
-  gt::Kill(servers[1]);
+  EXPECT_EQ(wt::RunWatched(Quoted(Nth(2).exe) + " /Install").exitCode, 0u);
+  EXPECT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_RUNNING, 15000));
   Sleep(1500);
-  EXPECT_EQ(Nth(2).Launches(), second) << "the removed copy's server was started again";
+  EXPECT_EQ(Nth(2).Launches(), second) << "a second server was started beside the running one";
+  auto now = Servers();
+  EXPECT_EQ(now[1], servers[1]);
+  for (DWORD pid : now) EXPECT_TRUE(gt::Alive(pid));
+  ASSERT_TRUE(gt::Kill(servers[1]));
+  EXPECT_TRUE(Nth(2).WaitForLaunch(second + 1)) << "the taken-over server is not guarded";
 }
 
 TEST_F(Instances, AMovedFolderReplacesItsStaleRegistration) {
@@ -291,15 +300,19 @@ TEST_F(Instances, AMovedFolderReplacesItsStaleRegistration) {
 
   wt::SilentRun run = wt::RunWatched(Quoted(moved + "Zenthrop.exe") + " /Install");
   EXPECT_EQ(run.exitCode, 0u);
-  // The lowest free name is ZNTP2 again; the stale one is taken first.
+  // ZNTP4 is free (the copy that gave up took it along); the stale one is
+  // taken first.
   EXPECT_EQ(wt::QueryConfig("ZNTP3").binaryPath, Quoted(moved + "Zenthrop.exe") + " /Start_Service");
-  EXPECT_FALSE(wt::ServiceExists("ZNTP2"));
+  EXPECT_FALSE(wt::ServiceExists("ZNTP4"));
+  EXPECT_EQ(wt::QueryConfig("ZNTP2").binaryPath, Quoted(Nth(2).exe) + " /Start_Service");
   EXPECT_TRUE(wt::WaitForServiceState("ZNTP3", SERVICE_RUNNING, 15000));
   auto l = gt::WaitForLaunches(moved, launched + 1, 15000);
   ASSERT_GT(l.size(), launched);
   EXPECT_TRUE(SamePathOnDisk(l[launched].cwd, moved.substr(0, moved.size() - 1))) << l[launched].cwd;
-  EXPECT_EQ(wt::ServiceState("ZNTP"), static_cast<DWORD>(SERVICE_RUNNING));
+  for (const char* name : {"ZNTP", "ZNTP2"})
+    EXPECT_EQ(wt::ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING)) << name;
   EXPECT_TRUE(gt::Alive(Nth(1).Server()));
+  EXPECT_TRUE(gt::Alive(Nth(2).Server()));
 }
 
 // The platform's path comparison that finds a copy's registration.
