@@ -33,11 +33,6 @@ HWND TfMain::* const kFields[kControlCount] = {
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTEXTHELP;
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
 // The group box is a container, as the designer has it: the controls inside
@@ -159,7 +154,7 @@ LRESULT CALLBACK TfMain::FormProcEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   BuildWindow();                                                         // 1
   AppendHelpLines(HelpLines, ForumUrl());                                // 2
-  ExeFolder = FolderOf(ExePath());                                       // 3
+  ExeFolder = ProgramFolder();                                           // 3
   SettingsFile = TIniFile(WinProfile::Instance(), ExeFolder + kSettingsFileName);  // 4
   Settings = sServerCFG{};                                               // 5
   ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);   // 6, unchecked
