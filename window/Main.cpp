@@ -9,6 +9,7 @@
 #include "window/Forum.h"
 #include "window/HelpText.h"
 #include "window/Layout.h"
+#include "window/SpeedButton_win.h"
 #include "window/WinPictures.h"
 
 namespace zn {
@@ -234,6 +235,7 @@ void TfMain::BuildWindow() {
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
     if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    if (c.kind == ControlKind::SpeedButton) MakeSpeedButton(w);
     this->*kFields[static_cast<int>(id)] = w;
   }
 }
@@ -247,7 +249,7 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
       if (id == IDOK) {
         // Enter: presses the focused push button, as it does in the designer's forms.
         HWND focus = GetFocus();
-        for (HWND b : {bSave, BBInstall, BBUninstall, BBHelp, SelectPath})
+        for (HWND b : {bSave, BBInstall, BBUninstall, BBHelp})
           if (focus == b && IsWindowEnabled(b)) SendMessageA(b, BM_CLICK, 0, 0);
         return 0;
       }
