@@ -3,8 +3,8 @@
 // 'A'), "服务" is B7 FE CE F1 (nothing ASCII-like inside).
 #include <gtest/gtest.h>
 
-#include "app/AnsiText.h"
-#include "app/Application.h"
+#include "framework/AnsiText.h"
+#include "framework/Application.h"
 
 using namespace zn;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 
 using namespace zn;
 using Args = std::vector<std::string>;

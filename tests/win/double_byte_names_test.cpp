@@ -9,6 +9,7 @@
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
+#include "support/WinTest.h"
 #include "support/WindowDriver.h"
 #include "window/Layout.h"
 
@@ -26,10 +27,10 @@ const std::string kFolderName = std::string(kCheng) + "守护" + kCheng;
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// A copy of the build's program file (Zenthrop.exe or HLDS.EXE) in folder under name.
-std::string Copy(const std::string& folder, const std::string& name, const char* from = "Zenthrop.exe") {
+// A copy of the program in folder under another name.
+std::string Copy(const std::string& folder, const std::string& name) {
   const std::string to = folder + name;
-  EXPECT_TRUE(CopyFileA((wt::BinFolder() + from).c_str(), to.c_str(), FALSE)) << to;
+  EXPECT_TRUE(CopyFileA((wt::BinFolder() + "Zenthrop.exe").c_str(), to.c_str(), FALSE)) << to;
   return to;
 }
 
@@ -45,19 +46,17 @@ std::set<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+// The folder holds Zenthrop.exe and the stand-in too; its end removes the
+// service and every process the test left.
 struct DoubleByteNames : ::testing::Test {
-  std::string folder = wt::MakeFolder(kFolderName);
-  void TearDown() override {
-    gt::KillAll(folder);
-    wt::RemoveService("ZNTP");
-  }
+  const gt::GuardianFolder guarded{kFolderName};
+  const std::string& folder = guarded.dir;
 };
 
 TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   ASSERT_EQ(GetACP(), 936u);
   const std::string name = std::string("服务") + kCheng + ".exe";
   const std::string exe = Copy(folder, name);
-  Copy(folder, "HLDS.EXE", "HLDS.EXE");
 
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto launches = gt::WaitForLaunches(folder, 1, 10000);
@@ -68,7 +67,7 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   // The record names the real file.
   EXPECT_EQ(wt::QueryConfig("ZNTP").binaryPath, Quoted(exe) + " /Start_Service");
   // "ZNTP.INI" beside it, naming that folder; no file named after a cut character.
-  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{name, "HLDS.EXE", "HLDS.LOG", kSettingsFileName}));
+  EXPECT_EQ(FilesIn(folder), (std::set<std::string>{name, "Zenthrop.exe", "HLDS.EXE", "HLDS.LOG", kSettingsFileName}));
   EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=" + folder + "\r\n"),
             std::string::npos)
       << wt::ReadFile(folder + kSettingsFileName);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/WinTest.h"
-#include "window/WinPictures.h"
+#include "window/Pictures_win.h"
 
 using namespace zn;
 

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AnsiText.h"
+#include "framework/AnsiText.h"
 
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)

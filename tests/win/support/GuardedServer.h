@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/Handle_win.h"
 #include "guardian/HangCheck.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
+#include "support/SettingsFile.h"
 #include "support/WinTest.h"
 
 namespace wt {
@@ -22,16 +24,15 @@ inline uint16_t FreeUdpPort() {
   static WSADATA wsa;
   static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
   if (!started) return 0;
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  zn::Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof a;
   uint16_t port = 0;
-  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+  if (s && bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
     port = ntohs(a.sin_port);
-  if (s != INVALID_SOCKET) closesocket(s);
   return port;
 }
 
@@ -42,12 +43,11 @@ class GuardedServer {
   GuardedServer(const std::string& name, const std::vector<std::string>& extra) : port_(FreeUdpPort()) {
     dir_ = MakeFolder(name);
     exe_ = InstallProgram(dir_);
-    std::string ini = std::string("[") + zn::kSection + "]\r\n";
-    ini += std::string(zn::kKeyServerPath) + "=" + dir_.substr(0, dir_.size() - 1) + "\r\n";
-    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port_) + " +map de_dust2\r\n";
-    ini += std::string(zn::kKeyAutoRetry) + "=0\r\n";
-    ini += std::string(zn::kKeyStartServer) + "=1\r\n";
-    ini += std::string(zn::kKeyHideWindow) + "=1\r\n";
+    std::string ini = SettingsFileText({{zn::kKeyServerPath, dir_.substr(0, dir_.size() - 1)},
+                                        {zn::kKeyServerParams, "-game cstrike -port " + std::to_string(port_) + " +map de_dust2"},
+                                        {zn::kKeyAutoRetry, "0"},
+                                        {zn::kKeyStartServer, "1"},
+                                        {zn::kKeyHideWindow, "1"}});
     for (const std::string& line : extra) ini += line + "\r\n";
     WriteFile(dir_ + zn::kSettingsFileName, ini);
   }
@@ -115,19 +115,14 @@ class GuardedServer {
 
 // A server process the test watches by pid: it did not start it.
 struct Watched {
-  HANDLE h = nullptr;
+  zn::KernelHandle h;
   explicit Watched(DWORD pid) : h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {}
-  ~Watched() {
-    if (h) CloseHandle(h);
-  }
-  Watched(const Watched&) = delete;
-  Watched& operator=(const Watched&) = delete;
-  bool Running() const { return h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; }
+  bool Running() const { return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT; }
   // True when it ended within the time.
-  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h, timeoutMs) == WAIT_OBJECT_0; }
+  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h.get(), timeoutMs) == WAIT_OBJECT_0; }
   DWORD ExitCode() const {
     DWORD code = 0;
-    GetExitCodeProcess(h, &code);
+    GetExitCodeProcess(h.get(), &code);
     return code;
   }
 };

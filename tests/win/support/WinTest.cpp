@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/AnsiText.h"
+#include "framework/AnsiText.h"
 
 namespace wt {
 

@@ -1,0 +1,172 @@
+#include "framework/ServiceApp_win.h"
+
+#include "framework/Application.h"
+#include "framework/Handle_win.h"
+
+namespace zn {
+namespace {
+
+// The one service object this process serves; set by Run before the
+// dispatcher can call ServiceMain.
+TService* g_service = nullptr;
+
+// Wakes the service thread's request loop.
+constexpr UINT kWakeMessage = WM_APP + 0x51;
+
+}  // namespace
+
+TService::TService(std::string name, std::string displayName)
+    : name_(std::move(name)), displayName_(std::move(displayName)) {
+  InitializeCriticalSection(&statusLock_);
+}
+
+void TService::ReportStatus(DWORD state, DWORD exitCode) {
+  EnterCriticalSection(&statusLock_);
+  currentState_ = state;
+  SERVICE_STATUS status{};
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS;
+  status.dwCurrentState = state;
+  status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  status.dwWin32ExitCode = exitCode;
+  status.dwWaitHint = state == SERVICE_STOP_PENDING ? 5000 : 0;
+  if (statusHandle_) SetServiceStatus(statusHandle_, &status);
+  LeaveCriticalSection(&statusLock_);
+}
+
+DWORD WINAPI TService::ControlHandler(DWORD control, DWORD, LPVOID, LPVOID context) {
+  auto* self = static_cast<TService*>(context);
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      // Acknowledged here, on the dispatcher thread, so the manager never
+      // waits on a tick or a launch that is running elsewhere.
+      if (self->currentState_ == SERVICE_RUNNING) self->ReportStatus(SERVICE_STOP_PENDING);
+      self->Terminate();
+      if (DWORD id = self->serviceThreadId_) PostThreadMessageA(id, kWakeMessage, 0, 0);
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      self->ReportStatus(self->currentState_);
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+void WINAPI TService::ServiceMain(DWORD, LPSTR*) {
+  TService* self = g_service;
+  self->statusHandle_ = RegisterServiceCtrlHandlerExA(self->name_.c_str(), ControlHandler, self);
+  if (!self->statusHandle_) return;
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists before any request
+  self->serviceThreadId_ = GetCurrentThreadId();
+  self->serviceThreadRunning_ = true;
+  self->ReportStatus(SERVICE_RUNNING);
+  self->ServiceExecute();
+  self->serviceThreadRunning_ = false;
+  self->serviceThreadId_ = 0;
+  self->ReportStatus(SERVICE_STOPPED, NO_ERROR);
+}
+
+void TService::ProcessRequests(bool waitForMessage) {
+  MSG msg;
+  if (waitForMessage) {
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+      Terminate();
+      return;
+    }
+  } else if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    return;
+  }
+  do {
+    if (msg.message == WM_QUIT) {
+      Terminate();
+      return;
+    }
+    if (msg.message != kWakeMessage) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  } while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+bool TService::Run() {
+  g_service = this;
+  mainThreadId_ = GetCurrentThreadId();
+  struct Dispatch {
+    TService* self;
+    bool connected;
+  } dispatch{this, false};
+  KernelHandle thread(CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* d = static_cast<Dispatch*>(p);
+        SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>(d->self->name_.c_str()), &TService::ServiceMain},
+                                        {nullptr, nullptr}};
+        d->connected = StartServiceCtrlDispatcherA(table) != FALSE;
+        PostThreadMessageA(d->self->mainThreadId_, WM_QUIT, 0, 0);
+        return 0;
+      },
+      &dispatch, 0, nullptr));
+  if (!thread) return false;
+  MSG msg;
+  while (!QuitRequested()) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got <= 0) break;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  WaitForSingleObject(thread.get(), INFINITE);
+  return dispatch.connected;
+}
+
+// --- TTimer ---------------------------------------------------------------
+
+namespace {
+constexpr UINT kSetTimerMessage = WM_APP + 0x52;
+constexpr UINT_PTR kTimerId = 1;
+constexpr char kTimerClass[] = "ZenthropTimerWindow";
+}  // namespace
+
+TTimer::TTimer(UINT intervalMs, std::function<void()> onTimer)
+    : interval_(intervalMs), onTimer_(std::move(onTimer)) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kTimerClass;
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  window_.reset(CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                nullptr));
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TTimer::Apply(bool enabled) {
+  KillTimer(window_.get(), kTimerId);
+  if (enabled) SetTimer(window_.get(), kTimerId, interval_, nullptr);
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (GetWindowThreadProcessId(window_.get(), nullptr) == GetCurrentThreadId())
+    Apply(enabled);
+  else  // the window's own thread owns its timers
+    SendMessageA(window_.get(), kSetTimerMessage, enabled ? 1 : 0, 0);
+}
+
+LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<TTimer*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (self && msg == kSetTimerMessage) {
+    self->Apply(wp != 0);
+    return 0;
+  }
+  if (self && msg == WM_TIMER && wp == kTimerId) {
+    if (self->enabled_ && self->onTimer_) self->onTimer_();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace zn

@@ -1,0 +1,80 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "framework/Handle_win.h"
+
+namespace zn {
+
+// Our own service framework over the service control manager. A service
+// object exists in every mode; only service mode runs it (RunService).
+class TService {
+ public:
+  TService(std::string name, std::string displayName);
+  virtual ~TService() = default;
+  TService(const TService&) = delete;
+  TService& operator=(const TService&) = delete;
+
+  const std::string& Name() const { return name_; }
+  const std::string& DisplayName() const { return displayName_; }
+
+  // The service thread's termination flag. Setting it wakes nothing.
+  bool Terminated() const { return terminated_.load(); }
+  void Terminate() { terminated_.store(true); }
+  // True while the service thread runs the body.
+  bool ServiceThreadExists() const { return serviceThreadRunning_.load(); }
+
+  // On the service thread: handles queued control requests and other
+  // messages of the thread; with wait, blocks until one arrives.
+  void ProcessRequests(bool waitForMessage);
+
+  // Service mode: connects to the service control manager on a dispatcher
+  // thread, runs ServiceExecute on the service thread once the service is
+  // reported running, and pumps the main thread's messages (timer ticks)
+  // until the service has stopped. Returns false when the connection fails.
+  bool Run();
+
+ protected:
+  virtual void ServiceExecute() = 0;
+
+ private:
+  static void WINAPI ServiceMain(DWORD argc, LPSTR* argv);
+  static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
+  void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR);
+
+  std::string name_;
+  std::string displayName_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> serviceThreadRunning_{false};
+  std::atomic<DWORD> serviceThreadId_{0};
+  DWORD mainThreadId_ = 0;
+  SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
+  std::atomic<DWORD> currentState_{SERVICE_STOPPED};
+  CRITICAL_SECTION statusLock_;
+};
+
+// A timer whose ticks arrive on the thread that created it (the main
+// thread), through a hidden message-only window, whichever thread enables it.
+class TTimer {
+ public:
+  TTimer(UINT intervalMs, std::function<void()> onTimer);
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+
+  void SetEnabled(bool enabled);
+  bool Enabled() const { return enabled_.load(); }
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Apply(bool enabled);
+
+  UINT interval_;
+  std::function<void()> onTimer_;
+  OwnedWindow window_;
+  std::atomic<bool> enabled_{false};
+};
+
+}  // namespace zn

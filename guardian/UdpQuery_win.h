@@ -1,0 +1,33 @@
+#pragma once
+#include <winsock2.h>
+
+#include <string>
+#include <string_view>
+
+#include "framework/Handle_win.h"
+#include "guardian/HangCheck.h"
+
+namespace zn {
+
+// The query channel over one non-blocking datagram socket bound to the
+// loopback interface. The socket is made on first use, so a guardian with
+// the feature off never has one, and is kept for the life of the process.
+// No call ever waits on the network.
+class UdpQueryChannel final : public IQueryChannel {
+ public:
+  UdpQueryChannel() = default;
+  ~UdpQueryChannel() override;
+  UdpQueryChannel(const UdpQueryChannel&) = delete;
+  UdpQueryChannel& operator=(const UdpQueryChannel&) = delete;
+
+  bool Send(uint16_t port, std::string_view datagram) override;
+  bool Receive(uint16_t port, std::string& datagram) override;
+
+ private:
+  bool Open();
+
+  Socket socket_;
+  bool started_ = false;  // WSAStartup has succeeded
+};
+
+}  // namespace zn
