@@ -14,12 +14,6 @@ constexpr std::string_view kFamily = kServiceName;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The folder part of a program path, with its separator.
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 std::string InstanceName(int number) {
@@ -102,8 +96,8 @@ GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string
   return {ServerProgramPath(serverFolder), QueryPortFromParams(serverParams)};
 }
 
-GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile) {
-  const std::string folder = FolderOf(member.program);
+GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, LeadByteRule isLead) {
+  const std::string folder = FolderPart(member.program, isLead, "\\/");
   TIniFile file(profile, folder + kSettingsFileName);
   // The defaults the member's own load would give.
   return GuardedServerOf(file.ReadString(kSection, kKeyServerPath, folder),
@@ -112,10 +106,10 @@ GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile) {
 
 InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::string& programPath,
                          const GuardedServer& ours, IProfile& profile, const SamePathFn& samePath,
-                         const FileExistsFn& fileExists) {
+                         const FileExistsFn& fileExists, LeadByteRule isLead) {
   for (const FamilyMember& m : family) {
     if (!m.readable || Stale(m, fileExists) || samePath(m.program, programPath)) continue;
-    GuardedServer theirs = GuardedServerOf(m, profile);
+    GuardedServer theirs = GuardedServerOf(m, profile, isLead);
     if (samePath(theirs.program, ours.program)) return {InstallRefusal::SameServer, m.name, theirs.program, 0};
     if (theirs.port == ours.port) return {InstallRefusal::SamePort, m.name, theirs.program, theirs.port};
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/AnsiText.h"
 #include "guardian/EventRecord.h"
 #include "guardian/ServerProgram.h"
 #include "settings/IniFile.h"
@@ -92,8 +93,8 @@ struct GuardedServer {
 // else 27015, as the hang check takes it.
 GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string& serverParams);
 // From the settings file beside a member's program, with the defaults the
-// member itself would use.
-GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile);
+// member itself would use; the program's folder found by character.
+GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, LeadByteRule isLead);
 
 // Why an install is refused before anything is registered.
 struct InstallRefusal {
@@ -109,7 +110,7 @@ struct InstallRefusal {
 // server program or names the same game port.
 InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::string& programPath,
                          const GuardedServer& ours, IProfile& profile, const SamePathFn& samePath,
-                         const FileExistsFn& fileExists);
+                         const FileExistsFn& fileExists, LeadByteRule isLead);
 
 // The operator's message for a refusal.
 std::string RefusalMessage(const InstallRefusal& refusal);

@@ -75,7 +75,7 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
   if (plan.kind != InstallPlan::Own) {
     InstallRefusal refusal =
         FindClash(family, program, GuardedServerOf(host.ServerFolderText(), host.ServerParamsText()), host.Profile(),
-                  SamePathOf(host), FileExistsOf(host));
+                  SamePathOf(host), FileExistsOf(host), host.LeadBytes());
     if (!refusal && plan.kind == InstallPlan::Full) refusal.kind = InstallRefusal::Full;
     if (refusal) {
       if (byOperator)

@@ -64,6 +64,8 @@ class IRegistrationHost {
   virtual std::string ProgramPath() = 0;       // the running executable
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool SamePath(const std::string& a, const std::string& b) = 0;
+  // The code page's lead bytes, for walking paths by character.
+  virtual LeadByteRule LeadBytes() = 0;
   // The profile functions, for the other instances' settings files.
   virtual IProfile& Profile() = 0;
   // One entry in the restart record under the given source.

@@ -24,6 +24,7 @@ class WindowHost final : public IRegistrationHost {
   std::string ProgramPath() override { return ExePath(); }
   bool FileExists(const std::string& path) override { return FileExistsOnDisk(path); }
   bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  LeadByteRule LeadBytes() override { return AnsiLeadByte; }
   IProfile& Profile() override { return WinProfile::Instance(); }
   void Record(const std::string& source, const EventEntry& entry) override { WinEventSink(source).Write(entry); }
   void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }

@@ -101,6 +101,9 @@ class FakeServices final : public zn::IServiceManager, public zn::IRegistrationH
     return serverPresent;
   }
   bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
+  zn::LeadByteRule LeadBytes() override {
+    return [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };  // GBK
+  }
   zn::IProfile& Profile() override { return profile; }
   void Record(const std::string& source, const zn::EventEntry&) override { log.push_back("record " + source); }
   FakeProfile profile;

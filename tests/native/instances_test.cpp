@@ -39,6 +39,7 @@ std::string Canonical(const std::string& path) {
   return out;
 }
 bool Same(const std::string& a, const std::string& b) { return Canonical(a) == Canonical(b); }
+bool Gbk(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
 // The files that exist, every copy's program and server among them unless a test removes them.
 struct Disk {
@@ -244,7 +245,7 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
     if (!c.theirFolder.empty()) s.Set(1, kKeyServerPath, c.theirFolder);
     if (c.theirParams != "-") s.Set(1, kKeyServerParams, c.theirParams);
     InstallRefusal r =
-        FindClash(Family(scm), kOurs, GuardedServerOf(c.ourFolder, c.ourParams), s.profile, Same, disk.Fn());
+        FindClash(Family(scm), kOurs, GuardedServerOf(c.ourFolder, c.ourParams), s.profile, Same, disk.Fn(), Gbk);
     EXPECT_EQ(r.kind, c.kind);
     if (r) {
       EXPECT_EQ(r.instance, "ZNTP");
@@ -265,13 +266,29 @@ TEST(InstanceClash, OnlyLiveOtherMembersCount) {
   for (int port : {2, 4, 5, 27015}) {
     InstallRefusal r =
         FindClash(family, kOurs, GuardedServerOf(Folder(9), "-port " + std::to_string(port)), s.profile, Same,
-                  disk.Fn());
+                  disk.Fn(), Gbk);
     EXPECT_FALSE(r) << port << " clashes with " << r.instance;
   }
-  InstallRefusal r = FindClash(family, kOurs, GuardedServerOf(Folder(9), "-port 3"), s.profile, Same, disk.Fn());
+  InstallRefusal r =
+      FindClash(family, kOurs, GuardedServerOf(Folder(9), "-port 3"), s.profile, Same, disk.Fn(), Gbk);
   EXPECT_EQ(r.kind, InstallRefusal::SamePort);
   EXPECT_EQ(r.instance, "ZNTP3");
   EXPECT_EQ(r.port, 3);
+}
+
+// The other copy's settings file is found beside its program by character:
+// "誠" (D5 5C) in its file name holds a '\' byte that is no separator.
+TEST(InstanceClash, TheOtherCopysSettingsBesideAProgramWithADoubleByteName) {
+  const std::string program = "C:\\srv7\\守护\xd5\x5c.exe";
+  Disk disk;
+  disk.files.insert(Canonical(program));
+  FakeServiceFamily scm = Manager({{"ZNTP", As(program)}});
+  Settings s;
+  s.profile.Set("C:\\srv7\\ZNTP.INI", kKeyServerParams, "-port 27777");
+  InstallRefusal r =
+      FindClash(Family(scm), kOurs, GuardedServerOf(Folder(9), "-port 27777"), s.profile, Same, disk.Fn(), Gbk);
+  EXPECT_EQ(r.kind, InstallRefusal::SamePort);
+  EXPECT_EQ(GuardedServerOf(Family(scm)[0], s.profile, Gbk).program, "C:\\srv7\\\\HLDS.EXE");
 }
 
 TEST(InstanceClash, MessagesAndRecordEntries) {
@@ -311,6 +328,7 @@ class Copy final : public IRegistrationHost {
   std::string ProgramPath() override { return program_; }
   bool FileExists(const std::string& path) override { return disk_.Exists(path); }
   bool SamePath(const std::string& a, const std::string& b) override { return Same(a, b); }
+  LeadByteRule LeadBytes() override { return Gbk; }
   IProfile& Profile() override { return profile_; }
   void Record(const std::string& source, const EventEntry& e) override {
     said.push_back("record " + source + " " + std::to_string(ShownEventId(e.id)));

@@ -179,6 +179,7 @@ class RecordingHost final : public IRegistrationHost {
   std::string ProgramPath() override { return wt::BinFolder() + "Zenthrop.exe"; }
   bool FileExists(const std::string&) override { return true; }
   bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  LeadByteRule LeadBytes() override { return AnsiLeadByte; }
   IProfile& Profile() override { return WinProfile::Instance(); }
   void Record(const std::string&, const EventEntry&) override { messages.push_back("record"); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
