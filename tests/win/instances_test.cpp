@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/Handle_win.h"
 #include "guardian/EventRecord.h"
 #include "guardian/ServerProgram.h"
 #include "service/Instances.h"
@@ -25,6 +26,18 @@ using namespace zn;
 namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The description the Services console shows; "<none>" when it has none.
+std::string Description(const std::string& name) {
+  zn::ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  zn::ServiceHandle service(OpenServiceA(scm.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  BYTE buffer[8192] = {};
+  DWORD needed = 0;
+  if (!service || !QueryServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, buffer, sizeof buffer, &needed))
+    return "<failed>";
+  const char* text = reinterpret_cast<SERVICE_DESCRIPTIONA*>(buffer)->lpDescription;
+  return text && *text ? text : "<none>";
+}
 
 const std::string kBoxCaption = "Zenthrop";
 
@@ -147,6 +160,7 @@ TEST_F(Instances, EachCopyIsItsOwnNumberedService) {
     EXPECT_EQ(c.binaryPath, Quoted(Nth(n).exe) + " /Start_Service");
     EXPECT_EQ(c.startType, 2u);
     EXPECT_EQ(c.serviceType, 0x110u);
+    EXPECT_EQ(Description(names[n - 1]), n == 1 ? "<none>" : "守护 " + Nth(n).dir + " 中的CS服务器");
     EXPECT_EQ(wt::ServiceState(names[n - 1]), static_cast<DWORD>(SERVICE_RUNNING));
     // One server each, from its own folder, on its own port.
     DWORD pid = Nth(n).WaitForLaunch(1);
