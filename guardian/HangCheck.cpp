@@ -48,6 +48,9 @@ void HangCheck::Launched() {
 
 bool HangCheck::Tick(const HangSettings& s, bool ask) {
   if (!s.Enabled && !ask) {
+    // Whoever asked last (a scheduled restart's wait) is done: no socket is
+    // kept for nothing. Closing a closed channel costs nothing.
+    channel_.Close();
     watching_ = false;
     return false;
   }

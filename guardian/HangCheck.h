@@ -50,6 +50,9 @@ class IQueryChannel {
   // The next datagram that has come from 127.0.0.1:port, without waiting;
   // false when none is waiting.
   virtual bool Receive(uint16_t port, std::string& datagram) = 0;
+  // Nobody asks any more: the socket goes until the next Send. Called every
+  // tick while nobody asks, so it must cost nothing on a closed channel.
+  virtual void Close() = 0;
 };
 
 // What the server's replies have told so far, for a rule that needs more

@@ -20,8 +20,13 @@ sockaddr_in Loopback(uint16_t port) {
 }  // namespace
 
 UdpQueryChannel::~UdpQueryChannel() {
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  Close();
   if (started_) WSACleanup();
+}
+
+void UdpQueryChannel::Close() {
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
 }
 
 bool UdpQueryChannel::Open() {

@@ -18,8 +18,10 @@ struct FakeQueryChannel final : zn::IQueryChannel {
   std::function<std::string()> answer;
   int receives = 0;
   bool refuseSend = false;
+  bool open = false;  // sent since the last Close
 
   bool Send(uint16_t port, std::string_view d) override {
+    open = true;
     if (refuseSend) return false;
     sent.emplace_back(port, std::string(d));
     if (answer) {
@@ -39,6 +41,7 @@ struct FakeQueryChannel final : zn::IQueryChannel {
     inbox.pop_front();
     return true;
   }
+  void Close() override { open = false; }
 };
 
 // A minimal info reply: header, 'I', protocol, four strings, nine fixed bytes

@@ -150,8 +150,11 @@ TEST_F(ScheduledRestartTest, PlayersLeaveBeforeTheWaitEnds) {
   ASSERT_EQ(sink.entries.size(), 1u);
   EXPECT_EQ(sink.entries[0].strings, Entry(pid, "05:00", "0", "2"));
 
+  EXPECT_TRUE(channel.open);
   Tick();
   EXPECT_EQ(procs.launches, 2);  // the next tick starts it again
+  Tick();
+  EXPECT_FALSE(channel.open);  // the socket goes with the wait, the hang check being off
   const size_t asked = channel.sent.size();
   TicksUntil(3600);
   EXPECT_EQ(procs.launches, 2);  // exactly once
@@ -320,6 +323,8 @@ TEST_F(ScheduledRestartTest, HangCheckOnSharesTheOneQuery) {
   EXPECT_EQ(TicksUntilTerminated(10), 102);
   ASSERT_EQ(sink.entries.size(), 1u);
   EXPECT_EQ(sink.entries[0].strings[2], "0");
+  TicksUntil(110);
+  EXPECT_TRUE(channel.open);  // the hang check still asks
 }
 
 }  // namespace
