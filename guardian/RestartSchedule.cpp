@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "settings/ServerCFG.h"
-
 namespace zn {
 namespace {
 
@@ -48,14 +46,6 @@ std::vector<int> ParseRestartTimes(std::string_view text) {
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end()), times.end());
   return times;
-}
-
-ScheduleSettings ReadScheduleSettings(TIniFile& f) {
-  ScheduleSettings s;
-  s.Times = ParseRestartTimes(f.ReadString(kSection, kKeyRestartTimes, ""));
-  const int32_t wait = f.ReadInteger(kSection, kKeyEmptyWaitMinutes, kDefaultEmptyWaitMinutes);
-  s.WaitMinutes = wait >= 0 && wait <= kMaxEmptyWaitMinutes ? wait : kDefaultEmptyWaitMinutes;
-  return s;
 }
 
 std::string TimeOfDayText(int minuteOfDay) {

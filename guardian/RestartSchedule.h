@@ -6,33 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/IniFile.h"
-
 namespace zn {
 
-// Two optional keys in section "服务器设置", read-only like the hang check's:
-// the local times of day at which the server is restarted, and how long the
-// guardian may wait for it to have nobody on before it restarts anyway.
-inline constexpr char kKeyRestartTimes[] = "定时重启";
-inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
-
-inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
-inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
 inline constexpr int kMinutesPerDay = 24 * 60;
-
-struct ScheduleSettings {
-  std::vector<int> Times;  // minutes after local midnight, ascending, each once; none = off
-  int32_t WaitMinutes = kDefaultEmptyWaitMinutes;
-  bool operator==(const ScheduleSettings&) const = default;
-};
 
 // "05:00" or "05:00,17:30": two digits, a colon, two digits per entry, blanks
 // around an entry allowed. An entry of any other shape, or past 23:59, is
 // left out; the rest still count.
 std::vector<int> ParseRestartTimes(std::string_view text);
-
-// A wait that is not an integer from 0 to 1440 gives the default.
-ScheduleSettings ReadScheduleSettings(TIniFile& file);
 
 // "05:00" for 300.
 std::string TimeOfDayText(int minuteOfDay);

@@ -9,7 +9,9 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
     : localClock_(std::move(localClock)), clock_(std::move(clock)) {}
 
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
-  const std::optional<int> due = schedule_.Due(localClock_(), s.Times);
+  // Parsed again each tick, as every key is read again: a hand edit counts
+  // from the next tick on.
+  const std::optional<int> due = schedule_.Due(localClock_(), ParseRestartTimes(s.RestartTimes));
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is
     // the restart, and a server switched off stays off.

@@ -5,6 +5,7 @@
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
+#include "settings/SettingsKeys.h"
 
 namespace zn {
 

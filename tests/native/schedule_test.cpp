@@ -54,28 +54,31 @@ TEST(RestartTimes, SettingsReadNeverWritten) {
   struct Row {
     const char* times;  // nullptr: the key is absent
     const char* wait;
-    ScheduleSettings expected;
+    std::vector<int> expectedTimes;
+    int32_t expectedWait;
   };
   const Row rows[] = {
-      {nullptr, nullptr, {{}, 30}},
-      {"05:00", nullptr, {{300}, 30}},
-      {"05:00", "0", {{300}, 0}},
-      {"05:00", "1440", {{300}, 1440}},
-      {"05:00", "$10", {{300}, 16}},
-      {"05:00", "1441", {{300}, 30}},
-      {"05:00", "-1", {{300}, 30}},
-      {"05:00", "ten", {{300}, 30}},
-      {"05:00", "", {{300}, 30}},
-      {"", "5", {{}, 5}},
-      {"25:00", "5", {{}, 5}},
+      {nullptr, nullptr, {}, 30},
+      {"05:00", nullptr, {300}, 30},
+      {"05:00", "0", {300}, 0},
+      {"05:00", "1440", {300}, 1440},
+      {"05:00", "$10", {300}, 16},
+      {"05:00", "1441", {300}, 30},
+      {"05:00", "-1", {300}, 30},
+      {"05:00", "ten", {300}, 30},
+      {"05:00", "", {300}, 30},
+      {"", "5", {}, 5},
+      {"25:00", "5", {}, 5},
   };
   for (const Row& row : rows) {
     FakeProfile p;
     TIniFile ini{p, file};
     if (row.times) p.Set(file, kKeyRestartTimes, row.times);
     if (row.wait) p.Set(file, kKeyEmptyWaitMinutes, row.wait);
-    EXPECT_EQ(ReadScheduleSettings(ini), row.expected) << (row.times ? row.times : "-") << " / "
-                                                       << (row.wait ? row.wait : "-");
+    const ScheduleSettings s = ReadScheduleSettings(ini);
+    SCOPED_TRACE(std::string(row.times ? row.times : "-") + " / " + (row.wait ? row.wait : "-"));
+    EXPECT_EQ(ParseRestartTimes(s.RestartTimes), row.expectedTimes);
+    EXPECT_EQ(s.WaitMinutes, row.expectedWait);
     EXPECT_TRUE(p.writes.empty());
   }
 }
