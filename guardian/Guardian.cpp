@@ -77,6 +77,9 @@ void TGuardian::GiveUp() {
 void TGuardian::Execute() {
   if (record_) record_->ServiceStarted();
   ReadSettings();
+  // The schedule's first look: a time already past waits for its next day,
+  // and one that comes before the first tick is not missed.
+  if (restart_) restart_->Observe(Schedule, false);
   if (StartServer) LaunchServer();
   SetWatchTimer(true);
   while (!TerminationMarked()) ServeRequests();

@@ -69,10 +69,10 @@ struct Sink final : IEventSink {
 };
 
 struct ScheduledRestartTest : ::testing::Test {
-  // The guardian starts at 04:59:30 local time.
+  // The guardian starts at 04:59:30 local time, unless a test says otherwise.
   uint64_t now = 7'000'000;
   const uint64_t startedAt = now;
-  static constexpr int kStartSecond = 4 * 3600 + 59 * 60 + 30;
+  int startSecond = 4 * 3600 + 59 * 60 + 30;
   int64_t clockShiftSeconds = 0;  // the local clock set forward or back
 
   int players = 0, bots = 0;
@@ -86,11 +86,11 @@ struct ScheduledRestartTest : ::testing::Test {
   EventRecorder rec{sink, [this] { return now; }};
 
   LocalTime Local() const {
-    const int64_t s = kStartSecond + static_cast<int64_t>((now - startedAt) / 1000) + clockShiftSeconds;
+    const int64_t s = startSecond + static_cast<int64_t>((now - startedAt) / 1000) + clockShiftSeconds;
     return {2026, 6, 1 + static_cast<int>(s / 86400), static_cast<int>(s / 3600 % 24), static_cast<int>(s / 60 % 60)};
   }
   // Seconds from 05:00:00 on the tick clock (negative before it).
-  int64_t SecondsAfterFive() const { return kStartSecond - 5 * 3600 + static_cast<int64_t>((now - startedAt) / 1000); }
+  int64_t SecondsAfterFive() const { return startSecond - 5 * 3600 + static_cast<int64_t>((now - startedAt) / 1000); }
 
   void SetUp() override {
     ServerProcess = {};
@@ -251,6 +251,15 @@ TEST_F(ScheduledRestartTest, SwitchedOffServerIsNotRestarted) {
   EXPECT_TRUE(Running());
   EXPECT_EQ(procs.launches, 2);
   EXPECT_TRUE(sink.entries.empty());
+}
+
+// Started a moment before the time, the first tick already past it: the
+// body's own look at the clock makes the time count.
+TEST_F(ScheduledRestartTest, TimeBetweenTheStartAndTheFirstTickStillComes) {
+  startSecond = 4 * 3600 + 59 * 60 + 59;
+  Set(kKeyRestartTimes, "05:00");
+  Start();
+  EXPECT_EQ(TicksUntilTerminated(10), 1);  // asked at the first tick, 05:00:00; empty at the next
 }
 
 TEST_F(ScheduledRestartTest, NotYetLaunchedIsNotRestarted) {
