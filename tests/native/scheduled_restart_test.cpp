@@ -4,8 +4,8 @@
 // fake tick clock that advance together.
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "FakeEventSink.h"
+#include "FakeProcesses.h"
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
@@ -17,36 +17,8 @@ namespace {
 
 const std::string kFile = "C:\\srv\\ZNTP.INI";
 
-struct Processes final : IProcessApi {
-  std::map<void*, bool> running;
-  uintptr_t next = 0x100;
-  uint32_t pid = 4000;
-  int launches = 0;
-
-  bool Create(const TCreateProcessCall&, TProcessInformation& info) override {
-    void* h = reinterpret_cast<void*>(next += 8);
-    running[h] = true;
-    ++launches;
-    info = {h, reinterpret_cast<void*>(next + 4), ++pid, 1};
-    return true;
-  }
-  bool ExitCode(void* h, uint32_t& code) override {
-    auto it = running.find(h);
-    if (it == running.end()) return false;
-    code = it->second ? 259 : 0;
-    return true;
-  }
-  bool Terminate(void* h, uint32_t) override {
-    auto it = running.find(h);
-    if (it == running.end()) return false;
-    it->second = false;
-    return true;
-  }
-  void Close(void*) override {}
-};
-
 struct Guardian final : TGuardian {
-  explicit Guardian(Processes& p) : TGuardian(p) { LoadSettings(defaults, ini, "C:\\srv\\"); }
+  explicit Guardian(FakeProcesses& p) : TGuardian(p) { LoadSettings(defaults, ini, "C:\\srv\\"); }
   FakeProfile profile;
   TIniFile ini{profile, kFile};
   sServerCFG defaults;
@@ -61,13 +33,6 @@ struct Guardian final : TGuardian {
   void SetWatchTimer(bool) override {}
 };
 
-struct Sink final : IEventSink {
-  std::vector<EventEntry> entries;
-  void Write(const EventEntry& e) override {
-    if (e.id == EventId::ScheduledRestart) entries.push_back(e);
-  }
-};
-
 struct ScheduledRestartTest : ::testing::Test {
   // The guardian starts at 04:59:30 local time, unless a test says otherwise.
   uint64_t now = 7'000'000;
@@ -80,9 +45,9 @@ struct ScheduledRestartTest : ::testing::Test {
   FakeQueryChannel channel;
   HangCheck check{channel, [this] { return now; }};
   ScheduledRestart restart{[this] { return Local(); }, [this] { return now; }};
-  Processes procs;
+  FakeProcesses procs;
   Guardian g{procs};
-  Sink sink;
+  FakeEventSink sink;
   EventRecorder rec{sink, [this] { return now; }};
 
   LocalTime Local() const {
@@ -115,14 +80,22 @@ struct ScheduledRestartTest : ::testing::Test {
     void* h = ServerProcess.hProcess;
     for (int i = 0; i < limit; ++i) {
       Tick();
-      if (!procs.running[h]) return SecondsAfterFive();
+      if (!Running(h)) return SecondsAfterFive();
     }
     return -1000;
   }
   void TicksUntil(int64_t secondsAfterFive) {
     while (SecondsAfterFive() < secondsAfterFive) Tick();
   }
-  bool Running() { return procs.running[ServerProcess.hProcess]; }
+  bool Running() { return Running(ServerProcess.hProcess); }
+  bool Running(void* process) { return procs.procs[procs.processOf.at(process)].running; }
+  // The scheduled restarts' entries.
+  std::vector<EventEntry> Restarts() const {
+    std::vector<EventEntry> out;
+    for (const EventEntry& e : sink.entries)
+      if (e.id == EventId::ScheduledRestart) out.push_back(e);
+    return out;
+  }
   std::vector<std::string> Entry(uint32_t pid, const char* time, const char* humans, const char* minutes) {
     return {std::to_string(pid), time, humans, minutes};
   }
@@ -147,17 +120,17 @@ TEST_F(ScheduledRestartTest, PlayersLeaveBeforeTheWaitEnds) {
 
   players = 0;
   EXPECT_EQ(TicksUntilTerminated(10), 152);  // the reply to the query sent at 151
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings, Entry(pid, "05:00", "0", "2"));
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings, Entry(pid, "05:00", "0", "2"));
 
   EXPECT_TRUE(channel.open);
   Tick();
-  EXPECT_EQ(procs.launches, 2);  // the next tick starts it again
+  EXPECT_EQ(procs.launches(), 2u);  // the next tick starts it again
   Tick();
   EXPECT_FALSE(channel.open);  // the socket goes with the wait, the hang check being off
   const size_t asked = channel.sent.size();
   TicksUntil(3600);
-  EXPECT_EQ(procs.launches, 2);  // exactly once
+  EXPECT_EQ(procs.launches(), 2u);  // exactly once
   EXPECT_EQ(channel.sent.size(), asked);  // and asked no more, the hang check being off
 }
 
@@ -169,10 +142,10 @@ TEST_F(ScheduledRestartTest, WaitEndsWithPlayersStillOn) {
   Start();
   const uint32_t pid = ServerProcess.dwProcessId;
   EXPECT_EQ(TicksUntilTerminated(1000), 60);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings, Entry(pid, "05:00", "2", "1"));
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings, Entry(pid, "05:00", "2", "1"));
   TicksUntil(3600);
-  EXPECT_EQ(procs.launches, 2);
+  EXPECT_EQ(procs.launches(), 2u);
 }
 
 TEST_F(ScheduledRestartTest, NoWaitRestartsAtTheTime) {
@@ -181,8 +154,8 @@ TEST_F(ScheduledRestartTest, NoWaitRestartsAtTheTime) {
   players = 12;
   Start();
   EXPECT_EQ(TicksUntilTerminated(1000), 0);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings[2], "?");  // not a reply yet
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings[2], "?");  // not a reply yet
 }
 
 TEST_F(ScheduledRestartTest, BotsOnlyCountAsEmpty) {
@@ -191,8 +164,8 @@ TEST_F(ScheduledRestartTest, BotsOnlyCountAsEmpty) {
   bots = 5;
   Start();
   EXPECT_EQ(TicksUntilTerminated(1000), 1);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings[2], "0");
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings[2], "0");
 }
 
 TEST_F(ScheduledRestartTest, SilentServerIsRestartedAfterTenSeconds) {
@@ -200,8 +173,8 @@ TEST_F(ScheduledRestartTest, SilentServerIsRestartedAfterTenSeconds) {
   silent = true;
   Start();
   EXPECT_EQ(TicksUntilTerminated(1000), 10);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings[2], "?");
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings[2], "?");
 
   // One that falls silent with people on: 10 s after its last reply (to the
   // query sent before it fell silent), and the record names the people it
@@ -212,9 +185,9 @@ TEST_F(ScheduledRestartTest, SilentServerIsRestartedAfterTenSeconds) {
   TicksUntil(3600 + 30);
   silent = true;
   EXPECT_EQ(TicksUntilTerminated(1000), 3600 + 41);
-  ASSERT_EQ(sink.entries.size(), 2u);
-  EXPECT_EQ(sink.entries[1].strings[1], "06:00");
-  EXPECT_EQ(sink.entries[1].strings[2], "4");
+  ASSERT_EQ(Restarts().size(), 2u);
+  EXPECT_EQ(Restarts()[1].strings[1], "06:00");
+  EXPECT_EQ(Restarts()[1].strings[2], "4");
 }
 
 TEST_F(ScheduledRestartTest, LaunchDuringTheWaitIsTheRestart) {
@@ -222,15 +195,15 @@ TEST_F(ScheduledRestartTest, LaunchDuringTheWaitIsTheRestart) {
   players = 2;
   Start();
   TicksUntil(30);
-  procs.running[ServerProcess.hProcess] = false;  // the server ends on its own
+  procs.EndProcess(ServerProcess.hProcess, 1);  // the server ends on its own
   Tick();
-  EXPECT_EQ(procs.launches, 2);
+  EXPECT_EQ(procs.launches(), 2u);
   players = 0;  // the new server is empty: it is not restarted for all that
   const size_t asked = channel.sent.size();
   TicksUntil(3600);
-  EXPECT_EQ(procs.launches, 2);
+  EXPECT_EQ(procs.launches(), 2u);
   EXPECT_TRUE(Running());
-  EXPECT_TRUE(sink.entries.empty());
+  EXPECT_TRUE(Restarts().empty());
   EXPECT_EQ(channel.sent.size(), asked);
 }
 
@@ -245,12 +218,12 @@ TEST_F(ScheduledRestartTest, SwitchedOffServerIsNotRestarted) {
   TicksUntil(35 * 60);  // off at 05:30 too
   Set(kKeyStartServer, "1");
   Tick();
-  ASSERT_EQ(procs.launches, 2);
+  ASSERT_EQ(procs.launches(), 2u);
   players = 0;
   TicksUntil(3600);
   EXPECT_TRUE(Running());
-  EXPECT_EQ(procs.launches, 2);
-  EXPECT_TRUE(sink.entries.empty());
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_TRUE(Restarts().empty());
 }
 
 // Started a moment before the time, the first tick already past it: the
@@ -267,11 +240,11 @@ TEST_F(ScheduledRestartTest, NotYetLaunchedIsNotRestarted) {
   Set(kKeyRestartTimes, "05:00");
   Start();
   TicksUntil(10);
-  EXPECT_EQ(procs.launches, 0);
+  EXPECT_EQ(procs.launches(), 0u);
   Set(kKeyStartServer, "1");  // launched after the time: that is the restart
   Tick();
   TicksUntil(600);
-  EXPECT_EQ(procs.launches, 1);
+  EXPECT_EQ(procs.launches(), 1u);
   EXPECT_TRUE(channel.sent.empty());
 }
 
@@ -282,8 +255,8 @@ TEST_F(ScheduledRestartTest, ClockSetBackAfterTheRestartDoesNotRepeatIt) {
   TicksUntil(600);
   clockShiftSeconds = -3600;  // 05:10 becomes 04:10
   TicksUntil(3 * 3600);
-  EXPECT_EQ(procs.launches, 2);
-  EXPECT_EQ(sink.entries.size(), 1u);
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(Restarts().size(), 1u);
 }
 
 TEST_F(ScheduledRestartTest, ClockSetForwardOverTheTimeRestartsOnce) {
@@ -293,11 +266,11 @@ TEST_F(ScheduledRestartTest, ClockSetForwardOverTheTimeRestartsOnce) {
   clockShiftSeconds = 3600;  // 05:00 becomes 06:00
   Tick();
   Tick();
-  EXPECT_FALSE(procs.running.begin()->second);
+  EXPECT_FALSE(procs.procs[0].running);
   TicksUntil(3600);
-  EXPECT_EQ(procs.launches, 2);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings[1], "05:30");
+  EXPECT_EQ(procs.launches(), 2u);
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings[1], "05:30");
 }
 
 TEST_F(ScheduledRestartTest, WithoutTheKeysNothingIsEverSent) {
@@ -306,14 +279,14 @@ TEST_F(ScheduledRestartTest, WithoutTheKeysNothingIsEverSent) {
   TicksUntil(86400);
   EXPECT_TRUE(channel.sent.empty());
   EXPECT_EQ(channel.receives, 0);
-  EXPECT_EQ(procs.launches, 1);
+  EXPECT_EQ(procs.launches(), 1u);
 
   // Times that are all invalid are the same as none.
   Set(kKeyRestartTimes, "25:00,5:7");
   Set(kKeyEmptyWaitMinutes, "0");
   TicksUntil(86400 + 3600);
   EXPECT_TRUE(channel.sent.empty());
-  EXPECT_EQ(procs.launches, 1);
+  EXPECT_EQ(procs.launches(), 1u);
 }
 
 // With the hang check on as well, both are served by one query a tick.
@@ -330,8 +303,8 @@ TEST_F(ScheduledRestartTest, HangCheckOnSharesTheOneQuery) {
   EXPECT_TRUE(Running());
   players = 0;
   EXPECT_EQ(TicksUntilTerminated(10), 102);
-  ASSERT_EQ(sink.entries.size(), 1u);
-  EXPECT_EQ(sink.entries[0].strings[2], "0");
+  ASSERT_EQ(Restarts().size(), 1u);
+  EXPECT_EQ(Restarts()[0].strings[2], "0");
   TicksUntil(110);
   EXPECT_TRUE(channel.open);  // the hang check still asks
 }
