@@ -18,6 +18,7 @@ static_assert(ZN_MSG_LAUNCH_RETRIED == EventId::LaunchRetried);
 static_assert(ZN_MSG_GAVE_UP == EventId::GaveUp);
 static_assert(ZN_MSG_SUPPRESSED == EventId::Suppressed);
 static_assert(ZN_MSG_SCHEDULED_RESTART == EventId::ScheduledRestart);
+static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);

@@ -31,6 +31,7 @@ inline constexpr uint32_t LaunchRetried = 0x80000006;
 inline constexpr uint32_t GaveUp = 0xC0000007;
 inline constexpr uint32_t Suppressed = 0x40000008;
 inline constexpr uint32_t ScheduledRestart = 0x40000009;
+inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -55,6 +56,8 @@ class IEventSink {
 // "259 (0x00000103)": decimal for the small codes a program picks itself,
 // hex for the status codes a crash leaves.
 std::string ExitCodeText(uint32_t code);
+// "812, 1020"; "-" for none, since an empty insertion string is easily lost.
+std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 // "H:MM:SS", hours not wrapped at a day.
 std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
@@ -96,6 +99,10 @@ class EventRecorder {
 
   void ServiceStarted();
   void ServerLaunched(uint32_t pid, const std::string& commandLine);
+  // A server already running from the program file was taken over instead of
+  // launching another; othersLeft are the ids of further processes from the
+  // same file, left alone, oldest first.
+  void ServerTakenOver(uint32_t pid, const std::vector<uint32_t>& othersLeft);
   // A launch attempt failed with error and the launcher tries again: this is
   // retry number retry (1-based) of retryCount allowed.
   void LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount);

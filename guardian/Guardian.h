@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
@@ -11,10 +12,13 @@
 
 namespace zn {
 
-// The last launched server. A later successful launch replaces it (and
-// releases the replaced handles); a failed attempt leaves it alone.
+// The server the guardian watches: the last one it launched or took over.
+// A later launch or take-over replaces it (and releases the replaced
+// handles); a failed attempt leaves it alone. A server taken over has no
+// thread handle.
 extern TProcessInformation ServerProcess;
-// Whether the last process-creation attempt succeeded.
+// Whether the last launch ended with a server in hand: the last
+// process-creation attempt succeeded, or a running server was taken over.
 extern bool LaunchSucceeded;
 
 // The guardian's fields and rules: launch, the body and the watch tick. The
@@ -47,11 +51,15 @@ class TGuardian {
   // "not answered" for the silence limit.
   void ScheduleRestarts(ScheduledRestart* restart) { restart_ = restart; }
 
-  // One launch: a first attempt, then as many retries as allowed, at once.
-  // When none succeeds the guardian removes its own service.
+  // One launch. A server already running from the program file the launch
+  // would start is taken over instead (the oldest, when there are several),
+  // so a guardian started again never runs a second server beside the
+  // first. Otherwise a first attempt, then as many retries as allowed, at
+  // once; when none succeeds the guardian removes its own service.
   void LaunchServer();
-  // The body: read, launch when switched on, start watching, serve requests
-  // until told to stop.
+  // The body: read, launch when switched on (or terminate a server left
+  // running from the program file when switched off), start watching, serve
+  // requests until told to stop.
   void Execute();
   // The watch tick.
   void Tick();
@@ -78,6 +86,13 @@ class TGuardian {
 
  private:
   void Attempt(TCreateProcessCall& call);
+  // Makes server the one watched, releasing the handles of the one before.
+  void Hold(const TProcessInformation& server);
+  // Holds the oldest server running from the program file; the others'
+  // ids go to othersLeft. False when none runs.
+  bool HoldRunning(std::vector<uint32_t>& othersLeft);
+  bool TakeOverRunning();
+  void SwitchOffRunning();
   void GiveUp();
   void LaunchFromTick();
   // The record's entry for what a tick found and did.
