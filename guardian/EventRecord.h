@@ -8,11 +8,13 @@
 
 namespace zn {
 
-// The guardian's record in the Application event log, source "ZNTP": what
+// The guardian's record in the Application event log, under the source of
+// its instance ("ZNTP" for the first, the service's name for others): what
 // happened to the server and to the guardian, for an operator who wants to
 // know why the server restarted at 3 a.m. Entries are built here; writing
 // them is the platform's (guardian/EventLog_win.*).
 
+// The first instance's source.
 inline constexpr char kEventSourceName[] = "ZNTP";
 
 // The entry types, with the platform's EVENTLOG_* values.
@@ -32,6 +34,12 @@ inline constexpr uint32_t GaveUp = 0xC0000007;
 inline constexpr uint32_t Suppressed = 0x40000008;
 inline constexpr uint32_t ScheduledRestart = 0x40000009;
 inline constexpr uint32_t ServerTakenOver = 0x4000000A;
+// An install refused because another instance on the host guards the same
+// server or port, or every instance name is taken; written by the refused
+// copy's silent install.
+inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
+inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
+inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/Handle_win.h"
+#include "guardian/Paths_win.h"
 #include "guardian/ProcessApi_win.h"
 
 namespace zn {
@@ -16,58 +17,6 @@ namespace {
 // its times), terminate it. Nothing more is asked of a process we did not
 // start.
 constexpr DWORD kWatchRights = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE;
-
-// CP_ACP, not the program's own code page: it is the code page
-// CreateProcessA reads the launch's command line in, so the path means here
-// what it means to the launch.
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-// A path spelled as the platform resolves it: absolute against this
-// process's current folder (where CreateProcessA looks for a relative
-// program path too, not in the server's working folder), doubled separators
-// and "." and ".." folded, then every component in its long form, since a
-// server started through "C:\PROGRA~1\..." names the same file. Empty when
-// the path cannot be made absolute.
-std::wstring Resolved(const std::wstring& path) {
-  if (path.empty()) return {};
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    // The result counts the terminating zero only when the buffer was too small.
-    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return {};
-    if (n < full.size()) {
-      full.resize(n);
-      break;
-    }
-    full.resize(n);
-  }
-  std::wstring longForm(full.size() + MAX_PATH, L'\0');
-  for (;;) {
-    // Fails for a path that does not exist: then the absolute spelling is
-    // all there is to compare, and nothing can run from it anyway.
-    const DWORD n = GetLongPathNameW(full.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
-    if (n == 0) return full;
-    if (n < longForm.size()) {
-      longForm.resize(n);
-      return longForm;
-    }
-    longForm.resize(n);
-  }
-}
-
-// Ordinal, ignoring case by the platform's own upper-case table, as the file
-// system matches names. Compared as UTF-16, never as ANSI bytes: folding the
-// case of GBK text byte by byte would change the trail byte of a double-byte
-// character.
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 std::wstring FileName(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
@@ -95,7 +44,7 @@ uint64_t CreationTime(HANDLE process) {
 
 std::vector<TRunningProcess> WinProcessApi::RunningFrom(const std::string& programPath) {
   std::vector<TRunningProcess> found;
-  const std::wstring own = Resolved(Wide(programPath));
+  const std::wstring own = ResolvedPath(WidePath(programPath));
   if (own.empty()) return found;
   // The snapshot's name is only a sift, so not every process is opened; a
   // server started through the file's short name carries that one.
@@ -118,14 +67,14 @@ std::vector<TRunningProcess> WinProcessApi::RunningFrom(const std::string& progr
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     const std::wstring name = entry.szExeFile;
     if (entry.th32ProcessID == 0 || entry.th32ProcessID == GetCurrentProcessId() ||
-        !(SamePath(name, ownName) || SamePath(name, ownShortName)))
+        !(SameResolvedPath(name, ownName) || SameResolvedPath(name, ownShortName)))
       continue;
     // Gone since the snapshot, or not ours to watch: either way not taken.
     KernelHandle process(OpenProcess(kWatchRights, FALSE, entry.th32ProcessID));
     if (!process) continue;
     // Decided on the open handle, never on the snapshot's entry: by now the
     // id may belong to another process.
-    if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && SamePath(Resolved(ImagePath(process.get())), own)) {
+    if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && SameResolvedPath(ResolvedPath(ImagePath(process.get())), own)) {
       const uint64_t createdAt = CreationTime(process.get());
       found.push_back({process.release(), entry.th32ProcessID, createdAt});
     }

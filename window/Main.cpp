@@ -241,7 +241,9 @@ void TfMain::Centre() {
 
 // The fill: the show event, and once at start-up in every mode.
 void TfMain::FormShow() {
-  SetServiceButtons(GuardianInstalled(ScmHandle.get()));
+  FamilyMember instance = InstalledGuardian(ScmHandle.get());
+  SetServiceButtons(static_cast<bool>(instance));
+  ShowInstance(instance.number);
   SetText(CSSPath, Settings.ServerPath);
   SetText(CSSParam, Settings.ServerParams);
   SetChecked(AutoRetray, Settings.AutoRetry);
@@ -296,6 +298,8 @@ void TfMain::SetServiceButtons(bool installed) {
   EnableWindow(BBInstall, !installed);
   EnableWindow(BBUninstall, installed);
 }
+
+void TfMain::ShowInstance(int instance) { SetText(Handle, FormCaption(instance)); }
 
 std::string TfMain::Text(HWND control) {
   int n = GetWindowTextLengthA(control);
