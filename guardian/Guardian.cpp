@@ -35,6 +35,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
   ServerProcess = created;
+  endWatch_.Replaced();
   if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
   // Every launch, the body's first as much as a relaunch, gets its own grace.
   if (hangCheck_) hangCheck_->Launched();
@@ -77,7 +78,7 @@ void TGuardian::Execute() {
   if (record_) record_->ServiceStarted();
   ReadSettings();
   if (StartServer) LaunchServer();
-  SetWatchTimer(true);
+  Watch(true);
   while (!TerminationMarked()) ServeRequests();
   // Entries held back this last minute are told before the guardian ends.
   if (record_) record_->FlushAll();
@@ -86,9 +87,26 @@ void TGuardian::Execute() {
 void TGuardian::LaunchFromTick() {
   // Off while launching: the remove action of a launch that gives up pumps
   // messages, and a tick must never run inside its own launch.
-  SetWatchTimer(false);
+  Watch(false);
   LaunchServer();
-  SetWatchTimer(true);
+  Watch(true);
+}
+
+void TGuardian::Watch(bool enabled) {
+  // Off before the timer, on after it: the server record the body's launch
+  // wrote is complete before the tick's thread may read it.
+  if (!enabled) watching_ = false;
+  SetWatchTimer(enabled);
+  if (enabled) watching_ = true;
+}
+
+void* TGuardian::ServerEndToAwait() const {
+  return watching_ ? endWatch_.Await(ServerProcess.hProcess) : nullptr;
+}
+
+void TGuardian::ServerEnded() {
+  void* server = ServerProcess.hProcess;
+  if (endWatch_.Ended(server, processes_->UptimeMs(server), StartServer)) Tick();
 }
 
 void TGuardian::Tick() {

@@ -1,7 +1,9 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "guardian/EndWatch.h"
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ProcessApi.h"
@@ -49,6 +51,15 @@ class TGuardian {
   // The watch tick.
   void Tick();
 
+  // Between ticks, on the tick's thread: the server process whose end brings
+  // the tick forward, or null. None until the body has finished its first
+  // launch and started watching (until then the body's thread writes the
+  // server record), and none during a tick's own launch.
+  void* ServerEndToAwait() const;
+  // That process has ended: the tick runs now, unless the server is switched
+  // off or ended within a second of its start (then the regular tick sees it).
+  void ServerEnded();
+
   // The restart record the guardian writes to; none until the service hands
   // one over, so only service mode records anything.
   void SetRecord(EventRecorder* record) { record_ = record; }
@@ -72,6 +83,7 @@ class TGuardian {
   void Attempt(TCreateProcessCall& call);
   void GiveUp();
   void LaunchFromTick();
+  void Watch(bool enabled);
   // The record's entry for what a tick found and did.
   void Note(const TickOutcome& outcome) {
     if (record_) record_->Tick(outcome);
@@ -81,6 +93,10 @@ class TGuardian {
   EventRecorder* record_ = nullptr;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
   HangCheck* hangCheck_ = nullptr;
+  EndWatch endWatch_;
+  // Whether the watch timer is on; the tick's thread reads it while the
+  // body's thread may write it.
+  std::atomic<bool> watching_{false};
 };
 
 }  // namespace zn
