@@ -3,16 +3,22 @@
 # prefix. Prints one table of figures for this machine and run: relaunch and
 # switch delays, the tick's cost, the idle cost, a soak, the window's open
 # time and the executable's size. Takes about 20 minutes (the soak relaunches
-# once a second); --long soaks 10,000 relaunches instead of 1,000 (3 hours).
-#   scripts/bench.sh [--long | --soak N]
+# once a second); --long soaks 10,000 relaunches instead of 1,000 (3 hours);
+# --relaunch runs only the relaunch delay after a kill and the quick-exit
+# rate (about 2 minutes). Every run also draws the relaunch delays of its
+# kills into build/bench/relaunch-delay.png (the figures beside it, in
+# relaunch-delays.txt).
+#   scripts/bench.sh [--long | --soak N | --relaunch]
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
+only=
 case "${1:-}" in
   "") ;;
   --long) soak=10000 ;;
   --soak) soak=${2:?--soak needs a number} ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N]" >&2; exit 2 ;;
+  --relaunch) only=relaunch ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch]" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
@@ -21,8 +27,16 @@ export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+mkdir -p build/bench
+delays=$PWD/build/bench/relaunch-delays.txt
+rm -f "$delays"
 status=0
-tests/wine/run-in-wine.sh build/win64/bin/win_guardian_bench.exe "$soak" >"$out" \
-  2> >(iconv -f GBK -t UTF-8 >&2) || status=$?
+# Wine's drive Z: is the root of this file system.
+tests/wine/run-in-wine.sh build/win64/bin/win_guardian_bench.exe "$soak" $only "delays=Z:${delays//\//\\}" \
+  >"$out" 2> >(iconv -f GBK -t UTF-8 >&2) || status=$?
 iconv -f GBK -t UTF-8 "$out"
+if [ -s "$delays" ]; then
+  scripts/plot-delays.sh "$delays" build/bench/relaunch-delay.png
+  echo "relaunch delays: $delays, plotted in build/bench/relaunch-delay.png" >&2
+fi
 exit $status
