@@ -11,7 +11,7 @@ namespace zn {
 // The guardian's record in the Application event log, source "ZNTP": what
 // happened to the server and to the guardian, for an operator who wants to
 // know why the server restarted at 3 a.m. Entries are built here; writing
-// them is the platform's (guardian/EventLogWin.*).
+// them is the platform's (guardian/EventLog_win.*).
 
 inline constexpr char kEventSourceName[] = "ZNTP";
 

@@ -1,38 +1,6 @@
 #include "guardian/HangCheck.h"
 
-#include "app/CommandLine.h"
-#include "settings/IntText.h"
-#include "settings/ServerCFG.h"
-
 namespace zn {
-namespace {
-
-int32_t InRange(int32_t value, int32_t lo, int32_t hi, int32_t def) { return value >= lo && value <= hi ? value : def; }
-
-bool IsPortSwitch(const std::string& arg) { return AsciiUpper(arg) == "-PORT"; }
-
-}  // namespace
-
-int32_t QueryPortFromParams(std::string_view serverParams) {
-  // Split as the server's own run-time library splits its command line; the
-  // first "-port" is the one the server takes.
-  std::vector<std::string> args = SplitCommandLine(serverParams);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (IsPortSwitch(args[i])) return InRange(StrToIntDef(args[i + 1], 0), 1, 65535, kDefaultQueryPort);
-  return kDefaultQueryPort;
-}
-
-HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {
-  HangSettings s;
-  s.Enabled = f.ReadBool(kSection, kKeyHangCheck, false);
-  const int32_t port = QueryPortFromParams(serverParams);
-  s.QueryPort = InRange(f.ReadInteger(kSection, kKeyQueryPort, port), 1, 65535, port);
-  s.SilenceSeconds = InRange(f.ReadInteger(kSection, kKeySilenceSeconds, kDefaultSilenceSeconds),
-                             kMinSilenceSeconds, kMaxSeconds, kDefaultSilenceSeconds);
-  s.GraceSeconds = InRange(f.ReadInteger(kSection, kKeyGraceSeconds, kDefaultGraceSeconds), 0, kMaxSeconds,
-                           kDefaultGraceSeconds);
-  return s;
-}
 
 HangCheck::HangCheck(IQueryChannel& channel, Clock clock)
     : channel_(channel), clock_(std::move(clock)), launchedAt_(clock_()), lastHeard_(launchedAt_) {}

@@ -5,40 +5,9 @@
 #include <string_view>
 
 #include "guardian/Query.h"
-#include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
 namespace zn {
-
-// Four optional keys in section "服务器设置". Only ever read (by the guardian,
-// every tick): Apply and install never write them, so a file stays readable
-// by builds that do not know them, and the other way round.
-inline constexpr char kKeyHangCheck[] = "无响应检测";
-inline constexpr char kKeyQueryPort[] = "查询端口";
-inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
-inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
-
-inline constexpr int32_t kDefaultQueryPort = 27015;
-inline constexpr int32_t kDefaultSilenceSeconds = 60;
-inline constexpr int32_t kDefaultGraceSeconds = 120;
-// A server that renews its challenge costs one tick without an info reply,
-// so fewer than 3 s of silence could be nothing but that.
-inline constexpr int32_t kMinSilenceSeconds = 3;
-inline constexpr int32_t kMaxSeconds = 86400;
-
-struct HangSettings {
-  bool Enabled = false;
-  int32_t QueryPort = kDefaultQueryPort;
-  int32_t SilenceSeconds = kDefaultSilenceSeconds;
-  int32_t GraceSeconds = kDefaultGraceSeconds;
-};
-
-// The number after "-port" in the server's parameters (the port the server
-// answers queries on), else 27015.
-int32_t QueryPortFromParams(std::string_view serverParams);
-
-// Invalid or out-of-range values give the defaults: port 1 to 65535,
-// silence 3 to 86400 s, grace 0 to 86400 s.
-HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
 
 // Where the queries go: one datagram socket on the loopback interface.
 class IQueryChannel {

@@ -1,20 +1,21 @@
 #include "guardian/Unit1.h"
 
-#include "guardian/EventLogWin.h"
-#include "guardian/WinProcessApi.h"
-#include "settings/WinProfile.h"
-#include "window/Main.h"
+#include "guardian/EventLog_win.h"
+#include "guardian/ProcessApi_win.h"
+#include "settings/Profile_win.h"
 
 namespace zn {
 
 TZNTP* ZNTP = nullptr;
 
-TZNTP::TZNTP()
+TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::function<void()> removeOwnService)
     : TService(kServiceName, kServiceDisplayName),
       TGuardian(WinProcessApi::Instance()),
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
-      SettingsFile(WinProfile::Instance(), fMain->ExeFolder + kSettingsFileName),
-      ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }) {
+      SettingsFile(WinProfile::Instance(), settingsFile),
+      ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }),
+      defaults_(defaults),
+      removeOwnService_(std::move(removeOwnService)) {
   WatchReplies(&ReplyWatch);
 }
 
@@ -25,8 +26,8 @@ void TZNTP::ServiceExecute() {
 
 void TZNTP::Timer1Timer() { Tick(); }
 
-void TZNTP::ReadSettings() { ReadFrom(SettingsFile, fMain->Settings); }
+void TZNTP::ReadSettings() { ReadFrom(SettingsFile, defaults_); }
 
-void TZNTP::RemoveOwnService() { fMain->BBUninstallClick(nullptr); }
+void TZNTP::RemoveOwnService() { removeOwnService_(); }
 
 }  // namespace zn

@@ -1,27 +1,27 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "app/ServiceApp.h"
+#include "framework/ServiceApp_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServiceIdentity.h"
-#include "guardian/UdpQuery.h"
+#include "guardian/UdpQuery_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
 
 namespace zn {
 
 // The guardian service object. In service mode its body launches and
-// watches the game server; in every mode its creation event performs the
-// mode dispatch. The fields and rules of the guardian proper are TGuardian's
-// (ServerPath ... HideWindow, LaunchServer); this class puts them on the
-// platform: the service framework, the watch timer and the settings file.
+// watches the game server. The fields and rules of the guardian proper are
+// TGuardian's (ServerPath ... HideWindow, LaunchServer); this class puts them
+// on the platform: the service framework, the watch timer and the settings
+// file. What it needs of the rest of the program comes in through its
+// constructor: the settings file's path, the record whose fields are the
+// read's defaults, and the silent remove action.
 class TZNTP final : public TService, public TGuardian {
  public:
-  TZNTP();
-  // The creation event, run by the constructor's caller once construction
-  // has completed: the mode dispatch.
-  void ServiceCreate();
+  TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::function<void()> removeOwnService);
 
   void ServiceExecute() override;
   void Timer1Timer();
@@ -44,6 +44,9 @@ class TZNTP final : public TService, public TGuardian {
   // The server's end brings the tick forward.
   HANDLE MainObject() override { return static_cast<HANDLE>(ServerEndToAwait()); }
   void MainObjectSignalled() override { ServerEnded(); }
+
+  const sServerCFG& defaults_;
+  std::function<void()> removeOwnService_;
 };
 
 extern TZNTP* ZNTP;

@@ -1,6 +1,6 @@
 #include "service/ServiceActions.h"
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 

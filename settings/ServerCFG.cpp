@@ -1,8 +1,119 @@
 #include "settings/ServerCFG.h"
 
+#include <type_traits>
+#include <vector>
+
+#include "framework/CommandLine.h"
 #include "settings/IntText.h"
 
 namespace zn {
+namespace {
+
+// One key's value on its way between the file and a record.
+struct Value {
+  std::string text;    // Text keys
+  int32_t number = 0;  // Flag (0 or 1) and Number keys
+};
+
+template <typename Record, typename... T>
+bool Holds(const FieldIn<Record, T...>& field) {
+  return !std::holds_alternative<std::monostate>(field);
+}
+
+template <typename Record, typename... T>
+Value Get(const Record& record, const FieldIn<Record, T...>& field) {
+  Value v;
+  std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (!std::is_same_v<M, std::monostate>) {
+          const auto& f = record.*member;
+          if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::string>)
+            v.text = f;
+          else
+            v.number = static_cast<int32_t>(f);
+        }
+      },
+      field);
+  return v;
+}
+
+// Text to a text field, a number to any other: a flag is on when not 0, an
+// 8-bit field saturates, and a text field of a Number key (the form's retry
+// count) is read by the integer rule with the key's fixed default.
+template <typename Record, typename... T>
+void Put(Record& record, const FieldIn<Record, T...>& field, const Value& v) {
+  std::visit(
+      [&](auto member) {
+        using M = decltype(member);
+        if constexpr (!std::is_same_v<M, std::monostate>) {
+          auto& f = record.*member;
+          using F = std::decay_t<decltype(f)>;
+          if constexpr (std::is_same_v<F, std::string>)
+            f = v.text;
+          else if constexpr (std::is_same_v<F, bool>)
+            f = v.number != 0;
+          else if constexpr (std::is_same_v<F, uint8_t>)
+            f = RetryCountToRecord(v.number);
+          else
+            f = v.number;
+        }
+      },
+      field);
+}
+
+// What a form field gives a key: the text of a Number is read as the
+// window's count field is, with the key's fixed default.
+Value FormValue(const SettingsForm& form, const SettingKey& key) {
+  Value v = Get(form, key.form);
+  if (key.kind == KeyKind::Number) v.number = StrToIntDef(v.text, key.number);
+  return v;
+}
+
+// The row's default; the rules take what the walk has read so far.
+Value RowDefault(const SettingKey& key, const std::string& programFolder, const std::string& serverParams) {
+  switch (key.rule) {
+    case KeyDefault::ProgramFolder:
+      return {programFolder, 0};
+    case KeyDefault::QueryPortOfParams:
+      return {{}, QueryPortFromParams(serverParams)};
+    case KeyDefault::Fixed:
+      break;
+  }
+  return {key.text, key.number};
+}
+
+Value Read(TIniFile& f, const SettingKey& key, const Value& def) {
+  switch (key.kind) {
+    case KeyKind::Text:
+      return {f.ReadString(kSection, key.key, def.text), 0};
+    case KeyKind::Flag:
+      return {{}, f.ReadBool(kSection, key.key, def.number != 0) ? 1 : 0};
+    case KeyKind::Number: {
+      const int32_t n = f.ReadInteger(kSection, key.key, def.number);
+      return {{}, n >= key.lo && n <= key.hi ? n : def.number};
+    }
+  }
+  return def;
+}
+
+void Write(TIniFile& f, const SettingKey& key, const Value& v) {
+  switch (key.kind) {
+    case KeyKind::Text:
+      f.WriteString(kSection, key.key, v.text);
+      return;
+    case KeyKind::Flag:
+      f.WriteBool(kSection, key.key, v.number != 0);
+      return;
+    case KeyKind::Number:
+      f.WriteInteger(kSection, key.key, v.number);
+      return;
+  }
+}
+
+bool IsPortSwitch(const std::string& arg) { return AsciiUpper(arg) == "-PORT"; }
+
+}  // namespace
 
 uint8_t RetryCountToRecord(int32_t value) {
   if (value < 0) return 0;
@@ -11,38 +122,42 @@ uint8_t RetryCountToRecord(int32_t value) {
 }
 
 void LoadSettings(sServerCFG& r, TIniFile& f, const std::string& exeFolder) {
-  r.ServerPath = f.ReadString(kSection, kKeyServerPath, exeFolder);
-  r.ServerParams = f.ReadString(kSection, kKeyServerParams, kDefaultServerParams);
-  r.AutoRetry = f.ReadBool(kSection, kKeyAutoRetry, false);
-  r.RetryCount = RetryCountToRecord(f.ReadInteger(kSection, kKeyRetryCount, kDefaultRetryCount));
-  r.StartServer = f.ReadBool(kSection, kKeyStartServer, true);
-  r.HideWindow = f.ReadBool(kSection, kKeyHideWindow, true);
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.record)) Put(r, k.record, Read(f, k, RowDefault(k, exeFolder, r.ServerParams)));
 }
 
-void StoreSettings(sServerCFG& r, TIniFile& f, const std::string& serverPath, const std::string& serverParams,
-                   bool autoRetry, const std::string& retryCountText, bool startServer, bool hideWindow) {
-  r.ServerPath = serverPath;
-  r.ServerParams = serverParams;
-  r.AutoRetry = autoRetry;
-  r.RetryCount = RetryCountToRecord(StrToIntDef(retryCountText, kDefaultRetryCount));
-  r.StartServer = startServer;
-  r.HideWindow = hideWindow;
-
-  f.WriteString(kSection, kKeyServerPath, r.ServerPath);
-  f.WriteString(kSection, kKeyServerParams, r.ServerParams);
-  f.WriteBool(kSection, kKeyAutoRetry, r.AutoRetry);
-  f.WriteInteger(kSection, kKeyRetryCount, r.RetryCount);
-  f.WriteBool(kSection, kKeyStartServer, r.StartServer);
-  f.WriteBool(kSection, kKeyHideWindow, r.HideWindow);
+void StoreSettings(sServerCFG& r, TIniFile& f, const SettingsForm& form) {
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.form)) Put(r, k.record, FormValue(form, k));
+  for (const SettingKey& k : kSettingKeys)
+    if (k.written) Write(f, k, Get(r, k.record));
 }
 
 void GuardianRead(GuardianSettings& g, TIniFile& f, const sServerCFG& d) {
-  g.ServerPath = f.ReadString(kSection, kKeyServerPath, d.ServerPath);
-  g.ServerParams = f.ReadString(kSection, kKeyServerParams, d.ServerParams);
-  g.AutoRetry = f.ReadBool(kSection, kKeyAutoRetry, d.AutoRetry);
-  g.RetryCount = f.ReadInteger(kSection, kKeyRetryCount, d.RetryCount);
-  g.StartServer = f.ReadBool(kSection, kKeyStartServer, d.StartServer);
-  g.HideWindow = f.ReadBool(kSection, kKeyHideWindow, d.HideWindow);
+  for (const SettingKey& k : kSettingKeys) {
+    if (!Holds(k.guardian)) continue;
+    const Value def = Holds(k.record) ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
+    Put(g, k.guardian, Read(f, k, def));
+  }
+}
+
+int32_t QueryPortFromParams(std::string_view serverParams) {
+  // Split as the server's own run-time library splits its command line; the
+  // first "-port" is the one the server takes.
+  std::vector<std::string> args = SplitCommandLine(serverParams);
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (IsPortSwitch(args[i])) {
+      const int32_t port = StrToIntDef(args[i + 1], 0);
+      return port >= 1 && port <= 65535 ? port : kDefaultQueryPort;
+    }
+  return kDefaultQueryPort;
+}
+
+HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {
+  HangSettings s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.hang)) Put(s, k.hang, Read(f, k, RowDefault(k, std::string(), serverParams)));
+  return s;
 }
 
 }  // namespace zn

@@ -1,42 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace zn {
 
-inline constexpr char kSettingsFileName[] = "ZNTP.INI";
-inline constexpr char kSection[] = "服务器设置";
-inline constexpr char kKeyServerPath[] = "服务器路径";
-inline constexpr char kKeyServerParams[] = "启动参数";
-inline constexpr char kKeyAutoRetry[] = "自动重试";
-inline constexpr char kKeyRetryCount[] = "重试次数";
-inline constexpr char kKeyStartServer[] = "启动服务器";
-inline constexpr char kKeyHideWindow[] = "隐藏服务器窗口";
-inline constexpr char kDefaultServerParams[] =
-    "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
-inline constexpr int32_t kDefaultRetryCount = 3;
-
-// The window's settings record: one per process.
-struct sServerCFG {
-  std::string ServerPath;
-  std::string ServerParams;
-  bool AutoRetry = false;
-  uint8_t RetryCount = 0;
-  bool StartServer = false;
-  bool HideWindow = false;
-};
-
-// The guardian's own copy: the retry count keeps its full signed range.
-struct GuardianSettings {
-  std::string ServerPath;
-  std::string ServerParams;
-  bool StartServer = false;
-  bool AutoRetry = false;
-  int32_t RetryCount = 0;
-  bool HideWindow = false;
-};
+// The reads and writes of the settings file, each a walk over kSettingKeys.
 
 // The record holds 8 bits. Wrapping would turn a stored 300 into 44 and -1
 // into 255 (one attempt becoming 256), so out-of-range counts saturate.
@@ -45,13 +17,20 @@ uint8_t RetryCountToRecord(int32_t value);
 // Fills every field from the file; a missing file or key gives the defaults.
 void LoadSettings(sServerCFG& record, TIniFile& file, const std::string& exeFolder);
 
-// Sets all six fields, then writes keys 1 to 6 in order. A refused write
-// throws EIniFileException after the earlier keys are written.
-void StoreSettings(sServerCFG& record, TIniFile& file, const std::string& serverPath,
-                   const std::string& serverParams, bool autoRetry, const std::string& retryCountText,
-                   bool startServer, bool hideWindow);
+// Sets the record's fields from the form, then writes the written keys in
+// order. A refused write throws EIniFileException after the earlier keys are
+// written.
+void StoreSettings(sServerCFG& record, TIniFile& file, const SettingsForm& form);
 
 // The guardian's read: each key defaults to the record's current value.
 void GuardianRead(GuardianSettings& out, TIniFile& file, const sServerCFG& defaults);
+
+// The number after "-port" in the server's parameters (the port the server
+// answers queries on), else 27015.
+int32_t QueryPortFromParams(std::string_view serverParams);
+
+// Invalid or out-of-range values give the defaults: port 1 to 65535,
+// silence 3 to 86400 s, grace 0 to 86400 s.
+HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
 
 }  // namespace zn

@@ -36,6 +36,7 @@ inline constexpr int kControlCount = static_cast<int>(ControlId::Form);
 // margins, so three digits fill its 18 pixels and the check box's sentence
 // reads on through it.
 enum class ControlKind { GroupBox, Label, Edit, FixedEdit, SpeedButton, CheckBox, PushButton, GlyphButton, StaticText };
+inline constexpr size_t kControlKindCount = static_cast<size_t>(ControlKind::StaticText) + 1;
 
 enum class ClickHandler { None, SelectPath, AutoRetray, Apply, Install, Uninstall, Help, Link };
 

@@ -2,24 +2,25 @@
 
 #include <exception>
 
-#include "app/Application.h"
-#include "service/Registration.h"
+#include "framework/Application.h"
+#include "service/Registration_win.h"
 #include "settings/IntText.h"
-#include "settings/WinProfile.h"
+#include "settings/Profile_win.h"
+#include "window/ControlKinds_win.h"
 #include "window/Forum.h"
+#include "window/GlyphButton_win.h"
+#include "window/GroupBox_win.h"
 #include "window/HelpText.h"
 #include "window/Layout.h"
-#include "window/WinPictures.h"
+#include "window/Pictures_win.h"
 
 namespace zn {
 
 TfMain* fMain = nullptr;
-SC_HANDLE ScmHandle = nullptr;
 
 namespace {
 
 constexpr char kFormClass[] = "TfMain";
-constexpr char kGroupBoxClass[] = "TGroupBox";
 constexpr char kAppClass[] = "TApplication";
 
 // TfMain's control fields, by ControlId.
@@ -39,56 +40,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
-
-// The group box is a container, as the designer has it: the controls inside
-// are its children, so their notifications go on to the form, and Tab walks
-// into it (WS_EX_CONTROLPARENT). It paints its own etched frame and caption.
-LRESULT CALLBACK GroupBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_DRAWITEM:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-      return SendMessageA(GetParent(w), m, wp, lp);
-    case WM_SETFONT:
-      SetWindowLongPtrA(w, GWLP_USERDATA, static_cast<LONG_PTR>(wp));
-      if (LOWORD(lp)) InvalidateRect(w, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return GetWindowLongPtrA(w, GWLP_USERDATA);
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills everything
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT rc;
-      GetClientRect(w, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(GetWindowLongPtrA(w, GWLP_USERDATA)));
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      RECT frame = rc;
-      frame.top += tm.tmHeight / 2;
-      DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-      char text[256];
-      int n = GetWindowTextA(w, text, sizeof text);
-      if (n > 0) {
-        RECT tr{8, 0, 8, tm.tmHeight};
-        DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        SetBkMode(dc, OPAQUE);
-        DrawTextA(dc, text, n, &tr, DT_SINGLELINE | DT_NOPREFIX);
-      }
-      SelectObject(dc, old);
-      EndPaint(w, &ps);
-      return 0;
-    }
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
 
 // The application's window never shows a face of its own: it only owns the
 // form, so the taskbar entry carries the application title. Whatever would
@@ -162,7 +113,7 @@ TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   ExeFolder = FolderOf(ExePath());                                       // 3
   SettingsFile = TIniFile(WinProfile::Instance(), ExeFolder + kSettingsFileName);  // 4
   Settings = sServerCFG{};                                               // 5
-  ScmHandle = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);   // 6, unchecked
+  ScmHandle.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));  // 6, unchecked
   LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
 }
 
@@ -194,46 +145,11 @@ void TfMain::BuildWindow() {
   for (ControlId id : CreationOrder()) {
     const ControlSpec& c = Control(id);
     HWND parent = c.parent == ControlId::Form ? Handle : this->*kFields[static_cast<int>(c.parent)];
-    const char* cls = "BUTTON";
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    DWORD ex = 0;
-    switch (c.kind) {
-      case ControlKind::GroupBox:
-        cls = kGroupBoxClass;
-        style |= WS_CLIPCHILDREN;
-        ex = WS_EX_CONTROLPARENT;
-        break;
-      case ControlKind::Label:
-        cls = "STATIC";
-        style |= SS_LEFT;
-        break;
-      case ControlKind::Edit:
-        cls = "EDIT";
-        style |= ES_AUTOHSCROLL;
-        ex = WS_EX_CLIENTEDGE;
-        break;
-      case ControlKind::FixedEdit:
-        cls = "EDIT";
-        style |= ES_AUTOHSCROLL;
-        break;
-      case ControlKind::SpeedButton:
-      case ControlKind::PushButton:
-        style |= BS_PUSHBUTTON;
-        break;
-      case ControlKind::CheckBox:
-        style |= BS_AUTOCHECKBOX;
-        break;
-      case ControlKind::GlyphButton:
-        style |= BS_OWNERDRAW;
-        break;
-      case ControlKind::StaticText:
-        cls = "STATIC";
-        style |= SS_CENTER | SS_NOTIFY | SS_SUNKEN;
-        break;
-    }
+    const ControlKindStyle& k = KindStyle(c.kind);
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | k.style;
     if (c.tabStop) style |= WS_TABSTOP;
     if (!c.enabled) style |= WS_DISABLED;
-    HWND w = CreateWindowExA(ex, cls, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
+    HWND w = CreateWindowExA(k.exStyle, k.windowClass, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
                              Instance(), nullptr);
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -258,15 +174,16 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
       }
       if (id == IDCANCEL) return 0;  // no control of this window is its cancel button
       if (from && id >= kFirstControlId && id < kFirstControlId + kControlCount) {
-        Click(from);
+        Click(static_cast<ControlId>(id - kFirstControlId));
         return 0;
       }
       break;
     }
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      if (item->CtlType == ODT_BUTTON) {
-        DrawGlyphButton(*item);
+      const int id = static_cast<int>(item->CtlID) - kFirstControlId;
+      if (item->CtlType == ODT_BUTTON && id >= 0 && id < kControlCount) {
+        DrawGlyphButton(*item, glyphs_[static_cast<int>(Control(static_cast<ControlId>(id)).glyph)], font_);
         return TRUE;
       }
       break;
@@ -298,86 +215,23 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
 }
 
 // A click handler that fails shows the framework's error box; the window stays.
-void TfMain::Click(HWND control) {
-  for (const ControlSpec& c : Controls()) {
-    if (this->*kFields[static_cast<int>(c.id)] != control) continue;
-    try {
-      switch (c.click) {
-        case ClickHandler::None: break;
-        case ClickHandler::SelectPath: SelectPathClick(); break;
-        case ClickHandler::AutoRetray: AutoRetrayClick(); break;
-        case ClickHandler::Apply: bSaveClick(); break;
-        case ClickHandler::Install: BBInstallClick(control); break;
-        case ClickHandler::Uninstall: BBUninstallClick(control); break;
-        case ClickHandler::Help: BBHelpClick(); break;
-        case ClickHandler::Link: StaticText1Click(); break;
-      }
-    } catch (const std::exception& e) {
-      ShowException(e);
+void TfMain::Click(ControlId id) {
+  // A button passes itself as the sender.
+  HWND control = this->*kFields[static_cast<int>(id)];
+  try {
+    switch (Control(id).click) {
+      case ClickHandler::None: break;
+      case ClickHandler::SelectPath: SelectPathClick(); break;
+      case ClickHandler::AutoRetray: AutoRetrayClick(); break;
+      case ClickHandler::Apply: bSaveClick(); break;
+      case ClickHandler::Install: BBInstallClick(control); break;
+      case ClickHandler::Uninstall: BBUninstallClick(control); break;
+      case ClickHandler::Help: BBHelpClick(); break;
+      case ClickHandler::Link: StaticText1Click(); break;
     }
-    return;
+  } catch (const std::exception& e) {
+    ShowException(e);
   }
-}
-
-// Glyph left of the caption, both centred together, 4 pixels apart; greyed
-// and embossed when disabled, shifted by a pixel while pressed.
-void TfMain::DrawGlyphButton(const DRAWITEMSTRUCT& d) {
-  HDC dc = d.hDC;
-  RECT r = d.rcItem;
-  const bool pushed = d.itemState & ODS_SELECTED;
-  const bool focused = d.itemState & ODS_FOCUS;
-  const bool disabled = d.itemState & ODS_DISABLED;
-  if (focused) {
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    InflateRect(&r, -1, -1);
-  }
-  DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED | DFCS_FLAT : 0));
-  if (pushed) FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-
-  HICON glyph = nullptr;
-  for (const ControlSpec& c : Controls())
-    if (this->*kFields[static_cast<int>(c.id)] == d.hwndItem) glyph = glyphs_[static_cast<int>(c.glyph)];
-
-  char text[64];
-  int n = GetWindowTextA(d.hwndItem, text, sizeof text);
-  HGDIOBJ oldFont = SelectObject(dc, font_);
-  RECT tr{0, 0, 0, 0};
-  DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE);
-  const int spacing = 4, g = 16;
-  int x = r.left + (r.right - r.left - (g + spacing + tr.right)) / 2;
-  int gy = r.top + (r.bottom - r.top - g) / 2;
-  int ty = r.top + (r.bottom - r.top - tr.bottom) / 2;
-  if (pushed) {
-    ++x;
-    ++gy;
-    ++ty;
-  }
-
-  if (glyph) {
-    if (disabled)
-      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(glyph), 0, x, gy, g, g, DST_ICON | DSS_DISABLED);
-    else
-      DrawIconEx(dc, x, gy, glyph, g, g, 0, nullptr, DI_NORMAL);
-  }
-  RECT t{x + g + spacing, ty, x + g + spacing + tr.right, ty + tr.bottom};
-  UINT flags = DT_SINGLELINE | ((d.itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0);
-  SetBkMode(dc, TRANSPARENT);
-  if (disabled) {
-    RECT shade = t;
-    OffsetRect(&shade, 1, 1);
-    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-    DrawTextA(dc, text, n, &shade, flags);
-    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-  } else {
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  }
-  DrawTextA(dc, text, n, &t, flags);
-  if (focused && !(d.itemState & ODS_NOFOCUSRECT)) {
-    RECT f = r;
-    InflateRect(&f, -3, -3);
-    DrawFocusRect(dc, &f);
-  }
-  SelectObject(dc, oldFont);
 }
 
 void TfMain::Centre() {
@@ -390,7 +244,7 @@ void TfMain::Centre() {
 
 // The fill: the show event, and once at start-up in every mode.
 void TfMain::FormShow() {
-  SetServiceButtons(GuardianInstalled());
+  SetServiceButtons(GuardianInstalled(ScmHandle.get()));
   SetText(CSSPath, Settings.ServerPath);
   SetText(CSSParam, Settings.ServerParams);
   SetChecked(AutoRetray, Settings.AutoRetry);
@@ -400,8 +254,13 @@ void TfMain::FormShow() {
 }
 
 void TfMain::bSaveClick() {
-  StoreSettings(Settings, SettingsFile, Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
-                Checked(StartServer), Checked(HideServerWindow));
+  StoreSettings(Settings, SettingsFile,
+                {.ServerPath = Text(CSSPath),
+                 .ServerParams = Text(CSSParam),
+                 .AutoRetry = Checked(AutoRetray),
+                 .RetryCountText = Text(RetrayCount),
+                 .StartServer = Checked(StartServer),
+                 .HideWindow = Checked(HideServerWindow)});
 }
 
 int TfMain::ShowModal() {

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/Handle_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "window/Layout.h"
 
 namespace zn {
 
@@ -30,6 +32,9 @@ class TfMain {
   std::string ExeFolder;
   TIniFile SettingsFile;
   sServerCFG Settings;
+  // The local service control manager, all manager rights; null when the
+  // open failed.
+  ServiceHandle ScmHandle;
 
   // Fill: the show event, also run once at start-up in every mode.
   void FormShow();
@@ -66,8 +71,7 @@ class TfMain {
   static LRESULT CALLBACK FormProcEntry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildWindow();
-  void Click(HWND control);
-  void DrawGlyphButton(const DRAWITEMSTRUCT& item);
+  void Click(ControlId id);
   void Centre();
   // Around a modal window of the platform (the folder picker): every other
   // window of the program is disabled while it is open. Enabling them again
@@ -84,9 +88,5 @@ class TfMain {
 };
 
 extern TfMain* fMain;
-
-// Handle of the local service control manager, all manager rights; null
-// when the open failed.
-extern SC_HANDLE ScmHandle;
 
 }  // namespace zn

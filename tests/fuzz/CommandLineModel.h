@@ -1,6 +1,6 @@
 #pragma once
 // A second implementation of the argument rule, written from the rule itself
-// as a byte-at-a-time state machine (app/CommandLine.cpp scans runs). The
+// as a byte-at-a-time state machine (framework/CommandLine.cpp scans runs). The
 // fuzzer holds the two against each other.
 #include <string>
 #include <string_view>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CommandLineModel.h"
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 
 namespace {
 

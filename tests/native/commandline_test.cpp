@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Application.h"
-#include "app/CommandLine.h"
+#include "framework/Application.h"
+#include "framework/CommandLine.h"
 
 using namespace zn;
 using Args = std::vector<std::string>;

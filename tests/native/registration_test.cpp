@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "framework/CommandLine.h"
 #include "service/ServiceActions.h"
 #include "settings/IniFile.h"
 

@@ -27,7 +27,7 @@
 #include <optional>
 
 #include "settings/ServerCFG.h"
-#include "settings/WinProfile.h"
+#include "settings/Profile_win.h"
 #include "support/WinTest.h"
 
 using namespace zn;

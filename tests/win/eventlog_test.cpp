@@ -2,7 +2,9 @@
 // event-source registration, the failure actions, the writer.
 #include <gtest/gtest.h>
 
-#include "guardian/EventLogWin.h"
+#include "guardian/EventLog_win.h"
+#include "guardian/ProcessApi_win.h"
+#include "service/RecordSetup_win.h"
 #include "support/EventLogReader.h"
 #include "support/WinTest.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "guardian/Query.h"
-#include "guardian/UdpQuery.h"
+#include "guardian/UdpQuery_win.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "service/ServiceActions.h"
-#include "service/WinServiceManager.h"
+#include "service/ServiceManager_win.h"
 #include "settings/ServerCFG.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "guardian/EventLogWin.h"
+#include "service/RecordSetup_win.h"
 #include "guardian/EventRecord.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "bench/Soak.h"
-#include "guardian/EventLogWin.h"
+#include "guardian/EventLog_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/HangCheck.h"
-#include "guardian/UdpQuery.h"
-#include "guardian/WinProcessApi.h"
+#include "guardian/UdpQuery_win.h"
+#include "guardian/ProcessApi_win.h"
 #include "settings/ServerCFG.h"
-#include "settings/WinProfile.h"
+#include "settings/Profile_win.h"
 #include "support/GuardianTest.h"
 #include "support/ProcessFigures.h"
 #include "support/WinTest.h"

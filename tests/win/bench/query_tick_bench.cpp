@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "guardian/HangCheck.h"
-#include "guardian/UdpQuery.h"
+#include "guardian/UdpQuery_win.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"
 

@@ -11,6 +11,7 @@
 #include "guardian/HangCheck.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
+#include "support/SettingsFile.h"
 #include "support/WinTest.h"
 
 namespace wt {
@@ -42,12 +43,11 @@ class GuardedServer {
   GuardedServer(const std::string& name, const std::vector<std::string>& extra) : port_(FreeUdpPort()) {
     dir_ = MakeFolder(name);
     exe_ = InstallProgram(dir_);
-    std::string ini = std::string("[") + zn::kSection + "]\r\n";
-    ini += std::string(zn::kKeyServerPath) + "=" + dir_.substr(0, dir_.size() - 1) + "\r\n";
-    ini += std::string(zn::kKeyServerParams) + "=-game cstrike -port " + std::to_string(port_) + " +map de_dust2\r\n";
-    ini += std::string(zn::kKeyAutoRetry) + "=0\r\n";
-    ini += std::string(zn::kKeyStartServer) + "=1\r\n";
-    ini += std::string(zn::kKeyHideWindow) + "=1\r\n";
+    std::string ini = SettingsFileText({{zn::kKeyServerPath, dir_.substr(0, dir_.size() - 1)},
+                                        {zn::kKeyServerParams, "-game cstrike -port " + std::to_string(port_) + " +map de_dust2"},
+                                        {zn::kKeyAutoRetry, "0"},
+                                        {zn::kKeyStartServer, "1"},
+                                        {zn::kKeyHideWindow, "1"}});
     for (const std::string& line : extra) ini += line + "\r\n";
     WriteFile(dir_ + zn::kSettingsFileName, ini);
   }

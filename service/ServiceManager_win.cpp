@@ -1,6 +1,6 @@
-#include "service/WinServiceManager.h"
+#include "service/ServiceManager_win.h"
 
-#include "app/Handle.h"
+#include "framework/Handle_win.h"
 
 namespace zn {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/WinProfile.h"
+#include "settings/Profile_win.h"
 
 #include <windows.h>
 

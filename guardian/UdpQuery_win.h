@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/Handle_win.h"
 #include "guardian/HangCheck.h"
 
 namespace zn {
@@ -25,7 +26,7 @@ class UdpQueryChannel final : public IQueryChannel {
  private:
   bool Open();
 
-  SOCKET socket_ = INVALID_SOCKET;
+  Socket socket_;
   bool started_ = false;  // WSAStartup has succeeded
 };
 

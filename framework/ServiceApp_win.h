@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "framework/Handle_win.h"
+
 namespace zn {
 
 // Our own service framework over the service control manager. A service
@@ -65,7 +67,6 @@ class TService {
 class TTimer {
  public:
   TTimer(UINT intervalMs, std::function<void()> onTimer);
-  ~TTimer();
   TTimer(const TTimer&) = delete;
   TTimer& operator=(const TTimer&) = delete;
 
@@ -78,7 +79,7 @@ class TTimer {
 
   UINT interval_;
   std::function<void()> onTimer_;
-  HWND window_ = nullptr;
+  OwnedWindow window_;
   std::atomic<bool> enabled_{false};
 };
 

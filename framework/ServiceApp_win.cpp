@@ -1,6 +1,7 @@
-#include "app/ServiceApp.h"
+#include "framework/ServiceApp_win.h"
 
-#include "app/Application.h"
+#include "framework/Application.h"
+#include "framework/Handle_win.h"
 
 namespace zn {
 namespace {
@@ -95,7 +96,7 @@ bool TService::Run() {
     TService* self;
     bool connected;
   } dispatch{this, false};
-  HANDLE thread = CreateThread(
+  KernelHandle thread(CreateThread(
       nullptr, 0,
       [](LPVOID p) -> DWORD {
         auto* d = static_cast<Dispatch*>(p);
@@ -105,11 +106,10 @@ bool TService::Run() {
         PostThreadMessageA(d->self->mainThreadId_, WM_QUIT, 0, 0);
         return 0;
       },
-      &dispatch, 0, nullptr);
+      &dispatch, 0, nullptr));
   if (!thread) return false;
   PumpMainThread();
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  WaitForSingleObject(thread.get(), INFINITE);
   return dispatch.connected;
 }
 
@@ -154,26 +154,22 @@ TTimer::TTimer(UINT intervalMs, std::function<void()> onTimer)
     RegisterClassA(&wc);
     registered = true;
   }
-  window_ = CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                            nullptr);
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
-TTimer::~TTimer() {
-  if (window_) DestroyWindow(window_);
+  window_.reset(CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                nullptr));
+  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 void TTimer::Apply(bool enabled) {
-  KillTimer(window_, kTimerId);
-  if (enabled) SetTimer(window_, kTimerId, interval_, nullptr);
+  KillTimer(window_.get(), kTimerId);
+  if (enabled) SetTimer(window_.get(), kTimerId, interval_, nullptr);
 }
 
 void TTimer::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId())
+  if (GetWindowThreadProcessId(window_.get(), nullptr) == GetCurrentThreadId())
     Apply(enabled);
   else  // the window's own thread owns its timers
-    SendMessageA(window_, kSetTimerMessage, enabled ? 1 : 0, 0);
+    SendMessageA(window_.get(), kSetTimerMessage, enabled ? 1 : 0, 0);
 }
 
 LRESULT CALLBACK TTimer::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

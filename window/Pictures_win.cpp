@@ -1,6 +1,8 @@
-#include "window/WinPictures.h"
+#include "window/Pictures_win.h"
 
 #include <vector>
+
+#include "framework/Handle_win.h"
 
 namespace zn {
 
@@ -14,9 +16,11 @@ HICON MakeIcon(const PixelArt& art) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP colour = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
+  Bitmap colour;
+  {
+    ScreenDC screen(GetDC(nullptr));
+    colour.reset(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  }
   if (!colour) return nullptr;
   auto* px = static_cast<uint32_t*>(bits);
   // Mask rows are padded to 16 bits; a set bit lets the background through.
@@ -32,15 +36,13 @@ HICON MakeIcon(const PixelArt& art) {
         px[i] = 0xFF000000u | p.rgb[i];  // BGRA in memory
       }
     }
-  HBITMAP monochrome = CreateBitmap(p.width, p.height, 1, 1, mask.data());
+  Bitmap monochrome(CreateBitmap(p.width, p.height, 1, 1, mask.data()));
   ICONINFO ii{};
   ii.fIcon = TRUE;
-  ii.hbmMask = monochrome;
-  ii.hbmColor = colour;
-  HICON icon = CreateIconIndirect(&ii);
-  DeleteObject(monochrome);
-  DeleteObject(colour);
-  return icon;
+  ii.hbmMask = monochrome.get();
+  ii.hbmColor = colour.get();
+  // The icon gets copies of both bitmaps; the owners delete the originals.
+  return CreateIconIndirect(&ii);
 }
 
 }  // namespace zn

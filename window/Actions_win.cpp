@@ -4,7 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app/Application.h"
+#include "framework/Application.h"
+#include "framework/Handle_win.h"
 #include "guardian/ServerProgram.h"
 #include "window/Forum.h"
 #include "window/HelpText.h"
@@ -44,13 +45,12 @@ void TfMain::SelectPathClick() {
 
   UINT oldErrorMode = SetErrorMode(SEM_FAILCRITICALERRORS);  // no "insert a disk" boxes while browsing
   DisableTaskWindows();
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+  TaskMemory<ITEMIDLIST> item(SHBrowseForFolderA(&bi));
   EnableTaskWindows();
   SetErrorMode(oldErrorMode);
   if (!item) return;  // cancelled: nothing changes
   char folder[MAX_PATH * 2] = {};
-  if (!SHGetPathFromIDListA(item, folder)) folder[0] = '\0';  // not a folder on disk: refused below
-  CoTaskMemFree(item);
+  if (!SHGetPathFromIDListA(item.get(), folder)) folder[0] = '\0';  // not a folder on disk: refused below
 
   // Nothing is written here: the folder reaches the file with Apply or install.
   if (ServerPresentOnDisk(folder))

@@ -1,8 +1,8 @@
-#include "guardian/WinProcessApi.h"
+#include "guardian/ProcessApi_win.h"
 
 #include <windows.h>
 
-#include "guardian/EventLogWin.h"
+#include "framework/Handle_win.h"
 
 namespace zn {
 
@@ -37,11 +37,26 @@ bool WinProcessApi::ExitCode(void* process, uint32_t& code) {
 
 bool WinProcessApi::Terminate(void* process, uint32_t exitCode) { return TerminateProcess(process, exitCode) != FALSE; }
 
-void WinProcessApi::Close(void* handle) { CloseHandle(handle); }
+// Adopted by the owner type, which closes it.
+void WinProcessApi::Close(void* handle) { KernelHandle owned(handle); }
 
 uint32_t WinProcessApi::LastError() { return GetLastError(); }
 
 uint64_t WinProcessApi::UptimeMs(void* process) { return ProcessUptimeMs(process); }
+
+uint64_t ProcessUptimeMs(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!process || !GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  uint64_t end = ticks(exited);
+  if (end == 0) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    end = ticks(now);
+  }
+  uint64_t start = ticks(created);
+  return end > start ? (end - start) / 10000 : 0;
+}
 
 WinProcessApi& WinProcessApi::Instance() {
   static WinProcessApi api;

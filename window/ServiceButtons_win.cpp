@@ -1,13 +1,10 @@
-#include "service/Registration.h"
-
+// The two service buttons: the registration's actions with the window as
+// their host.
 #include <windows.h>
 
-#include "app/Application.h"
+#include "framework/Application.h"
 #include "guardian/ServerProgram.h"
-#include "service/RecordSetup.h"
-#include "service/ServiceActions.h"
-#include "service/WinRecordSetup.h"
-#include "service/WinServiceManager.h"
+#include "service/Registration_win.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -36,29 +33,16 @@ class WindowHost final : public IRegistrationHost {
 
 }  // namespace
 
-bool GuardianInstalled() {
-  WinServiceManager scm(ScmHandle);
-  return ServiceInstalled(scm);
-}
-
-// A button passes itself as the sender; the command line and the launcher
+// A button passes itself as the sender; the command line and the guardian
 // pass none and get a silent run.
 void TfMain::BBInstallClick(const void* sender) {
-  WinServiceManager manager(ScmHandle);
-  // The restart record's event source and failure actions come with the service.
-  WinRecordSetup record;
-  RecordSetupServiceManager scm(manager, record, ExePath());
   WindowHost host(*this);
-  InstallAction(scm, host, sender != nullptr);
+  InstallGuardian(ScmHandle.get(), host, sender != nullptr);
 }
 
 void TfMain::BBUninstallClick(const void* sender) {
-  WinServiceManager manager(ScmHandle);
-  // The event source goes with the service.
-  WinRecordSetup record;
-  RecordSetupServiceManager scm(manager, record, ExePath());
   WindowHost host(*this);
-  RemoveAction(scm, host, sender != nullptr);
+  RemoveGuardian(ScmHandle.get(), host, sender != nullptr);
 }
 
 }  // namespace zn

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include "guardian/ProcessApi.h"
 
 namespace zn {
@@ -14,5 +16,9 @@ class WinProcessApi final : public IProcessApi {
   uint64_t UptimeMs(void* process) override;
   static WinProcessApi& Instance();
 };
+
+// How long a process ran: from its creation to its end, or to now while it
+// still runs; 0 when its times cannot be read.
+uint64_t ProcessUptimeMs(HANDLE process);
 
 }  // namespace zn

@@ -1,4 +1,4 @@
-#include "guardian/UdpQuery.h"
+#include "guardian/UdpQuery_win.h"
 
 #include <ws2tcpip.h>
 
@@ -20,54 +20,52 @@ sockaddr_in Loopback(uint16_t port) {
 }  // namespace
 
 UdpQueryChannel::~UdpQueryChannel() {
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_.reset();  // before the cleanup that ends the socket library
   if (started_) WSACleanup();
 }
 
 bool UdpQueryChannel::Open() {
-  if (socket_ != INVALID_SOCKET) return true;
+  if (socket_) return true;
   if (!started_) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
     started_ = true;
   }
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (s == INVALID_SOCKET) return false;
+  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (!s) return false;
   u_long nonBlocking = 1;
   sockaddr_in local = Loopback(0);
-  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0 ||
-      bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    closesocket(s);
+  if (ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0 ||
+      bind(s.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
     return false;
-  }
   // A query to a port nobody listens on yet (a server still loading) comes
   // back as a port-unreachable message, which Windows would otherwise turn
   // into a reset error on the next receive. Where the platform lacks the
   // switch, Receive steps over that error instead.
   BOOL report = FALSE;
   DWORD returned = 0;
-  WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
-  socket_ = s;
+  WSAIoctl(s.get(), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+  socket_ = std::move(s);
   return true;
 }
 
 bool UdpQueryChannel::Send(uint16_t port, std::string_view datagram) {
   if (!Open()) return false;
   sockaddr_in to = Loopback(port);
-  int n = sendto(socket_, datagram.data(), static_cast<int>(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to),
+  int n = sendto(socket_.get(), datagram.data(), static_cast<int>(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to),
                  sizeof to);
   return n == static_cast<int>(datagram.size());
 }
 
 bool UdpQueryChannel::Receive(uint16_t port, std::string& datagram) {
-  if (socket_ == INVALID_SOCKET) return false;
+  if (!socket_) return false;
   // Bounded, like the caller's loop: each pass takes one datagram off the
   // socket, whatever it was.
   for (int pass = 0; pass < HangCheck::kMaxDatagramsPerTick; ++pass) {
     char buf[4096];
     sockaddr_in from{};
     int fromLen = sizeof from;
-    int n = recvfrom(socket_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    int n = recvfrom(socket_.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n == SOCKET_ERROR) {
       int e = WSAGetLastError();
       // A datagram too long for any reply of ours, or the echo of an

@@ -1,0 +1,33 @@
+#include <windows.h>
+#include <ole2.h>
+
+#include <exception>
+
+#include "app/Dispatch.h"
+#include "framework/Application.h"
+#include "guardian/Unit1.h"
+#include "window/Main.h"
+
+using namespace zn;
+
+// The one place where the parts meet: the window, the guardian service and
+// the registration the guardian removes itself with.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  try {
+    OleInitialize(nullptr);  // the folder picker needs it on this thread
+    fMain = new TfMain();
+    ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
+    // Interactive until the dispatch has chosen: an action that throws
+    // leaves no service to run.
+    Mode mode = Mode::Interactive;
+    try {
+      mode = ServiceCreate(*fMain);
+    } catch (const std::exception& e) {
+      ShowException(e);
+    }
+    if (mode == Mode::Service) ZNTP->Run();
+  } catch (const std::exception& e) {
+    ShowStartupException(e);
+  }
+  return 0;
+}

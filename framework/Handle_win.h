@@ -1,0 +1,29 @@
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include "framework/Handle.h"
+
+namespace zn {
+
+// One owner type per kind of handle the program holds.
+using KernelHandle = UniqueAny<HANDLE, CloseHandle>;
+using ServiceHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
+using RegistryKey = UniqueAny<HKEY, RegCloseKey>;
+using Socket = UniqueAny<SOCKET, closesocket, INVALID_SOCKET>;
+using Bitmap = UniqueAny<HBITMAP, DeleteObject>;
+using EventSourceHandle = UniqueAny<HANDLE, DeregisterEventSource>;
+using OwnedWindow = UniqueAny<HWND, DestroyWindow>;
+using Library = UniqueAny<HMODULE, FreeLibrary>;
+// What FormatMessageA allocated for FORMAT_MESSAGE_ALLOCATE_BUFFER.
+using LocalText = UniqueAny<char*, LocalFree>;
+// Memory the shell hands over (SHBrowseForFolderA's item list).
+template <typename T>
+using TaskMemory = UniqueAny<T*, CoTaskMemFree>;
+
+// The screen's device context, which goes back with ReleaseDC(nullptr, ...).
+inline int ReleaseScreenDC(HDC dc) { return ReleaseDC(nullptr, dc); }
+using ScreenDC = UniqueAny<HDC, ReleaseScreenDC>;
+
+}  // namespace zn

@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <variant>
+
+namespace zn {
+
+inline constexpr char kSettingsFileName[] = "ZNTP.INI";
+inline constexpr char kSection[] = "服务器设置";
+
+// The key texts, byte for byte as the file holds them (GBK).
+inline constexpr char kKeyServerPath[] = "服务器路径";
+inline constexpr char kKeyServerParams[] = "启动参数";
+inline constexpr char kKeyAutoRetry[] = "自动重试";
+inline constexpr char kKeyRetryCount[] = "重试次数";
+inline constexpr char kKeyStartServer[] = "启动服务器";
+inline constexpr char kKeyHideWindow[] = "隐藏服务器窗口";
+inline constexpr char kKeyHangCheck[] = "无响应检测";
+inline constexpr char kKeyQueryPort[] = "查询端口";
+inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
+inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
+
+inline constexpr char kDefaultServerParams[] =
+    "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
+inline constexpr int32_t kDefaultRetryCount = 3;
+inline constexpr int32_t kDefaultQueryPort = 27015;
+inline constexpr int32_t kDefaultSilenceSeconds = 60;
+inline constexpr int32_t kDefaultGraceSeconds = 120;
+// A server that renews its challenge costs one tick without an info reply,
+// so fewer than 3 s of silence could be nothing but that.
+inline constexpr int32_t kMinSilenceSeconds = 3;
+inline constexpr int32_t kMaxSeconds = 86400;
+
+// The window's settings record: one per process.
+struct sServerCFG {
+  std::string ServerPath;
+  std::string ServerParams;
+  bool AutoRetry = false;
+  uint8_t RetryCount = 0;
+  bool StartServer = false;
+  bool HideWindow = false;
+};
+
+// What Apply takes from the window's fields: the retry count as its text.
+struct SettingsForm {
+  std::string ServerPath;
+  std::string ServerParams;
+  bool AutoRetry = false;
+  std::string RetryCountText;
+  bool StartServer = false;
+  bool HideWindow = false;
+};
+
+// The guardian's own copy: the retry count keeps its full signed range.
+struct GuardianSettings {
+  std::string ServerPath;
+  std::string ServerParams;
+  bool StartServer = false;
+  bool AutoRetry = false;
+  int32_t RetryCount = 0;
+  bool HideWindow = false;
+};
+
+// Hung-server detection, read by the guardian every tick; off unless the
+// file says so.
+struct HangSettings {
+  bool Enabled = false;
+  int32_t QueryPort = kDefaultQueryPort;
+  int32_t SilenceSeconds = kDefaultSilenceSeconds;
+  int32_t GraceSeconds = kDefaultGraceSeconds;
+};
+
+// --- The keys of section "服务器设置", one row each ------------------------
+
+enum class KeyKind {
+  Text,    // the value as it stands
+  Flag,    // an integer text; anything but 0 is on
+  Number,  // an integer text (decimal, or hexadecimal after "$" or "0x")
+};
+
+// Where a key's default comes from: the row's own value, or a rule.
+enum class KeyDefault {
+  Fixed,              // .text or .number
+  ProgramFolder,      // the folder the program runs from
+  QueryPortOfParams,  // the number after "-port" in the server's parameters, else 27015
+};
+
+// Where a key's value lives in a record whose fields have one of the given
+// types; std::monostate where the record has none for it.
+template <typename Record, typename... Types>
+using FieldIn = std::variant<std::monostate, Types Record::*...>;
+
+struct SettingKey {
+  const char* key;
+  KeyKind kind;
+  // Apply and install write it. A key they do not write is only ever read,
+  // so a file that has it stays usable by a build that does not know it,
+  // and the other way round.
+  bool written = false;
+  KeyDefault rule = KeyDefault::Fixed;
+  const char* text = "";  // a Text key's fixed default
+  int32_t number = 0;     // a Flag's or Number's fixed default
+  // A Number outside [lo, hi] (or not a number at all) gives the default.
+  int32_t lo = std::numeric_limits<int32_t>::min();
+  int32_t hi = std::numeric_limits<int32_t>::max();
+  // Read by the window's load (its defaults are the row's) and written by
+  // Apply from the form; an 8-bit field saturates.
+  FieldIn<sServerCFG, std::string, bool, uint8_t> record = {};
+  FieldIn<SettingsForm, std::string, bool> form = {};
+  // Read by the guardian every tick; the default is the window record's
+  // field where the key has one, else the row's.
+  FieldIn<GuardianSettings, std::string, bool, int32_t> guardian = {};
+  FieldIn<HangSettings, bool, int32_t> hang = {};
+};
+
+// Every key, in the order the reads and writes walk them.
+inline constexpr SettingKey kSettingKeys[] = {
+    {.key = kKeyServerPath, .kind = KeyKind::Text, .written = true, .rule = KeyDefault::ProgramFolder,
+     .record = &sServerCFG::ServerPath, .form = &SettingsForm::ServerPath, .guardian = &GuardianSettings::ServerPath},
+    {.key = kKeyServerParams, .kind = KeyKind::Text, .written = true, .text = kDefaultServerParams,
+     .record = &sServerCFG::ServerParams, .form = &SettingsForm::ServerParams,
+     .guardian = &GuardianSettings::ServerParams},
+    {.key = kKeyAutoRetry, .kind = KeyKind::Flag, .written = true, .number = 0,
+     .record = &sServerCFG::AutoRetry, .form = &SettingsForm::AutoRetry, .guardian = &GuardianSettings::AutoRetry},
+    {.key = kKeyRetryCount, .kind = KeyKind::Number, .written = true, .number = kDefaultRetryCount,
+     .record = &sServerCFG::RetryCount, .form = &SettingsForm::RetryCountText,
+     .guardian = &GuardianSettings::RetryCount},
+    {.key = kKeyStartServer, .kind = KeyKind::Flag, .written = true, .number = 1,
+     .record = &sServerCFG::StartServer, .form = &SettingsForm::StartServer,
+     .guardian = &GuardianSettings::StartServer},
+    {.key = kKeyHideWindow, .kind = KeyKind::Flag, .written = true, .number = 1,
+     .record = &sServerCFG::HideWindow, .form = &SettingsForm::HideWindow, .guardian = &GuardianSettings::HideWindow},
+    // The hang check's keys are only ever read.
+    {.key = kKeyHangCheck, .kind = KeyKind::Flag, .number = 0, .hang = &HangSettings::Enabled},
+    {.key = kKeyQueryPort, .kind = KeyKind::Number, .rule = KeyDefault::QueryPortOfParams, .lo = 1, .hi = 65535,
+     .hang = &HangSettings::QueryPort},
+    {.key = kKeySilenceSeconds, .kind = KeyKind::Number, .number = kDefaultSilenceSeconds,
+     .lo = kMinSilenceSeconds, .hi = kMaxSeconds, .hang = &HangSettings::SilenceSeconds},
+    {.key = kKeyGraceSeconds, .kind = KeyKind::Number, .number = kDefaultGraceSeconds, .lo = 0, .hi = kMaxSeconds,
+     .hang = &HangSettings::GraceSeconds},
+};
+
+// A written key is one the window holds and Apply takes from its fields; a
+// key the window holds is one it writes.
+constexpr bool WrittenKeysAreTheWindows() {
+  for (const SettingKey& k : kSettingKeys) {
+    const bool held = !std::holds_alternative<std::monostate>(k.record);
+    if (k.written != held || held == std::holds_alternative<std::monostate>(k.form)) return false;
+  }
+  return true;
+}
+static_assert(WrittenKeysAreTheWindows());
+
+}  // namespace zn
