@@ -18,11 +18,14 @@ class EndWatch {
   // its handle stays signalled.
   void* Await(void* server) const { return server != settled_ ? server : nullptr; }
 
-  // The awaited server has ended. True when the tick should run now: it ran
-  // long enough and is switched on (a switched-off server that ends stays
-  // ended). Either way its end counts as dealt with.
-  bool Ended(void* server, uint64_t uptimeMs, bool switchedOn) {
-    settled_ = server;
+  // The server's end has been seen, by the wait or by a tick: it brings no
+  // tick forward again, even when the relaunch that followed gave up and
+  // left the ended server in place.
+  void Settle(void* server) { settled_ = server; }
+
+  // Whether an end the wait has seen runs the tick now: the server ran long
+  // enough and is switched on (a switched-off server that ends stays ended).
+  static bool TickNow(uint64_t uptimeMs, bool switchedOn) {
     return switchedOn && uptimeMs >= kShortestEarlyUptimeMs;
   }
 

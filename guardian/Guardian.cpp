@@ -106,7 +106,8 @@ void* TGuardian::ServerEndToAwait() const {
 
 void TGuardian::ServerEnded() {
   void* server = ServerProcess.hProcess;
-  if (endWatch_.Ended(server, processes_->UptimeMs(server), StartServer)) Tick();
+  endWatch_.Settle(server);
+  if (EndWatch::TickNow(processes_->UptimeMs(server), StartServer)) Tick();
 }
 
 void TGuardian::Tick() {
@@ -116,6 +117,7 @@ void TGuardian::Tick() {
   if (queried && code != kServerStillActive) {
     // Ended. A server that chose 259 as its exit code lands in the other
     // branch and passes for running.
+    endWatch_.Settle(ServerProcess.hProcess);
     if (StartServer) {
       Note({TickOutcome::Relaunching, ServerProcess.dwProcessId, code, processes_->UptimeMs(ServerProcess.hProcess)});
       LaunchFromTick();

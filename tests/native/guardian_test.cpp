@@ -627,6 +627,15 @@ TEST_F(EndWatchTest, AnEarlyTickThatGivesUpLeavesNothingToAwait) {
   EXPECT_EQ(g.ServerEndToAwait(), nullptr);
 }
 
+TEST_F(EndWatchTest, AnEndATickSawFirstIsNotAwaitedAgain) {
+  StartedAndRunning();
+  procs.End(0, 1, 5000);
+  Unlaunchable();
+  g.Tick();  // the relaunch gives up and leaves the ended server in place
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr) << "a second remove action would follow";
+}
+
 TEST_F(EndWatchTest, ANewServerOnAReusedHandleValueIsAwaited) {
   StartedAndRunning();
   void* const first = ServerProcess.hProcess;
