@@ -14,6 +14,7 @@ cmake --preset fuzz -DZN_FUZZ_SECONDS="${ZN_FUZZ_SECONDS:-20}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
+cmake --build --preset win64-release -j "$jobs" >/dev/null  # the release archive
 
 export ZN_WINE_TEMPLATE="$PWD/build/wine-template"
 

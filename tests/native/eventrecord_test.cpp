@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "FakeEventSink.h"
 #include "guardian/EventRecord.h"
 
 using namespace zn;
@@ -12,13 +13,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct SinkLog final : IEventSink {
-  std::vector<EventEntry> entries;
-  void Write(const EventEntry& e) override { entries.push_back(e); }
-};
-
 struct Fixture : ::testing::Test {
-  SinkLog sink;
+  FakeEventSink sink;
   uint64_t now = 1'000'000;  // not zero: a window opened at 0 must not look special
   EventRecorder rec{sink, [this] { return now; }, [](uint32_t code) {
                       return code == 2 ? std::string("The system cannot find the file specified.") : std::string();

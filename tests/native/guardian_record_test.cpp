@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "FakeEventSink.h"
+#include "FakeProcesses.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServerProgram.h"
@@ -13,46 +15,8 @@ using namespace zn;
 
 namespace {
 
-struct Processes final : IProcessApi {
-  struct Proc {
-    bool running = true;
-    uint32_t code = 259;
-    uint64_t uptime = 0;
-  };
-  bool launchable = true;
-  uint32_t error = 2;  // ERROR_FILE_NOT_FOUND
-  std::map<void*, Proc> procs;
-  uintptr_t next = 0x100;
-  uint32_t pid = 4000;
-
-  bool Create(const TCreateProcessCall&, TProcessInformation& info) override {
-    if (!launchable) return false;
-    void* h = reinterpret_cast<void*>(next += 8);
-    procs[h] = {};
-    info = {h, reinterpret_cast<void*>(next + 4), ++pid, 1};
-    return true;
-  }
-  bool ExitCode(void* h, uint32_t& code) override {
-    auto it = procs.find(h);
-    if (it == procs.end()) return false;
-    code = it->second.running ? 259 : it->second.code;
-    return true;
-  }
-  bool Terminate(void* h, uint32_t code) override {
-    auto it = procs.find(h);
-    if (it == procs.end()) return false;
-    if (it->second.running) it->second = {false, code, it->second.uptime};
-    return true;
-  }
-  void Close(void*) override {}
-  uint32_t LastError() override { return error; }
-  uint64_t UptimeMs(void* h) override { return procs.count(h) ? procs[h].uptime : 0; }
-
-  void End(void* h, uint32_t code, uint64_t uptime) { procs[h] = {false, code, uptime}; }
-};
-
 struct Guardian final : TGuardian {
-  explicit Guardian(Processes& p) : TGuardian(p) {}
+  explicit Guardian(FakeProcesses& p) : TGuardian(p) {}
   bool on = true, retry = false, hang = false;
   int32_t retries = 0;
   bool terminated = false;
@@ -78,20 +42,10 @@ struct Guardian final : TGuardian {
   void SetWatchTimer(bool) override {}
 };
 
-struct Sink final : IEventSink {
-  std::vector<EventEntry> entries;
-  void Write(const EventEntry& e) override { entries.push_back(e); }
-  std::vector<uint32_t> Ids() const {
-    std::vector<uint32_t> ids;
-    for (const auto& e : entries) ids.push_back(e.id);
-    return ids;
-  }
-};
-
 struct GuardianRecord : ::testing::Test {
-  Processes procs;
+  FakeProcesses procs;
   Guardian g{procs};
-  Sink sink;
+  FakeEventSink sink;
   uint64_t now = 5'000'000;
   EventRecorder rec{sink, [this] { return now; }};
   const std::string cmd = ServerCommandLine("C:\\srv", "-game cstrike");
@@ -139,7 +93,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
   TickAfter(1000);  // running, switched on
   EXPECT_TRUE(sink.entries.empty());
 
-  procs.End(first, 7, 3'723'000);  // found ended, switched on: relaunched
+  procs.EndProcess(first, 7, 3'723'000);  // found ended, switched on: relaunched
   TickAfter(61'000);                // past the minute of the first launch entry
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(sink.entries[0],
@@ -163,7 +117,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
 TEST_F(GuardianRecord, ServerEndingEverySecondIsSummarisedNotRepeated) {
   Start();
   for (int i = 0; i < 120; ++i) {
-    procs.End(ServerProcess.hProcess, 1, 900);
+    procs.EndProcess(ServerProcess.hProcess, 1, 900);
     TickAfter(1000);
   }
   g.terminated = true;
@@ -195,7 +149,7 @@ TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
 }
 
 TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {
-  procs.launchable = false;
+  procs.launchable = [](const TCreateProcessCall&) { return false; };
   procs.error = 2;
   g.retry = true;
   g.retries = 2;
@@ -209,7 +163,7 @@ TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) 
 }
 
 TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
-  procs.launchable = false;
+  procs.launchable = [](const TCreateProcessCall&) { return false; };
   procs.error = 5;
   Start();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::GaveUp));
@@ -219,7 +173,7 @@ TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
 TEST_F(GuardianRecord, NoRecordNoEntriesAndTheSameBehaviour) {
   g.SetRecord(nullptr);
   Start();
-  procs.End(ServerProcess.hProcess, 1, 10);
+  procs.EndProcess(ServerProcess.hProcess, 1, 10);
   TickAfter(1000);
   EXPECT_TRUE(sink.entries.empty());
   EXPECT_EQ(procs.procs.size(), 2u);  // still relaunched

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "FakeProcesses.h"
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
@@ -18,73 +19,6 @@ namespace {
 
 const std::string kFolder = "C:\\srv\\";
 const std::string kFile = kFolder + "ZNTP.INI";
-constexpr uint32_t kStillActive = 259;
-
-// Processes that exist only in memory. Every handle is tracked, so a leak or
-// a double close shows up.
-struct FakeProcesses final : IProcessApi {
-  struct Proc {
-    bool running = true;
-    uint32_t exitCode = kStillActive;
-    uint64_t uptimeMs = 60000;
-  };
-  std::vector<TCreateProcessCall> calls;
-  std::function<bool(const TCreateProcessCall&)> launchable = [](const TCreateProcessCall&) { return true; };
-  std::vector<Proc> procs;
-  std::map<void*, size_t> processOf;  // process handle -> index
-  std::set<void*> open;
-  std::vector<std::pair<void*, uint32_t>> terminations;
-  int badCloses = 0;
-  uintptr_t nextHandle = 0x100;
-  // Process handle values the system hands out again, first to last.
-  std::vector<void*> reused;
-
-  bool Create(const TCreateProcessCall& call, TProcessInformation& info) override {
-    calls.push_back(call);
-    if (calls.size() == 100000) {
-      // A retry loop that does not end: fail, and end it by succeeding.
-      ADD_FAILURE() << "runaway retry loop";
-      launchable = [](const TCreateProcessCall&) { return true; };
-    }
-    if (!launchable(call)) return false;
-    procs.push_back({});
-    void* process = reinterpret_cast<void*>(nextHandle += 4);
-    if (!reused.empty()) {
-      process = reused.front();
-      reused.erase(reused.begin());
-    }
-    void* thread = reinterpret_cast<void*>(nextHandle += 4);
-    processOf[process] = procs.size() - 1;
-    open.insert(process);
-    open.insert(thread);
-    info = {process, thread, static_cast<uint32_t>(1000 + procs.size()), static_cast<uint32_t>(2000 + procs.size())};
-    return true;
-  }
-  bool ExitCode(void* h, uint32_t& code) override {
-    auto it = processOf.find(h);
-    if (it == processOf.end() || !open.count(h)) return false;
-    const Proc& p = procs[it->second];
-    code = p.running ? kStillActive : p.exitCode;
-    return true;
-  }
-  bool Terminate(void* h, uint32_t code) override {
-    terminations.emplace_back(h, code);
-    auto it = processOf.find(h);
-    if (it == processOf.end() || !open.count(h)) return false;
-    Proc& p = procs[it->second];
-    if (p.running) p = {false, code};
-    return true;
-  }
-  void Close(void* h) override {
-    if (!open.erase(h)) ++badCloses;
-  }
-  uint64_t UptimeMs(void* h) override {
-    auto it = processOf.find(h);
-    return it == processOf.end() ? 0 : procs[it->second].uptimeMs;
-  }
-  void End(size_t i, uint32_t code, uint64_t uptimeMs = 60000) { procs.at(i) = {false, code, uptimeMs}; }
-  size_t launches() const { return procs.size(); }
-};
 
 // The guardian with a fake service around it: a settings file in memory, a
 // watch timer that is only a flag, a remove action and a request loop that

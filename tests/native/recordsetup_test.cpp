@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FakeServices.h"
 #include "service/RecordSetup.h"
 
 using namespace zn;
@@ -11,74 +12,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-using Log = std::vector<std::string>;
-
 const std::string kProgram = "C:\\游戏 服务器\\Zenthrop.exe";
-
-// One service at most; every call is logged. The window is a host that logs
-// its messages and buttons.
-struct World final : IServiceManager, IRegistrationHost, IRecordSetup {
-  bool registered = false;
-  bool running = false;
-  bool deleteRefused = false;
-  bool setupFails = false;
-  uintptr_t next = 1;
-  Log log;
-
-  ServiceRef Open(const std::string&, uint32_t) override {
-    log.push_back("open");
-    return registered ? Ref() : nullptr;
-  }
-  ServiceRef Create(const ServiceRecord&) override {
-    log.push_back("create");
-    if (registered) return nullptr;
-    registered = true;
-    return Ref();
-  }
-  bool Start(ServiceRef s) override {
-    log.push_back("start");
-    return s && !running && (running = true);
-  }
-  bool Stop(ServiceRef s) override {
-    log.push_back("stop");
-    return s && running && !(running = false);
-  }
-  bool Delete(ServiceRef s) override {
-    log.push_back("delete");
-    if (!s || deleteRefused) return false;
-    registered = false;
-    return true;
-  }
-  void Close(ServiceRef s) override {
-    if (s) log.push_back("close");
-  }
-
-  void Apply() override { log.push_back("apply"); }
-  std::string ServerFolderText() override { return "C:\\srv"; }
-  std::string ProgramPath() override { return kProgram; }
-  bool FileExists(const std::string&) override { return true; }
-  void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
-  void WaitAndPump(uint32_t) override { log.push_back("wait"); }
-  void SetServiceButtons(bool installed) override { log.push_back(installed ? "buttons installed" : "buttons not"); }
-
-  bool InstallSource(const std::string& file) override {
-    log.push_back("source " + file);
-    return !setupFails;
-  }
-  bool RemoveSource() override {
-    log.push_back("source removed");
-    return !setupFails;
-  }
-  bool SetFailureActions(ServiceRef s, const FailurePolicy& p) override {
-    EXPECT_NE(s, nullptr);
-    EXPECT_EQ(p.actions, GuardianFailurePolicy().actions);
-    EXPECT_EQ(p.resetSeconds, GuardianFailurePolicy().resetSeconds);
-    log.push_back("failure actions");
-    return !setupFails;
-  }
-
-  ServiceRef Ref() { return reinterpret_cast<ServiceRef>(next++); }
-};
 
 Log WithoutSetup(const Log& log) {
   Log out;
@@ -88,7 +22,7 @@ Log WithoutSetup(const Log& log) {
 }
 
 TEST(RecordSetup, InstallSetsFailureActionsAndSourceBeforeTheStart) {
-  World w;
+  FakeServices w;
   RecordSetupServiceManager scm(w, w, kProgram);
   InstallAction(scm, w, false);
   EXPECT_THAT(w.log, ElementsAre("apply", "create", "failure actions", "source " + kProgram, "start", "close", "open",
@@ -96,7 +30,7 @@ TEST(RecordSetup, InstallSetsFailureActionsAndSourceBeforeTheStart) {
 }
 
 TEST(RecordSetup, InstallOverAnExistingServiceLeavesItsSetupAlone) {
-  World w;
+  FakeServices w;
   w.registered = true;
   RecordSetupServiceManager scm(w, w, kProgram);
   InstallAction(scm, w, true);
@@ -104,14 +38,15 @@ TEST(RecordSetup, InstallOverAnExistingServiceLeavesItsSetupAlone) {
 }
 
 TEST(RecordSetup, RemoveTakesTheSourceOnlyWhenTheServiceIsDeleted) {
-  World w;
+  FakeServices w;
   w.registered = w.running = true;
   RecordSetupServiceManager scm(w, w, kProgram);
   RemoveAction(scm, w, false);
   EXPECT_THAT(w.log,
-              ElementsAre("open", "wait", "stop", "wait", "delete", "source removed", "close", "open", "buttons not"));
+              ElementsAre("open", "wait 1000", "stop", "wait 1000", "delete", "source removed", "close", "open",
+                          "buttons not installed"));
 
-  World refused;
+  FakeServices refused;
   refused.registered = true;
   refused.deleteRefused = true;
   RecordSetupServiceManager scm2(refused, refused, kProgram);
@@ -133,7 +68,7 @@ TEST(RecordSetup, ActionsUnchanged) {
   };
   for (const Case& c : cases) {
     auto run = [&](bool withSetup) {
-      World w;
+      FakeServices w;
       w.registered = c.registered;
       w.running = c.running;
       w.deleteRefused = c.deleteRefused;

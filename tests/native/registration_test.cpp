@@ -3,123 +3,21 @@
 // silent run does, and that every handle is closed.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "FakeServices.h"
 #include "framework/CommandLine.h"
 #include "service/ServiceActions.h"
-#include "settings/IniFile.h"
 
 using namespace zn;
 
 namespace {
 
-using Log = std::vector<std::string>;
-
 std::string Msg(const char* text) { return std::string("msg ") + text; }
 
-const std::string kServerFolder = "C:\\srv\\";
-const std::string kProgram = "C:\\服务器 目录\\Zenthrop.exe";
-
-// A service manager with one possible service, and the window around the
-// actions. Stops take effect at once; a deleted service disappears once it
-// has stopped and no handle to it is open, here or elsewhere.
-class World final : public IServiceManager, public IRegistrationHost {
- public:
-  // manager
-  bool managerOpen = true;
-  bool registered = false;
-  bool running = false;
-  bool markedForDeletion = false;
-  bool startRefused = false;
-  int heldElsewhere = 0;
-  std::optional<ServiceRecord> created;
-  std::map<uintptr_t, bool> handles;  // id -> still open
-  // window
-  bool serverPresent = true;
-  bool applyRefused = false;
-  Log log;
-
-  ServiceRef Open(const std::string& name, uint32_t access) override {
-    log.push_back("open");
-    EXPECT_EQ(access, 0xF01FFu);
-    if (!managerOpen || !registered || name != "ZNTP") return nullptr;
-    return NewHandle();
-  }
-  ServiceRef Create(const ServiceRecord& record) override {
-    log.push_back("create");
-    if (!managerOpen || registered) return nullptr;
-    created = record;
-    registered = true;
-    return NewHandle();
-  }
-  bool Start(ServiceRef s) override {
-    log.push_back("start");
-    if (!Valid(s) || running || startRefused || markedForDeletion) return false;
-    return running = true;
-  }
-  bool Stop(ServiceRef s) override {
-    log.push_back("stop");
-    if (!Valid(s) || !running) return false;
-    running = false;
-    return true;
-  }
-  bool Delete(ServiceRef s) override {
-    log.push_back("delete");
-    if (!Valid(s) || markedForDeletion) return false;
-    return markedForDeletion = true;
-  }
-  void Close(ServiceRef s) override {
-    if (!s) return;
-    EXPECT_TRUE(Valid(s)) << "closed twice or never opened";
-    log.push_back("close");
-    handles[Id(s)] = false;
-    Reap();
-  }
-
-  void Apply() override {
-    log.push_back("apply");
-    if (applyRefused) throw EIniFileException(kServerFolder + "ZNTP.INI");
-  }
-  std::string ServerFolderText() override { return kServerFolder; }
-  std::string ProgramPath() override { return kProgram; }
-  bool FileExists(const std::string& path) override {
-    log.push_back("exists " + path);
-    return serverPresent;
-  }
-  void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
-  void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }
-  void SetServiceButtons(bool installed) override {
-    log.push_back(installed ? "buttons installed" : "buttons not installed");
-  }
-
-  int OpenHandles() const {
-    int n = 0;
-    for (auto& [id, open] : handles) n += open;
-    return n;
-  }
-
- private:
-  static uintptr_t Id(ServiceRef s) { return reinterpret_cast<uintptr_t>(s); }
-  ServiceRef NewHandle() {
-    uintptr_t id = handles.size() + 1;
-    handles[id] = true;
-    return reinterpret_cast<ServiceRef>(id);
-  }
-  bool Valid(ServiceRef s) const {
-    auto it = handles.find(Id(s));
-    return s && it != handles.end() && it->second;
-  }
-  void Reap() {
-    if (markedForDeletion && !running && OpenHandles() == 0 && heldElsewhere == 0) {
-      registered = false;
-      markedForDeletion = false;
-    }
-  }
-};
+const std::string& kServerFolder = kFakeServerFolder;
+const std::string& kProgram = kFakeProgram;
 
 TEST(Registration, RecordQuotesTheProgramSoTheServiceSeesOneArgument) {
   ServiceRecord r = GuardianServiceRecord(kProgram);
@@ -178,7 +76,7 @@ TEST(Registration, InstallAction) {
   };
   for (const InstallCase& c : cases) {
     SCOPED_TRACE(c.name);
-    World w;
+    FakeServices w;
     w.serverPresent = c.serverPresent;
     w.managerOpen = c.managerOpen;
     w.registered = c.registeredBefore;
@@ -191,7 +89,7 @@ TEST(Registration, InstallAction) {
 }
 
 TEST(Registration, InstallCreatesTheGuardianRecord) {
-  World w;
+  FakeServices w;
   InstallAction(w, w, true);
   ASSERT_TRUE(w.created);
   EXPECT_EQ(w.created->commandLine, GuardianServiceRecord(kProgram).commandLine);
@@ -200,7 +98,7 @@ TEST(Registration, InstallCreatesTheGuardianRecord) {
 
 TEST(Registration, RefusedApplyEndsTheInstallBeforeAnythingElse) {
   for (bool byOperator : {true, false}) {
-    World w;
+    FakeServices w;
     w.applyRefused = true;
     EXPECT_THROW(InstallAction(w, w, byOperator), EIniFileException);
     EXPECT_EQ(w.log, Log{"apply"});
@@ -248,7 +146,7 @@ TEST(Registration, RemoveAction) {
   };
   for (const RemoveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    World w;
+    FakeServices w;
     w.managerOpen = c.managerOpen;
     w.registered = c.registered;
     w.running = c.running;
@@ -261,7 +159,7 @@ TEST(Registration, RemoveAction) {
 }
 
 TEST(Registration, InstalledTestClosesWhatItOpens) {
-  World w;
+  FakeServices w;
   EXPECT_FALSE(ServiceInstalled(w));
   w.registered = true;
   EXPECT_TRUE(ServiceInstalled(w));

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
@@ -44,7 +45,7 @@ class GuardianFolderRemoved : public ::testing::TestWithParam<Layout> {
  protected:
   void TearDown() override {
     if (DWORD g = gt::GuardianPid()) gt::Kill(g);
-    wt::RemoveService("ZNTP");
+    wt::RemoveService(kServiceName);
     for (DWORD pid : servers)
       if (gt::Alive(pid)) gt::Kill(pid);
   }

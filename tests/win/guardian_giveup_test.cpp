@@ -11,8 +11,9 @@ using namespace zn;
 namespace {
 
 TEST(GuardianGiveUp, UnlaunchableServerEndsWithTheServiceDeleted) {
-  const std::string dir = wt::MakeFolder("giveup");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("giveup");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   gt::SetKey(ini, kKeyServerPath, "C:\\no such folder");
   gt::SetKey(ini, kKeyAutoRetry, "1");
@@ -25,8 +26,9 @@ TEST(GuardianGiveUp, UnlaunchableServerEndsWithTheServiceDeleted) {
 }
 
 TEST(GuardianGiveUp, ServerBecomingUnlaunchableEndsWithTheServiceDeleted) {
-  const std::string dir = wt::MakeFolder("giveup tick");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("giveup tick");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);

@@ -7,8 +7,9 @@
 namespace {
 
 TEST(GuardianKill, KilledServerIsRelaunchedOnce) {
-  const std::string dir = wt::MakeFolder("kill");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("kill");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
   ASSERT_EQ(l.size(), 1u);
@@ -27,9 +28,6 @@ TEST(GuardianKill, KilledServerIsRelaunchedOnce) {
   Sleep(3000);
   EXPECT_EQ(gt::Launches(dir).size(), 2u) << "relaunched more than once";
   EXPECT_TRUE(gt::Alive(l[1].pid));
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

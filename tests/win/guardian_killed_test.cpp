@@ -29,8 +29,9 @@ std::set<std::string> Entries(const std::string& dir) {
 }
 
 TEST(GuardianKilled, TheSettingsFileIsLeftAsItWas) {
-  const std::string dir = wt::MakeFolder("guardian killed");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("guardian killed");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   wt::WriteFile(dir + "EXITCODE.TXT", "1");
   ASSERT_TRUE(gt::InstallGuardian(exe));
   ASSERT_GE(gt::WaitForLaunches(dir, 1, 10000).size(), 1u);
@@ -71,9 +72,6 @@ TEST(GuardianKilled, TheSettingsFileIsLeftAsItWas) {
     ASSERT_GT(gt::WaitForLaunches(dir, launches + 2, 10000).size(), launches + 1);
   }
   EXPECT_EQ(wt::ReadFile(ini), bytes);
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

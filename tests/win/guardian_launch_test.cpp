@@ -12,8 +12,9 @@ namespace {
 
 TEST(GuardianLaunch, CommandLineFolderAndWindow) {
   // Blanks and GBK in the folder: the quoted program path must stay one token.
-  const std::string dir = wt::MakeFolder("游戏 服务器");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("游戏 服务器");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string noSep = dir.substr(0, dir.size() - 1);
 
   // Defaults: the program's own folder (ending in a separator, so the path
@@ -48,9 +49,6 @@ TEST(GuardianLaunch, CommandLineFolderAndWindow) {
   EXPECT_EQ(l[1].flags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
   EXPECT_EQ(l[1].show, static_cast<unsigned>(SW_SHOW));
   EXPECT_TRUE(wt::WaitFor([&] { return gt::HasVisibleWindow(l[1].pid); }, 5000));
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

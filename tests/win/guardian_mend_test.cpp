@@ -11,8 +11,9 @@ using namespace zn;
 namespace {
 
 TEST(GuardianMend, StartedSwitchedOffThenSwitchedOn) {
-  const std::string dir = wt::MakeFolder("mend");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("mend");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   gt::SetKey(ini, kKeyStartServer, "0");
   ASSERT_TRUE(gt::InstallGuardian(exe));
@@ -27,9 +28,6 @@ TEST(GuardianMend, StartedSwitchedOffThenSwitchedOn) {
   EXPECT_TRUE(gt::Alive(l[0].pid));
   Sleep(2500);
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

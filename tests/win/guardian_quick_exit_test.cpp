@@ -9,8 +9,9 @@
 namespace {
 
 TEST(GuardianQuickExit, RelaunchedAboutOnceASecond) {
-  const std::string dir = wt::MakeFolder("quick");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("quick");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   wt::WriteFile(dir + "EXITCODE.TXT", "1");
   ASSERT_TRUE(gt::InstallGuardian(exe));
   ASSERT_EQ(gt::WaitForLaunches(dir, 1, 10000).size(), 1u);
@@ -41,9 +42,6 @@ TEST(GuardianQuickExit, RelaunchedAboutOnceASecond) {
   EXPECT_GE(shortest, 700u);
   EXPECT_LT(longest, 5000u);
   for (const gt::Launch& l : gt::Launches(dir)) EXPECT_FALSE(gt::Alive(l.pid));
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 namespace {
 
 TEST(GuardianStillActive, ExitCode259IsTakenForRunning) {
-  const std::string dir = wt::MakeFolder("still active");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("still active");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   wt::WriteFile(dir + "EXITCODE.TXT", "259");
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
@@ -20,9 +21,6 @@ TEST(GuardianStillActive, ExitCode259IsTakenForRunning) {
   Sleep(4000);
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
   EXPECT_EQ(gt::ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 namespace {
 
 TEST(GuardianStop, StopLeavesTheServerRunning) {
-  const std::string dir = wt::MakeFolder("stop");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("stop");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
   ASSERT_EQ(l.size(), 1u);
@@ -24,14 +25,12 @@ TEST(GuardianStop, StopLeavesTheServerRunning) {
   EXPECT_TRUE(gt::Alive(l[0].pid));
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
   EXPECT_EQ(gt::ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));  // stopped, still registered
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 TEST(GuardianStop, UninstallLeavesTheServerRunning) {
-  const std::string dir = wt::MakeFolder("uninstall");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("uninstall");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
   ASSERT_EQ(l.size(), 1u);
@@ -44,8 +43,6 @@ TEST(GuardianStop, UninstallLeavesTheServerRunning) {
   Sleep(2000);
   EXPECT_TRUE(gt::Alive(l[0].pid));
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
-
-  gt::KillAll(dir);
 }
 
 }  // namespace

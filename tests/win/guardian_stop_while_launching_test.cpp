@@ -29,8 +29,9 @@ ULONGLONG NextLaunchSeen(const std::string& dir, DWORD timeoutMs) {
 }
 
 TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
-  const std::string dir = wt::MakeFolder("stop launching");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("stop launching");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   wt::WriteFile(dir + "EXITCODE.TXT", "1");
   ASSERT_TRUE(gt::InstallGuardian(exe));
   ASSERT_GE(gt::WaitForLaunches(dir, 2, 10000).size(), 2u);
@@ -83,9 +84,6 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
   }
   std::sort(stopMs.begin(), stopMs.end());
   printf("%zu stops: median %lu ms, slowest %lu ms\n", stopMs.size(), stopMs[stopMs.size() / 2], stopMs.back());
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

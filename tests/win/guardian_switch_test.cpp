@@ -11,8 +11,9 @@ using namespace zn;
 namespace {
 
 TEST(GuardianSwitch, HandEditOffAndOn) {
-  const std::string dir = wt::MakeFolder("switch");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("switch");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
@@ -34,9 +35,6 @@ TEST(GuardianSwitch, HandEditOffAndOn) {
   EXPECT_TRUE(gt::Alive(l[1].pid));
   Sleep(2500);
   EXPECT_EQ(gt::Launches(dir).size(), 2u);
-
-  gt::UninstallGuardian(exe);
-  gt::KillAll(dir);
 }
 
 }  // namespace

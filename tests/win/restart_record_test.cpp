@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
-#include "service/RecordSetup_win.h"
+#include "framework/Handle_win.h"
 #include "guardian/EventRecord.h"
+#include "guardian/ServiceIdentity.h"
+#include "service/RecordSetup_win.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"
 #include "support/GuardianTest.h"
@@ -17,23 +19,19 @@ using namespace zn;
 namespace {
 
 bool ServiceExists() {
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (!scm) return false;
-  SC_HANDLE s = OpenServiceA(scm, "ZNTP", SERVICE_QUERY_STATUS);
-  if (s) CloseServiceHandle(s);
-  CloseServiceHandle(scm);
-  return s != nullptr;
+  ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  return scm && static_cast<bool>(ServiceHandle(OpenServiceA(scm.get(), kServiceName, SERVICE_QUERY_STATUS)));
 }
 
 bool SourceKeyExists(std::string* messageFile = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegistryKey key(opened);
   char buf[1024] = {};
   DWORD size = sizeof buf - 1, type = 0;
-  if (messageFile && RegQueryValueExA(key, "EventMessageFile", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+  if (messageFile && RegQueryValueExA(key.get(), "EventMessageFile", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
                          ERROR_SUCCESS)
     *messageFile = buf;
-  RegCloseKey(key);
   return true;
 }
 
@@ -92,8 +90,9 @@ long Seconds(const std::string& hms) {
 }
 
 TEST_F(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
-  std::string dir = wt::MakeFolder("record_install");
-  std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("record_install");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "0");
 
   ASSERT_EQ(wt::Run("\"" + exe + "\" /Install"), 0u);
@@ -102,29 +101,29 @@ TEST_F(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
   ASSERT_TRUE(SourceKeyExists(&messageFile));
   EXPECT_EQ(messageFile, exe);
 
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  SC_HANDLE service = OpenServiceA(scm, "ZNTP", SERVICE_QUERY_CONFIG);
-  ASSERT_NE(service, nullptr);
-  alignas(SERVICE_FAILURE_ACTIONSA) BYTE buf[4096];
-  DWORD needed = 0;
-  if (QueryServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, buf, sizeof buf, &needed)) {
-    auto* fa = reinterpret_cast<SERVICE_FAILURE_ACTIONSA*>(buf);
-    EXPECT_EQ(fa->dwResetPeriod, 86400u);
-    ASSERT_EQ(fa->cActions, 4u);
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(fa->lpsaActions[i].Type, SC_ACTION_RESTART);
-      EXPECT_EQ(fa->lpsaActions[i].Delay, 5000u);
+  {  // closed before the removal: a service marked for deletion goes once no handle holds it
+    ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ServiceHandle service(OpenServiceA(scm.get(), kServiceName, SERVICE_QUERY_CONFIG));
+    ASSERT_NE(service.get(), nullptr);
+    alignas(SERVICE_FAILURE_ACTIONSA) BYTE buf[4096];
+    DWORD needed = 0;
+    if (QueryServiceConfig2A(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, buf, sizeof buf, &needed)) {
+      auto* fa = reinterpret_cast<SERVICE_FAILURE_ACTIONSA*>(buf);
+      EXPECT_EQ(fa->dwResetPeriod, 86400u);
+      ASSERT_EQ(fa->cActions, 4u);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fa->lpsaActions[i].Type, SC_ACTION_RESTART);
+        EXPECT_EQ(fa->lpsaActions[i].Delay, 5000u);
+      }
+      EXPECT_EQ(fa->lpsaActions[3].Type, SC_ACTION_NONE);
+    } else {
+      // Wine 8 keeps no failure actions and cannot report them; what it does
+      // note is that the install handed them over, with the day's reset period.
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+      EXPECT_NE(wt::WineDebugOutput().find("SERVICE_CONFIG_FAILURE_ACTIONS not implemented: period 86400 "),
+                std::string::npos);
     }
-    EXPECT_EQ(fa->lpsaActions[3].Type, SC_ACTION_NONE);
-  } else {
-    // Wine 8 keeps no failure actions and cannot report them; what it does
-    // note is that the install handed them over, with the day's reset period.
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
-    EXPECT_NE(wt::WineDebugOutput().find("SERVICE_CONFIG_FAILURE_ACTIONS not implemented: period 86400 "),
-              std::string::npos);
   }
-  CloseServiceHandle(service);
-  CloseServiceHandle(scm);
 
   ASSERT_EQ(wt::Run("\"" + exe + "\" /UnInstall"), 0u);
   EXPECT_TRUE(wt::WaitFor([] { return !ServiceExists(); }, 10000));
@@ -134,8 +133,9 @@ TEST_F(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
 // An install, a kill and a switch-off, then the removal: what the operator
 // finds in the log afterwards, in order.
 TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
-  const std::string dir = wt::MakeFolder("record_kill");
-  const std::string exe = wt::InstallProgram(dir);
+  const gt::GuardianFolder folder("record_kill");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
   auto l = gt::WaitForLaunches(dir, 1, 10000);
   ASSERT_EQ(l.size(), 1u);
@@ -183,15 +183,15 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
                                           EventId::ServerSwitchedOff, EventId::Suppressed}))
       << Describe(all);
   EXPECT_FALSE(SourceKeyExists());
-  gt::KillAll(dir);
 }
 
 // A server that cannot be started: the retries, the summary of those held
 // back and the giving up are recorded, and the service is still removed,
 // taking its event source with it.
 TEST_F(RestartRecord, GivingUpIsRecordedAndStillRemovesTheService) {
-  const std::string dir = wt::MakeFolder("record_giveup");
-  const std::string exe = wt::InstallProgram(dir, false);
+  const gt::GuardianFolder folder("record_giveup", false);
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   gt::SetKey(ini, kKeyAutoRetry, "1");
   gt::SetKey(ini, kKeyRetryCount, "2");

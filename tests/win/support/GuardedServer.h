@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Handle_win.h"
 #include "guardian/HangCheck.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
@@ -23,16 +24,15 @@ inline uint16_t FreeUdpPort() {
   static WSADATA wsa;
   static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
   if (!started) return 0;
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  zn::Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof a;
   uint16_t port = 0;
-  if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+  if (s && bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len) == 0)
     port = ntohs(a.sin_port);
-  if (s != INVALID_SOCKET) closesocket(s);
   return port;
 }
 
@@ -115,19 +115,14 @@ class GuardedServer {
 
 // A server process the test watches by pid: it did not start it.
 struct Watched {
-  HANDLE h = nullptr;
+  zn::KernelHandle h;
   explicit Watched(DWORD pid) : h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)) {}
-  ~Watched() {
-    if (h) CloseHandle(h);
-  }
-  Watched(const Watched&) = delete;
-  Watched& operator=(const Watched&) = delete;
-  bool Running() const { return h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; }
+  bool Running() const { return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT; }
   // True when it ended within the time.
-  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h, timeoutMs) == WAIT_OBJECT_0; }
+  bool WaitEnd(DWORD timeoutMs) const { return h && WaitForSingleObject(h.get(), timeoutMs) == WAIT_OBJECT_0; }
   DWORD ExitCode() const {
     DWORD code = 0;
-    GetExitCodeProcess(h, &code);
+    GetExitCodeProcess(h.get(), &code);
     return code;
   }
 };

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "framework/Handle_win.h"
+#include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
@@ -9,7 +11,10 @@
 namespace gt {
 
 namespace {
-constexpr char kService[] = "ZNTP";
+
+using zn::KernelHandle;
+using zn::kServiceName;
+using zn::ServiceHandle;
 
 std::string Field(const std::string& line, const std::string& name) {
   size_t at = line.find(name + "=");
@@ -39,34 +44,27 @@ std::vector<Launch> Launches(const std::string& folder) {
   return out;
 }
 
-DWORD ServiceState() { return wt::ServiceState(kService); }
+DWORD ServiceState() { return wt::ServiceState(kServiceName); }
 
 DWORD GuardianPid() {
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!scm) return 0;
-  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_QUERY_STATUS);
-  DWORD pid = 0;
-  if (s) {
-    SERVICE_STATUS_PROCESS st{};
-    DWORD needed = 0;
-    if (QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st), sizeof st, &needed) &&
-        st.dwCurrentState != SERVICE_STOPPED)
-      pid = st.dwProcessId;
-    CloseServiceHandle(s);
-  }
-  CloseServiceHandle(scm);
-  return pid;
+  ServiceHandle s(OpenServiceA(scm.get(), kServiceName, SERVICE_QUERY_STATUS));
+  if (!s) return 0;
+  SERVICE_STATUS_PROCESS st{};
+  DWORD needed = 0;
+  if (QueryServiceStatusEx(s.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st), sizeof st, &needed) &&
+      st.dwCurrentState != SERVICE_STOPPED)
+    return st.dwProcessId;
+  return 0;
 }
 
-bool StopGuardian() { return wt::StopService(kService); }
+bool StopGuardian() { return wt::StopService(kServiceName); }
 
 bool StartGuardian() {
-  SC_HANDLE scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  SC_HANDLE s = OpenServiceA(scm, kService, SERVICE_START);
-  bool ok = s && StartServiceA(s, 0, nullptr);
-  if (s) CloseServiceHandle(s);
-  if (scm) CloseServiceHandle(scm);
-  return ok;
+  ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ServiceHandle s(OpenServiceA(scm.get(), kServiceName, SERVICE_START));
+  return s && StartServiceA(s.get(), 0, nullptr);
 }
 
 bool InstallGuardian(const std::string& exe) {
@@ -78,28 +76,20 @@ bool UninstallGuardian(const std::string& exe) { return wt::Run("\"" + exe + "\"
 
 // By the process object, not the exit code: a server may end with 259.
 bool Alive(DWORD pid) {
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (!h) return false;
-  bool running = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-  CloseHandle(h);
-  return running;
+  KernelHandle h(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  return h && WaitForSingleObject(h.get(), 0) == WAIT_TIMEOUT;
 }
 
 DWORD ExitCodeOf(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!h) return static_cast<DWORD>(-1);
+  KernelHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   DWORD code = static_cast<DWORD>(-1);
-  GetExitCodeProcess(h, &code);
-  CloseHandle(h);
+  if (h) GetExitCodeProcess(h.get(), &code);
   return code;
 }
 
 bool Kill(DWORD pid, UINT code) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-  if (!h) return false;
-  bool ok = TerminateProcess(h, code) && WaitForSingleObject(h, 5000) == WAIT_OBJECT_0;
-  CloseHandle(h);
-  return ok;
+  KernelHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+  return h && TerminateProcess(h.get(), code) && WaitForSingleObject(h.get(), 5000) == WAIT_OBJECT_0;
 }
 
 void SetKey(const std::string& iniPath, const char* key, const std::string& value) {
@@ -116,6 +106,14 @@ void KillAll(const std::string& folder) {
   if (DWORD g = GuardianPid()) Kill(g);
   for (const Launch& l : Launches(folder))
     if (Alive(l.pid)) Kill(l.pid);
+}
+
+GuardianFolder::GuardianFolder(const std::string& name, bool withServer)
+    : dir(wt::MakeFolder(name)), exe(wt::InstallProgram(dir, withServer)) {}
+
+GuardianFolder::~GuardianFolder() {
+  if (ServiceState() != 0) UninstallGuardian(exe);
+  KillAll(dir);
 }
 
 bool HasVisibleWindow(DWORD pid) {

@@ -50,6 +50,21 @@ std::vector<Launch> WaitForLaunches(const std::string& folder, size_t n, DWORD t
 // so a test leaves nothing behind in its prefix.
 void KillAll(const std::string& folder);
 
+// One test's folder with the program in it (and the stand-in server as
+// HLDS.EXE, unless told otherwise). Its end removes whatever the test left
+// behind, also when a failed assertion ended the test early: the guardian's
+// service, the guardian's process and every server launched from the folder,
+// so the next test in the same prefix meets none of it.
+struct GuardianFolder {
+  explicit GuardianFolder(const std::string& name, bool withServer = true);
+  ~GuardianFolder();
+  GuardianFolder(const GuardianFolder&) = delete;
+  GuardianFolder& operator=(const GuardianFolder&) = delete;
+
+  const std::string dir;
+  const std::string exe;
+};
+
 // Visible top-level windows of pid.
 bool HasVisibleWindow(DWORD pid);
 

@@ -2,20 +2,13 @@
 
 #include <vector>
 
+#include "framework/Handle_win.h"
 #include "support/WinTest.h"
 
 namespace wt {
 namespace {
 
-struct Sc {
-  SC_HANDLE h;
-  explicit Sc(SC_HANDLE handle) : h(handle) {}
-  ~Sc() {
-    if (h) CloseServiceHandle(h);
-  }
-  Sc(const Sc&) = delete;
-  Sc& operator=(const Sc&) = delete;
-};
+using Sc = zn::ServiceHandle;
 
 Sc Manager() { return Sc(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
 
@@ -24,13 +17,13 @@ Sc Manager() { return Sc(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)
 ServiceConfig QueryConfig(const std::string& name) {
   ServiceConfig out;
   Sc scm = Manager();
-  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_CONFIG));
-  if (!svc.h) return out;
+  Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_QUERY_CONFIG));
+  if (!svc.get()) return out;
   DWORD needed = 0;
-  QueryServiceConfigA(svc.h, nullptr, 0, &needed);
+  QueryServiceConfigA(svc.get(), nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed ? needed : 1);
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-  if (!QueryServiceConfigA(svc.h, config, needed, &needed)) return out;
+  if (!QueryServiceConfigA(svc.get(), config, needed, &needed)) return out;
   out.found = true;
   out.serviceType = config->dwServiceType;
   out.startType = config->dwStartType;
@@ -46,8 +39,8 @@ ServiceConfig QueryConfig(const std::string& name) {
 
 static bool Status(const std::string& name, SERVICE_STATUS& status) {
   Sc scm = Manager();
-  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_STATUS));
-  return svc.h && QueryServiceStatus(svc.h, &status);
+  Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_QUERY_STATUS));
+  return svc && QueryServiceStatus(svc.get(), &status);
 }
 
 DWORD ServiceState(const std::string& name) {
@@ -62,8 +55,8 @@ DWORD ServiceExitCode(const std::string& name) {
 
 bool ServiceExists(const std::string& name) {
   Sc scm = Manager();
-  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_QUERY_STATUS));
-  return svc.h != nullptr;
+  Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_QUERY_STATUS));
+  return static_cast<bool>(svc);
 }
 
 bool WaitForServiceState(const std::string& name, DWORD state, DWORD timeoutMs) {
@@ -76,17 +69,17 @@ bool WaitForServiceGone(const std::string& name, DWORD timeoutMs) {
 
 bool StopService(const std::string& name) {
   Sc scm = Manager();
-  Sc svc(OpenServiceA(scm.h, name.c_str(), SERVICE_STOP));
+  Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_STOP));
   SERVICE_STATUS status{};
-  return svc.h && ControlService(svc.h, SERVICE_CONTROL_STOP, &status);
+  return svc && ControlService(svc.get(), SERVICE_CONTROL_STOP, &status);
 }
 
 bool CreateTestService(const std::string& name, const std::string& displayName, const std::string& commandLine) {
   Sc scm = Manager();
-  Sc svc(CreateServiceA(scm.h, name.c_str(), displayName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+  Sc svc(CreateServiceA(scm.get(), name.c_str(), displayName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                         SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, commandLine.c_str(), nullptr, nullptr,
                         nullptr, nullptr, nullptr));
-  return svc.h != nullptr;
+  return static_cast<bool>(svc);
 }
 
 void RemoveService(const std::string& name) {
@@ -98,8 +91,8 @@ void RemoveService(const std::string& name) {
   }
   {
     Sc scm = Manager();
-    Sc svc(OpenServiceA(scm.h, name.c_str(), DELETE));
-    if (svc.h) DeleteService(svc.h);
+    Sc svc(OpenServiceA(scm.get(), name.c_str(), DELETE));
+    if (svc.get()) DeleteService(svc.get());
   }
   WaitForServiceGone(name, 15000);
 }

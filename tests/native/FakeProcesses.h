@@ -1,0 +1,88 @@
+#pragma once
+// The platform's process calls in memory, for the launcher, the body and the
+// watch tick.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "guardian/ProcessApi.h"
+
+inline constexpr uint32_t kStillActive = 259;
+
+// Processes that exist only in memory. Every handle is tracked, so a leak or
+// a double close shows up.
+struct FakeProcesses final : zn::IProcessApi {
+  struct Proc {
+    bool running = true;
+    uint32_t exitCode = kStillActive;
+    uint64_t uptime = 0;  // what UptimeMs reports
+  };
+  std::vector<zn::TCreateProcessCall> calls;
+  std::function<bool(const zn::TCreateProcessCall&)> launchable = [](const zn::TCreateProcessCall&) { return true; };
+  std::vector<Proc> procs;
+  std::map<void*, size_t> processOf;  // process handle -> index
+  std::set<void*> open;
+  std::vector<std::pair<void*, uint32_t>> terminations;
+  int badCloses = 0;
+  uintptr_t nextHandle = 0x100;
+  uint32_t pid = 1000;   // the last process id handed out
+  uint32_t error = 2;    // LastError after a refused launch: ERROR_FILE_NOT_FOUND
+  // Process handle values the system hands out again, first to last.
+  std::vector<void*> reused;
+
+  bool Create(const zn::TCreateProcessCall& call, zn::TProcessInformation& info) override {
+    calls.push_back(call);
+    if (calls.size() == 100000) {
+      // A retry loop that does not end: fail, and end it by succeeding.
+      ADD_FAILURE() << "runaway retry loop";
+      launchable = [](const zn::TCreateProcessCall&) { return true; };
+    }
+    if (!launchable(call)) return false;
+    procs.push_back({});
+    void* process = reinterpret_cast<void*>(nextHandle += 4);
+    if (!reused.empty()) {
+      process = reused.front();
+      reused.erase(reused.begin());
+    }
+    void* thread = reinterpret_cast<void*>(nextHandle += 4);
+    processOf[process] = procs.size() - 1;
+    open.insert(process);
+    open.insert(thread);
+    pid = static_cast<uint32_t>(1000 + procs.size());
+    info = {process, thread, pid, static_cast<uint32_t>(2000 + procs.size())};
+    return true;
+  }
+  bool ExitCode(void* h, uint32_t& code) override {
+    auto it = processOf.find(h);
+    if (it == processOf.end() || !open.count(h)) return false;
+    const Proc& p = procs[it->second];
+    code = p.running ? kStillActive : p.exitCode;
+    return true;
+  }
+  bool Terminate(void* h, uint32_t code) override {
+    terminations.emplace_back(h, code);
+    auto it = processOf.find(h);
+    if (it == processOf.end() || !open.count(h)) return false;
+    Proc& p = procs[it->second];
+    if (p.running) p = {false, code, p.uptime};
+    return true;
+  }
+  void Close(void* h) override {
+    if (!open.erase(h)) ++badCloses;
+  }
+  uint32_t LastError() override { return error; }
+  uint64_t UptimeMs(void* h) override {
+    auto it = processOf.find(h);
+    return it == processOf.end() ? 0 : procs[it->second].uptime;
+  }
+
+  // Ends the i-th launched process, or the one behind a process handle.
+  void End(size_t i, uint32_t code, uint64_t uptime = 0) { procs.at(i) = {false, code, uptime}; }
+  void EndProcess(void* process, uint32_t code, uint64_t uptime = 0) { End(processOf.at(process), code, uptime); }
+  size_t launches() const { return procs.size(); }
+};
