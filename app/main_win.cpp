@@ -6,6 +6,8 @@
 #include "app/Dispatch.h"
 #include "framework/Application.h"
 #include "guardian/Unit1.h"
+#include "service/Instances.h"
+#include "service/Registration_win.h"
 #include "window/Main.h"
 
 using namespace zn;
@@ -25,7 +27,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (const std::exception& e) {
       ShowException(e);
     }
-    if (mode == Mode::Service) ZNTP->Run();
+    if (mode == Mode::Service) {
+      // Which instance this copy is, is found from the registrations, as
+      // every other mode finds it: nothing on the command line says so.
+      std::string name = GuardianServiceName(fMain->ScmHandle.get());
+      ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
+      ZNTP->Run();
+    }
   } catch (const std::exception& e) {
     ShowStartupException(e);
   }

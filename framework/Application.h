@@ -2,18 +2,22 @@
 #include <exception>
 #include <string>
 
+#include "framework/AnsiText.h"
+
 namespace zn {
 
 // What the window framework gave every part of the program: the title, the
 // plain message box, the error boxes and message pumping.
 
 // The executable's file name without folder, cut at its first full stop,
-// every letter after the first in lower case ("Zenthrop").
-std::string ApplicationTitleFrom(const std::string& exePath);
+// every letter after the first character in lower case ("Zenthrop").
+std::string ApplicationTitleFrom(const std::string& exePath, LeadByteRule isLead);
 std::string ApplicationTitle();
 
-// Full path of the running executable, as the system reports it.
+// Full path of the running executable, as the system reports it, and its
+// folder with the trailing separator.
 std::string ExePath();
+std::string ProgramFolder();
 
 // The plain message box: title as caption, no icon, one OK button that
 // Enter and Esc both press. Returns when closed.

@@ -20,8 +20,10 @@ std::string ExePath() {
   return std::string(buffer, n);
 }
 
+std::string ProgramFolder() { return FolderPart(ExePath(), AnsiLeadByte); }
+
 std::string ApplicationTitle() {
-  static const std::string title = ApplicationTitleFrom(ExePath());
+  static const std::string title = ApplicationTitleFrom(ExePath(), AnsiLeadByte);
   return title;
 }
 
@@ -48,9 +50,7 @@ std::string ClassName(const std::exception& e) {
 }  // namespace
 
 void ShowStartupException(const std::exception& e) {
-  std::string path = ExePath();
-  size_t slash = path.find_last_of('\\');
-  std::string module = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string module = NamePart(ExePath(), AnsiLeadByte);
   std::string text = "Exception " + ClassName(e) + " in module " + module + ".\n" + e.what() + ".";
   MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "framework/Handle_win.h"
 
@@ -20,6 +21,12 @@ class TService {
 
   const std::string& Name() const { return name_; }
   const std::string& DisplayName() const { return displayName_; }
+  // Before Run: the name the dispatcher and the control handler go by must
+  // be the one the service is registered under.
+  void Rename(std::string name, std::string displayName) {
+    name_ = std::move(name);
+    displayName_ = std::move(displayName);
+  }
 
   // The service thread's termination flag. Setting it wakes nothing.
   bool Terminated() const { return terminated_.load(); }

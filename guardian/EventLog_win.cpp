@@ -17,12 +17,16 @@ static_assert(ZN_MSG_SERVER_NOT_ANSWERING == EventId::ServerNotAnswering);
 static_assert(ZN_MSG_LAUNCH_RETRIED == EventId::LaunchRetried);
 static_assert(ZN_MSG_GAVE_UP == EventId::GaveUp);
 static_assert(ZN_MSG_SUPPRESSED == EventId::Suppressed);
+static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
+static_assert(ZN_MSG_INSTALL_REFUSED_SAME_SERVER == EventId::InstallRefusedSameServer);
+static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePort);
+static_assert(ZN_MSG_INSTALL_REFUSED_FULL == EventId::InstallRefusedFull);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);
 
-EventRecorder& GuardianEvents() {
-  static WinEventSink sink;
+EventRecorder& GuardianEvents(const std::string& source) {
+  static WinEventSink sink(source);
   static EventRecorder recorder(sink, [] { return static_cast<uint64_t>(GetTickCount64()); },
                                 [](uint32_t code) { return SystemErrorText(code); });
   return recorder;
@@ -30,7 +34,7 @@ EventRecorder& GuardianEvents() {
 
 // Called under the record's lock, so the handle is taken only once.
 void WinEventSink::Write(const EventEntry& entry) {
-  if (!source_) source_.reset(RegisterEventSourceA(nullptr, kEventSourceName));
+  if (!source_) source_.reset(RegisterEventSourceA(nullptr, sourceName_.c_str()));
   if (!source_) return;
   std::vector<LPCSTR> strings;
   strings.reserve(entry.strings.size());

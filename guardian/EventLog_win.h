@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "framework/Handle_win.h"
 #include "guardian/EventRecord.h"
@@ -14,20 +15,22 @@ namespace zn {
 // sets the failure actions: service/RecordSetup_win.h.) None of it shows a
 // message or touches a file or a control; every failure is silent.
 
-// The guardian's record, made on first use: ReportEventA under "ZNTP", the
+// The guardian's record, made on first use: ReportEventA under the source
+// of the guardian's instance (the first call's source holds for good), the
 // tick count as its clock, the system's error texts.
-EventRecorder& GuardianEvents();
+EventRecorder& GuardianEvents(const std::string& source = kEventSourceName);
 
 // Writes each entry with ReportEventA; the source handle is taken at the
 // first entry and kept until the process ends.
 class WinEventSink final : public IEventSink {
  public:
-  WinEventSink() = default;
+  explicit WinEventSink(std::string source = kEventSourceName) : sourceName_(std::move(source)) {}
   WinEventSink(const WinEventSink&) = delete;
   WinEventSink& operator=(const WinEventSink&) = delete;
   void Write(const EventEntry& entry) override;
 
  private:
+  std::string sourceName_;
   EventSourceHandle source_;
 };
 

@@ -11,6 +11,16 @@ std::string ExitCodeText(uint32_t code) {
   return buf;
 }
 
+std::string ProcessIdsText(const std::vector<uint32_t>& ids) {
+  if (ids.empty()) return "-";
+  std::string out;
+  for (uint32_t id : ids) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(id);
+  }
+  return out;
+}
+
 std::string DurationText(uint64_t ms) {
   uint64_t s = ms / 1000;
   char buf[40];
@@ -36,6 +46,10 @@ void EventRecorder::ServiceStarted() { Record({EventId::ServiceStarted, EventTyp
 
 void EventRecorder::ServerLaunched(uint32_t pid, const std::string& commandLine) {
   Record({EventId::ServerLaunched, EventType::Information, {std::to_string(pid), commandLine}}, commandLine);
+}
+
+void EventRecorder::ServerTakenOver(uint32_t pid, const std::vector<uint32_t>& othersLeft) {
+  Record({EventId::ServerTakenOver, EventType::Information, {std::to_string(pid), ProcessIdsText(othersLeft)}}, "");
 }
 
 void EventRecorder::LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount) {

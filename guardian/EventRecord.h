@@ -8,11 +8,13 @@
 
 namespace zn {
 
-// The guardian's record in the Application event log, source "ZNTP": what
+// The guardian's record in the Application event log, under the source of
+// its instance ("ZNTP" for the first, the service's name for others): what
 // happened to the server and to the guardian, for an operator who wants to
 // know why the server restarted at 3 a.m. Entries are built here; writing
 // them is the platform's (guardian/EventLog_win.*).
 
+// The first instance's source.
 inline constexpr char kEventSourceName[] = "ZNTP";
 
 // The entry types, with the platform's EVENTLOG_* values.
@@ -30,6 +32,13 @@ inline constexpr uint32_t ServerNotAnswering = 0x80000005;
 inline constexpr uint32_t LaunchRetried = 0x80000006;
 inline constexpr uint32_t GaveUp = 0xC0000007;
 inline constexpr uint32_t Suppressed = 0x40000008;
+inline constexpr uint32_t ServerTakenOver = 0x4000000A;
+// An install refused because another instance on the host guards the same
+// server or port, or every instance name is taken; written by the refused
+// copy's silent install.
+inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
+inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
+inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -54,6 +63,8 @@ class IEventSink {
 // "259 (0x00000103)": decimal for the small codes a program picks itself,
 // hex for the status codes a crash leaves.
 std::string ExitCodeText(uint32_t code);
+// "812, 1020"; "-" for none, since an empty insertion string is easily lost.
+std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 // "H:MM:SS", hours not wrapped at a day.
 std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
@@ -91,6 +102,10 @@ class EventRecorder {
 
   void ServiceStarted();
   void ServerLaunched(uint32_t pid, const std::string& commandLine);
+  // A server already running from the program file was taken over instead of
+  // launching another; othersLeft are the ids of further processes from the
+  // same file, left alone, oldest first.
+  void ServerTakenOver(uint32_t pid, const std::vector<uint32_t>& othersLeft);
   // A launch attempt failed with error and the launcher tries again: this is
   // retry number retry (1-based) of retryCount allowed.
   void LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount);

@@ -1,5 +1,7 @@
 #include "guardian/Guardian.h"
 
+#include <algorithm>
+
 #include "guardian/ServerProgram.h"
 
 namespace zn {
@@ -30,15 +32,54 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
     lastLaunchError_ = processes_->LastError();
     return;
   }
+  Hold(created);
+  if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
+  // Every launch, the body's first as much as a relaunch, gets its own grace.
+  if (hangCheck_) hangCheck_->Launched();
+}
+
+void TGuardian::Hold(const TProcessInformation& server) {
   // Nothing reads the replaced server's handles again; keeping them would
   // leak two handles per relaunch for as long as the guardian runs.
   if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
-  ServerProcess = created;
+  ServerProcess = server;
   endWatch_.Replaced();
-  if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
-  // Every launch, the body's first as much as a relaunch, gets its own grace.
+}
+
+bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
+  // Keyed on the program file alone, never on the service's name: copies of
+  // the guardian guarding other folders must never see each other's servers.
+  std::vector<TRunningProcess> found = processes_->RunningFrom(ServerProgramPath(ServerPath));
+  if (found.empty()) return false;
+  // Oldest first; the others are named in that order too.
+  std::sort(found.begin(), found.end(), [](const TRunningProcess& a, const TRunningProcess& b) {
+    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.dwProcessId < b.dwProcessId;
+  });
+  for (size_t i = 1; i < found.size(); ++i) {
+    othersLeft.push_back(found[i].dwProcessId);
+    processes_->Close(found[i].hProcess);
+  }
+  Hold({found[0].hProcess, nullptr, found[0].dwProcessId, 0});
+  return true;
+}
+
+bool TGuardian::TakeOverRunning() {
+  std::vector<uint32_t> othersLeft;
+  if (!HoldRunning(othersLeft)) return false;
+  if (record_) record_->ServerTakenOver(ServerProcess.dwProcessId, othersLeft);
+  // Its grace starts now, as a launched server's does: nothing says how long
+  // it has been silent before the guardian came.
   if (hangCheck_) hangCheck_->Launched();
+  return true;
+}
+
+void TGuardian::SwitchOffRunning() {
+  // Held, not only terminated, so the ticks that follow find it ended and
+  // switched off and do not go after the others one by one.
+  std::vector<uint32_t> othersLeft;
+  if (HoldRunning(othersLeft) && processes_->Terminate(ServerProcess.hProcess, 0))
+    Note({TickOutcome::SwitchedOff, ServerProcess.dwProcessId});
 }
 
 void TGuardian::LaunchServer() {
@@ -51,6 +92,10 @@ void TGuardian::LaunchServer() {
   call.creationFlags = kCreateDefaultErrorMode;
 
   RetryCounter = 0;
+  if (TakeOverRunning()) {
+    LaunchSucceeded = true;
+    return;
+  }
   Attempt(call);
   while (!LaunchSucceeded) {
     // Signed on both sides: a count of zero or below allows no retry.
@@ -77,7 +122,10 @@ void TGuardian::GiveUp() {
 void TGuardian::Execute() {
   if (record_) record_->ServiceStarted();
   ReadSettings();
-  if (StartServer) LaunchServer();
+  if (StartServer)
+    LaunchServer();
+  else
+    SwitchOffRunning();
   Watch(true);
   while (!TerminationMarked()) ServeRequests();
   // Entries held back this last minute are told before the guardian ends.
@@ -116,9 +164,11 @@ void TGuardian::Tick() {
   const bool queried = processes_->ExitCode(ServerProcess.hProcess, code);
   if (queried && code != kServerStillActive) {
     // Ended. A server that chose 259 as its exit code lands in the other
-    // branch and passes for running.
+    // branch and passes for running. Nothing is launched once a stop has
+    // been requested: the guardian is ending, and a server it started now
+    // would outlive it unwatched.
     endWatch_.Settle(ServerProcess.hProcess);
-    if (StartServer) {
+    if (StartServer && !TerminationMarked()) {
       Note({TickOutcome::Relaunching, ServerProcess.dwProcessId, code, processes_->UptimeMs(ServerProcess.hProcess)});
       LaunchFromTick();
     }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "guardian/EndWatch.h"
 #include "guardian/EventRecord.h"
@@ -12,10 +13,13 @@
 
 namespace zn {
 
-// The last launched server. A later successful launch replaces it (and
-// releases the replaced handles); a failed attempt leaves it alone.
+// The server the guardian watches: the last one it launched or took over.
+// A later launch or take-over replaces it (and releases the replaced
+// handles); a failed attempt leaves it alone. A server taken over has no
+// thread handle.
 extern TProcessInformation ServerProcess;
-// Whether the last process-creation attempt succeeded.
+// Whether the last launch ended with a server in hand: the last
+// process-creation attempt succeeded, or a running server was taken over.
 extern bool LaunchSucceeded;
 
 // The guardian's fields and rules: launch, the body and the watch tick. The
@@ -42,11 +46,15 @@ class TGuardian {
   // one (the default) the tick only watches the exit code.
   void WatchReplies(HangCheck* check) { hangCheck_ = check; }
 
-  // One launch: a first attempt, then as many retries as allowed, at once.
-  // When none succeeds the guardian removes its own service.
+  // One launch. A server already running from the program file the launch
+  // would start is taken over instead (the oldest, when there are several),
+  // so a guardian started again never runs a second server beside the
+  // first. Otherwise a first attempt, then as many retries as allowed, at
+  // once; when none succeeds the guardian removes its own service.
   void LaunchServer();
-  // The body: read, launch when switched on, start watching, serve requests
-  // until told to stop.
+  // The body: read, launch when switched on (or terminate a server left
+  // running from the program file when switched off), start watching, serve
+  // requests until told to stop.
   void Execute();
   // The watch tick.
   void Tick();
@@ -81,6 +89,13 @@ class TGuardian {
 
  private:
   void Attempt(TCreateProcessCall& call);
+  // Makes server the one watched, releasing the handles of the one before.
+  void Hold(const TProcessInformation& server);
+  // Holds the oldest server running from the program file; the others'
+  // ids go to othersLeft. False when none runs.
+  bool HoldRunning(std::vector<uint32_t>& othersLeft);
+  bool TakeOverRunning();
+  void SwitchOffRunning();
   void GiveUp();
   void LaunchFromTick();
   void Watch(bool enabled);

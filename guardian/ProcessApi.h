@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zn {
 
@@ -48,6 +49,15 @@ struct TCreateProcessCall {
   TStartupInfo startupInfo;
 };
 
+// A process that was already running when the guardian looked, held open
+// with the rights the watch needs: to wait for it, read its exit code and
+// terminate it. No thread handle: the guardian did not create it.
+struct TRunningProcess {
+  void* hProcess = nullptr;
+  uint32_t dwProcessId = 0;
+  uint64_t createdAt = 0;  // the platform's creation time: earlier is smaller
+};
+
 class IProcessApi {
  public:
   virtual ~IProcessApi() = default;
@@ -66,6 +76,17 @@ class IProcessApi {
   virtual uint64_t UptimeMs(void* process) {
     (void)process;
     return 0;
+  }
+
+  // Every process now running from the program file programPath, the same
+  // file as the platform sees it whatever the spelling of its path; each is
+  // held open for the caller, who closes what it does not keep. Keyed on the
+  // file alone: a process of that name from any other folder is not listed.
+  // A platform that cannot tell lists none, and the guardian launches as it
+  // always did.
+  virtual std::vector<TRunningProcess> RunningFrom(const std::string& programPath) {
+    (void)programPath;
+    return {};
   }
 };
 

@@ -36,6 +36,9 @@ bool ServerPresent(const std::string& folder, const FileExistsFn& fileExists);
 bool FileExistsOnDisk(const std::string& path);
 // ServerPresent against the disk.
 bool ServerPresentOnDisk(const std::string& folder);
+// Whether two paths name the same file as the platform compares paths:
+// letter case, doubled separators, "." parts, short and long forms alike.
+bool SamePathOnDisk(const std::string& a, const std::string& b);
 #endif
 
 }  // namespace zn

@@ -20,7 +20,8 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
 }
 
 void TZNTP::ServiceExecute() {
-  SetRecord(&GuardianEvents());
+  // Each instance writes under its own source, named as its service.
+  SetRecord(&GuardianEvents(Name()));
   Execute();
 }
 

@@ -38,6 +38,10 @@ trap cleanup EXIT
 mkdir "$work/prefix"
 cp -a "$ZN_WINE_TEMPLATE/." "$work/prefix/"
 export WINEPREFIX="$work/prefix"
+# Wine draws the caption buttons with its own symbol font, Marlett (fonts-wine),
+# and draws letters without it; Debian's Wine does not look in the folder that
+# package fills, but every prefix's Fonts folder is searched.
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 folder="$WINEPREFIX/drive_c/Halverond"
 mkdir -p "$folder"
 cp build/win64/bin/Zenthrop.exe build/win64/bin/HLDS.EXE "$folder/"

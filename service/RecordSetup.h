@@ -1,6 +1,8 @@
 #pragma once
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "guardian/EventRecord.h"
 #include "service/ServiceActions.h"
@@ -13,8 +15,9 @@ namespace zn {
 class IRecordSetup {
  public:
   virtual ~IRecordSetup() = default;
-  virtual bool InstallSource(const std::string& messageFile) = 0;
-  virtual bool RemoveSource() = 0;
+  // The source is named after the service it belongs to.
+  virtual bool InstallSource(const std::string& source, const std::string& messageFile) = 0;
+  virtual bool RemoveSource(const std::string& source) = 0;
   virtual bool SetFailureActions(ServiceRef service, const FailurePolicy& policy) = 0;
 };
 
@@ -31,17 +34,20 @@ class RecordSetupServiceManager final : public IServiceManager {
   RecordSetupServiceManager(IServiceManager& inner, IRecordSetup& setup, std::string programPath)
       : inner_(inner), setup_(setup), programPath_(std::move(programPath)) {}
 
-  ServiceRef Open(const std::string& name, uint32_t access) override { return inner_.Open(name, access); }
+  std::vector<std::string> ServiceNames() override { return inner_.ServiceNames(); }
+  bool CommandLine(const std::string& name, std::string& text) override { return inner_.CommandLine(name, text); }
+  ServiceRef Open(const std::string& name, uint32_t access) override;
   ServiceRef Create(const ServiceRecord& record) override;
   bool Start(ServiceRef service) override { return inner_.Start(service); }
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
   bool Delete(ServiceRef service) override;
-  void Close(ServiceRef service) override { inner_.Close(service); }
+  void Close(ServiceRef service) override;
 
  private:
   IServiceManager& inner_;
   IRecordSetup& setup_;
   std::string programPath_;
+  std::map<ServiceRef, std::string> names_;  // of the open services, for their sources
 };
 
 }  // namespace zn

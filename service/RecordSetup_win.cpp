@@ -1,5 +1,6 @@
 #include "service/RecordSetup_win.h"
 
+#include <string_view>
 #include <vector>
 
 #include "framework/Handle_win.h"
@@ -8,9 +9,15 @@ namespace zn {
 
 static_assert(uint32_t{FailureAction::None} == SC_ACTION_NONE && uint32_t{FailureAction::Restart} == SC_ACTION_RESTART);
 
-bool InstallEventSource(const std::string& messageFile) {
+// The first instance's key is the family's key followed by its source.
+static_assert(std::string_view(kEventSourceKey).starts_with(kEventSourcesKey) &&
+              std::string_view(kEventSourceKey).substr(std::string_view(kEventSourcesKey).size()) == kEventSourceName);
+
+std::string EventSourceKey(const std::string& source) { return kEventSourcesKey + source; }
+
+bool InstallEventSource(const std::string& messageFile, const std::string& source) {
   HKEY created = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKey(source).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
                       &created, nullptr) != ERROR_SUCCESS)
     return false;
   RegistryKey key(created);
@@ -23,8 +30,8 @@ bool InstallEventSource(const std::string& messageFile) {
   return ok;
 }
 
-bool RemoveEventSource() {
-  LONG r = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEventSourceKey);
+bool RemoveEventSource(const std::string& source) {
+  LONG r = RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKey(source).c_str());
   return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
 
@@ -42,9 +49,11 @@ bool SetFailureActions(SC_HANDLE service, const FailurePolicy& policy, ChangeSer
   return change(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info) != FALSE;
 }
 
-bool WinRecordSetup::InstallSource(const std::string& messageFile) { return InstallEventSource(messageFile); }
+bool WinRecordSetup::InstallSource(const std::string& source, const std::string& messageFile) {
+  return InstallEventSource(messageFile, source);
+}
 
-bool WinRecordSetup::RemoveSource() { return RemoveEventSource(); }
+bool WinRecordSetup::RemoveSource(const std::string& source) { return RemoveEventSource(source); }
 
 bool WinRecordSetup::SetFailureActions(ServiceRef service, const FailurePolicy& policy) {
   return zn::SetFailureActions(reinterpret_cast<SC_HANDLE>(service), policy);

@@ -1,6 +1,7 @@
 #include "service/Registration_win.h"
 
 #include "framework/Application.h"
+#include "guardian/ServerProgram.h"
 #include "service/RecordSetup.h"
 #include "service/RecordSetup_win.h"
 #include "service/ServiceManager_win.h"
@@ -19,9 +20,15 @@ void WithRecord(Action action, SC_HANDLE handle, IRegistrationHost& host, bool b
 
 }  // namespace
 
-bool GuardianInstalled(SC_HANDLE handle) {
+FamilyMember InstalledGuardian(SC_HANDLE handle) {
   WinServiceManager scm(handle);
-  return ServiceInstalled(scm);
+  return InstalledInstance(scm, ExePath(), SamePathOnDisk);
+}
+
+std::string GuardianServiceName(SC_HANDLE handle) {
+  WinServiceManager scm(handle);
+  FamilyMember own = OwnInstance(Family(scm), ExePath(), SamePathOnDisk);
+  return own ? own.name : InstanceName(kFirstInstance);
 }
 
 void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {

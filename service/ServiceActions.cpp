@@ -1,15 +1,41 @@
 #include "service/ServiceActions.h"
 
+#include <vector>
+
 #include "framework/CommandLine.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 
 namespace zn {
+namespace {
 
-ServiceRecord GuardianServiceRecord(const std::string& programPath) {
+SamePathFn SamePathOf(IRegistrationHost& host) {
+  return [&host](const std::string& a, const std::string& b) { return host.SamePath(a, b); };
+}
+
+FileExistsFn FileExistsOf(IRegistrationHost& host) {
+  return [&host](const std::string& path) { return host.FileExists(path); };
+}
+
+bool Installed(IServiceManager& scm, IRegistrationHost& host) {
+  return static_cast<bool>(InstalledInstance(scm, host.ProgramPath(), SamePathOf(host)));
+}
+
+// A stale registration's program is gone, so it can hardly be running; if it
+// still is, it is stopped first, or its deletion would wait for it.
+void RemoveStale(IServiceManager& scm, IRegistrationHost& host, const std::string& name) {
+  ServiceRef stale = scm.Open(name, kServiceAllAccess);
+  if (scm.Stop(stale)) host.WaitAndPump(kRemoveWaitMs);
+  scm.Delete(stale);
+  scm.Close(stale);
+}
+
+}  // namespace
+
+ServiceRecord GuardianServiceRecord(const std::string& programPath, int instance, const std::string& serverFolder) {
   ServiceRecord r;
-  r.name = kServiceName;
-  r.displayName = kServiceDisplayName;
+  r.name = InstanceName(instance);
+  r.displayName = InstanceDisplayName(instance);
   r.desiredAccess = kServiceAllAccess;
   r.serviceType = kServiceTypeInteractive;
   r.startType = kServiceAutoStart;
@@ -19,27 +45,49 @@ ServiceRecord GuardianServiceRecord(const std::string& programPath) {
   r.commandLine += programPath;
   r.commandLine += "\" ";
   r.commandLine += kServiceSwitch;
+  r.description = InstanceDescription(instance, serverFolder);
   return r;
 }
 
-bool ServiceInstalled(IServiceManager& scm) {
-  ServiceRef service = scm.Open(kServiceName, kServiceAllAccess);
-  if (!service) return false;
+FamilyMember InstalledInstance(IServiceManager& scm, const std::string& programPath, const SamePathFn& samePath) {
+  FamilyMember own = OwnInstance(Family(scm), programPath, samePath);
+  if (!own) return own;
+  ServiceRef service = scm.Open(own.name, kServiceAllAccess);
+  if (!service) return {};
   scm.Close(service);
-  return true;
+  return own;
 }
 
 void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator) {
   // First, so the operator's settings are kept even when the install is refused.
   host.Apply();
 
-  if (byOperator && !ServerPresent(host.ServerFolderText(),
-                                   [&](const std::string& path) { return host.FileExists(path); })) {
+  if (byOperator && !ServerPresent(host.ServerFolderText(), FileExistsOf(host))) {
     host.ShowMessage(kMsgServerPathInvalid);
     return;
   }
 
-  ServiceRef service = scm.Create(GuardianServiceRecord(host.ProgramPath()));
+  const std::string program = host.ProgramPath();
+  const std::vector<FamilyMember> family = Family(scm);
+  const InstallPlan plan = PlanInstall(family, program, SamePathOf(host), FileExistsOf(host));
+  // A copy whose own registration exists goes on to the creation, which fails
+  // as it always did; only a new registration can clash.
+  if (plan.kind != InstallPlan::Own) {
+    InstallRefusal refusal =
+        FindClash(family, program, GuardedServerOf(host.ServerFolderText(), host.ServerParamsText()), host.Profile(),
+                  SamePathOf(host), FileExistsOf(host), host.LeadBytes());
+    if (!refusal && plan.kind == InstallPlan::Full) refusal.kind = InstallRefusal::Full;
+    if (refusal) {
+      if (byOperator)
+        host.ShowMessage(RefusalMessage(refusal));
+      else
+        host.Record(RefusalSource(refusal), RefusalEntry(refusal, program));
+      return;
+    }
+  }
+  if (plan.kind == InstallPlan::Stale) RemoveStale(scm, host, plan.name);
+
+  ServiceRef service = scm.Create(GuardianServiceRecord(program, plan.number, host.ServerFolderText()));
   if (service) {
     bool started = scm.Start(service);
     if (byOperator) host.ShowMessage(started ? kMsgInstalledAndStarted : kMsgStartFailed);
@@ -49,13 +97,15 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
     host.ShowMessage(kMsgInstallFailed);
   }
 
-  host.SetServiceButtons(ServiceInstalled(scm));
+  host.SetServiceButtons(Installed(scm, host));
 }
 
 void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator) {
+  // Only the copy's own instance: another instance's name is never opened.
   // A failed open does not end the action: the stop and the deletion then
   // fail on the absent handle, and the operator hears about each.
-  ServiceRef service = scm.Open(kServiceName, kServiceAllAccess);
+  FamilyMember own = OwnInstance(Family(scm), host.ProgramPath(), SamePathOf(host));
+  ServiceRef service = own ? scm.Open(own.name, kServiceAllAccess) : nullptr;
   if (!service && byOperator) host.ShowMessage(kMsgOpenFailed);
 
   host.WaitAndPump(kRemoveWaitMs);
@@ -73,7 +123,7 @@ void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator
   // The same rule as after an install. A service that is only marked for
   // deletion still opens and counts as installed: a new registration would
   // fail until it is gone.
-  host.SetServiceButtons(ServiceInstalled(scm));
+  host.SetServiceButtons(Installed(scm, host));
 }
 
 }  // namespace zn

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "service/Instances.h"
+
 namespace zn {
 
 // The install and remove actions as rules over two small interfaces, so the
@@ -28,16 +30,18 @@ struct ServiceRecord {
   uint32_t startType = 0;
   uint32_t errorControl = 0;
   std::string commandLine;
+  std::string description;  // set after the creation; none when empty
 };
 
-// The guardian's registration for the program at programPath: the path is
-// quoted so a folder with blanks stays one token and "/Start_Service" is the
-// only argument the service sees.
-ServiceRecord GuardianServiceRecord(const std::string& programPath);
+// The guardian's registration for the program at programPath as the given
+// instance: the path is quoted so a folder with blanks stays one token and
+// "/Start_Service" is the only argument the service sees.
+ServiceRecord GuardianServiceRecord(const std::string& programPath, int instance = kFirstInstance,
+                                    const std::string& serverFolder = {});
 
 // The service control manager's operations, over the handle the window
 // object opened (which may be null).
-class IServiceManager {
+class IServiceManager : public IServiceDirectory {
  public:
   virtual ~IServiceManager() = default;
   virtual ServiceRef Open(const std::string& name, uint32_t access) = 0;
@@ -56,8 +60,16 @@ class IRegistrationHost {
   // through to whoever shows errors.
   virtual void Apply() = 0;
   virtual std::string ServerFolderText() = 0;  // text of CSSPath
+  virtual std::string ServerParamsText() = 0;  // text of CSSParam
   virtual std::string ProgramPath() = 0;       // the running executable
   virtual bool FileExists(const std::string& path) = 0;
+  virtual bool SamePath(const std::string& a, const std::string& b) = 0;
+  // The code page's lead bytes, for walking paths by character.
+  virtual LeadByteRule LeadBytes() = 0;
+  // The profile functions, for the other instances' settings files.
+  virtual IProfile& Profile() = 0;
+  // One entry in the restart record under the given source.
+  virtual void Record(const std::string& source, const EventEntry& entry) = 0;
   virtual void ShowMessage(const std::string& text) = 0;  // returns when closed
   // Waits, then processes the calling thread's pending messages.
   virtual void WaitAndPump(uint32_t ms) = 0;
@@ -75,14 +87,19 @@ inline constexpr char kMsgRemoveFailed[] = "无法卸载守护者！";
 
 inline constexpr uint32_t kRemoveWaitMs = 1000;
 
-// The installed test: the guardian's service opens with all service rights.
-bool ServiceInstalled(IServiceManager& scm);
+// The installed test: the copy's own instance (OwnInstance) opens with all
+// service rights. Its number is 0 when the copy is not installed.
+FamilyMember InstalledInstance(IServiceManager& scm, const std::string& programPath, const SamePathFn& samePath);
 
 // The install action. byOperator: started by the button, so messages are
-// shown and the server folder is checked; otherwise silent.
+// shown and the server folder is checked; otherwise silent. A copy that is
+// not registered yet takes the name PlanInstall gives it, unless another
+// instance guards the same server or port (FindClash): then nothing is
+// registered, and the refusal is shown, or recorded when silent.
 void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator);
 
-// The remove action. It never touches the game server.
+// The remove action, on the copy's own instance only. It never touches the
+// game server, nor any other instance.
 void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator);
 
 }  // namespace zn

@@ -1,6 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "service/ServiceActions.h"
 
 namespace zn {
@@ -11,6 +14,8 @@ class WinServiceManager final : public IServiceManager {
  public:
   explicit WinServiceManager(SC_HANDLE manager) : manager_(manager) {}
 
+  std::vector<std::string> ServiceNames() override;
+  bool CommandLine(const std::string& name, std::string& text) override;
   ServiceRef Open(const std::string& name, uint32_t access) override;
   ServiceRef Create(const ServiceRecord& record) override;
   bool Start(ServiceRef service) override;

@@ -89,4 +89,10 @@ std::vector<ControlId> TabSequence() {
 
 size_t RetryBlanksOffset() { return Control(C::AutoRetray).caption.find("　　"); }
 
+std::string FormCaption(int instance) {
+  std::string caption = kFormCaption;
+  if (instance > 1) caption += " " + std::to_string(instance);
+  return caption;
+}
+
 }  // namespace zn

@@ -45,6 +45,9 @@ enum class Glyph { None, Computer, WasteBin, HelpBook };
 inline constexpr int kClientWidth = 296;
 inline constexpr int kClientHeight = 208;
 inline constexpr char kFormCaption[] = "Halverond 守护者";
+// The caption of a copy installed as instance n: from the second on, its
+// number follows, so two windows of two copies tell themselves apart.
+std::string FormCaption(int instance);
 inline constexpr char kFontName[] = "宋体";
 inline constexpr int kFontHeight = 12;  // pixels of character height
 

@@ -13,6 +13,7 @@
 #include "window/HelpText.h"
 #include "window/Layout.h"
 #include "window/Pictures_win.h"
+#include "window/SpeedButton_win.h"
 
 namespace zn {
 
@@ -33,11 +34,6 @@ HWND TfMain::* const kFields[kControlCount] = {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_CONTEXTHELP;
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
@@ -110,7 +106,7 @@ LRESULT CALLBACK TfMain::FormProcEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   BuildWindow();                                                         // 1
   AppendHelpLines(HelpLines, ForumUrl());                                // 2
-  ExeFolder = FolderOf(ExePath());                                       // 3
+  ExeFolder = ProgramFolder();                                           // 3
   SettingsFile = TIniFile(WinProfile::Instance(), ExeFolder + kSettingsFileName);  // 4
   Settings = sServerCFG{};                                               // 5
   ScmHandle.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));  // 6, unchecked
@@ -155,6 +151,7 @@ void TfMain::BuildWindow() {
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
     if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    if (c.kind == ControlKind::SpeedButton) MakeSpeedButton(w);
     this->*kFields[static_cast<int>(id)] = w;
   }
 }
@@ -168,7 +165,7 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
       if (id == IDOK) {
         // Enter: presses the focused push button, as it does in the designer's forms.
         HWND focus = GetFocus();
-        for (HWND b : {bSave, BBInstall, BBUninstall, BBHelp, SelectPath})
+        for (HWND b : {bSave, BBInstall, BBUninstall, BBHelp})
           if (focus == b && IsWindowEnabled(b)) SendMessageA(b, BM_CLICK, 0, 0);
         return 0;
       }
@@ -244,7 +241,9 @@ void TfMain::Centre() {
 
 // The fill: the show event, and once at start-up in every mode.
 void TfMain::FormShow() {
-  SetServiceButtons(GuardianInstalled(ScmHandle.get()));
+  FamilyMember instance = InstalledGuardian(ScmHandle.get());
+  SetServiceButtons(static_cast<bool>(instance));
+  ShowInstance(instance.number);
   SetText(CSSPath, Settings.ServerPath);
   SetText(CSSParam, Settings.ServerParams);
   SetChecked(AutoRetray, Settings.AutoRetry);
@@ -299,6 +298,8 @@ void TfMain::SetServiceButtons(bool installed) {
   EnableWindow(BBInstall, !installed);
   EnableWindow(BBUninstall, installed);
 }
+
+void TfMain::ShowInstance(int instance) { SetText(Handle, FormCaption(instance)); }
 
 std::string TfMain::Text(HWND control) {
   int n = GetWindowTextLengthA(control);

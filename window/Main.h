@@ -55,6 +55,8 @@ class TfMain {
   // Sets the two service buttons by the installed test: installed means
   // "开始(&I)" disabled and "停止(&U)" enabled, otherwise the reverse.
   void SetServiceButtons(bool installed);
+  // The caption for the copy's instance number (0: not installed).
+  void ShowInstance(int instance);
 
   // Control helpers shared by the actions.
   static std::string Text(HWND control);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "framework/Application.h"
+#include "guardian/EventLog_win.h"
 #include "guardian/ServerProgram.h"
 #include "service/Registration_win.h"
+#include "settings/Profile_win.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -18,14 +20,23 @@ class WindowHost final : public IRegistrationHost {
 
   void Apply() override { window_.bSaveClick(); }
   std::string ServerFolderText() override { return TfMain::Text(window_.CSSPath); }
+  std::string ServerParamsText() override { return TfMain::Text(window_.CSSParam); }
   std::string ProgramPath() override { return ExePath(); }
   bool FileExists(const std::string& path) override { return FileExistsOnDisk(path); }
+  bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  LeadByteRule LeadBytes() override { return AnsiLeadByte; }
+  IProfile& Profile() override { return WinProfile::Instance(); }
+  void Record(const std::string& source, const EventEntry& entry) override { WinEventSink(source).Write(entry); }
   void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }
   void WaitAndPump(uint32_t ms) override {
     Sleep(ms);
     ProcessMessages();
   }
-  void SetServiceButtons(bool installed) override { window_.SetServiceButtons(installed); }
+  void SetServiceButtons(bool installed) override {
+    window_.SetServiceButtons(installed);
+    // An install may have given the copy its number, a removal taken it.
+    window_.ShowInstance(InstalledGuardian(window_.ScmHandle.get()).number);
+  }
 
  private:
   TfMain& window_;

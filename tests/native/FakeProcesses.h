@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FakeProcesses final : zn::IProcessApi {
     bool running = true;
     uint32_t exitCode = kStillActive;
     uint64_t uptime = 0;  // what UptimeMs reports
+    std::string program;  // the file it runs from
+    uint64_t createdAt = 0;
   };
   std::vector<zn::TCreateProcessCall> calls;
   std::function<bool(const zn::TCreateProcessCall&)> launchable = [](const zn::TCreateProcessCall&) { return true; };
@@ -32,6 +35,9 @@ struct FakeProcesses final : zn::IProcessApi {
   uintptr_t nextHandle = 0x100;
   uint32_t pid = 1000;   // the last process id handed out
   uint32_t error = 2;    // LastError after a refused launch: ERROR_FILE_NOT_FOUND
+  size_t created = 0;
+  uint64_t clock = 1000;                // creation times of launched servers
+  std::vector<std::string> lookedFrom;  // every RunningFrom's program path
   // Process handle values the system hands out again, first to last.
   std::vector<void*> reused;
 
@@ -43,19 +49,23 @@ struct FakeProcesses final : zn::IProcessApi {
       launchable = [](const zn::TCreateProcessCall&) { return true; };
     }
     if (!launchable(call)) return false;
-    procs.push_back({});
-    void* process = reinterpret_cast<void*>(nextHandle += 4);
-    if (!reused.empty()) {
-      process = reused.front();
-      reused.erase(reused.begin());
-    }
+    ++created;
+    // The program is the command line's quoted first token.
+    const std::string& line = call.commandLine;
+    procs.push_back({true, kStillActive, 0, line.substr(1, line.find('"', 1) - 1), ++clock});
+    void* process = NewHandle(procs.size() - 1);
     void* thread = reinterpret_cast<void*>(nextHandle += 4);
-    processOf[process] = procs.size() - 1;
-    open.insert(process);
     open.insert(thread);
-    pid = static_cast<uint32_t>(1000 + procs.size());
+    pid = Pid(procs.size() - 1);
     info = {process, thread, pid, static_cast<uint32_t>(2000 + procs.size())};
     return true;
+  }
+  std::vector<zn::TRunningProcess> RunningFrom(const std::string& program) override {
+    lookedFrom.push_back(program);
+    std::vector<zn::TRunningProcess> found;
+    for (size_t i = 0; i < procs.size(); ++i)
+      if (procs[i].running && procs[i].program == program) found.push_back({NewHandle(i), Pid(i), procs[i].createdAt});
+    return found;
   }
   bool ExitCode(void* h, uint32_t& code) override {
     auto it = processOf.find(h);
@@ -69,7 +79,10 @@ struct FakeProcesses final : zn::IProcessApi {
     auto it = processOf.find(h);
     if (it == processOf.end() || !open.count(h)) return false;
     Proc& p = procs[it->second];
-    if (p.running) p = {false, code, p.uptime};
+    if (p.running) {
+      p.running = false;
+      p.exitCode = code;
+    }
     return true;
   }
   void Close(void* h) override {
@@ -81,8 +94,34 @@ struct FakeProcesses final : zn::IProcessApi {
     return it == processOf.end() ? 0 : procs[it->second].uptime;
   }
 
-  // Ends the i-th launched process, or the one behind a process handle.
-  void End(size_t i, uint32_t code, uint64_t uptime = 0) { procs.at(i) = {false, code, uptime}; }
+  // The process id of the i-th process (launched or running from a file).
+  static uint32_t Pid(size_t i) { return static_cast<uint32_t>(1000 + i + 1); }
+  // A server nobody launched through the fake: started by hand, or by an
+  // earlier guardian, from program. Its index.
+  size_t RunFrom(const std::string& program, uint64_t createdAt) {
+    procs.push_back({true, kStillActive, 0, program, createdAt});
+    return procs.size() - 1;
+  }
+
+  // Ends the i-th process, or the one behind a process handle.
+  void End(size_t i, uint32_t code, uint64_t uptime = 0) {
+    Proc& p = procs.at(i);
+    p.running = false;
+    p.exitCode = code;
+    p.uptime = uptime;
+  }
   void EndProcess(void* process, uint32_t code, uint64_t uptime = 0) { End(processOf.at(process), code, uptime); }
-  size_t launches() const { return procs.size(); }
+  size_t launches() const { return created; }
+
+ private:
+  void* NewHandle(size_t i) {
+    void* h = reinterpret_cast<void*>(nextHandle += 4);
+    if (!reused.empty()) {
+      h = reused.front();
+      reused.erase(reused.begin());
+    }
+    processOf[h] = i;
+    open.insert(h);
+    return h;
+  }
 };

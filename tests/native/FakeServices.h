@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "FakeProfile.h"
 #include "service/RecordSetup.h"
 #include "service/ServiceActions.h"
 #include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
 using Log = std::vector<std::string>;
 
 inline const std::string kFakeServerFolder = "C:\\srv\\";
 inline const std::string kFakeProgram = "C:\\服务器 目录\\Zenthrop.exe";
 
-// A service manager with one possible service, and the window around the
-// actions. Stops take effect at once; a deleted service disappears once it
+// A service manager with one possible service, the copy's own first
+// instance, and the window around the actions. Stops take effect at once; a deleted service disappears once it
 // has stopped and no handle to it is open, here or elsewhere.
 class FakeServices final : public zn::IServiceManager, public zn::IRegistrationHost, public zn::IRecordSetup {
  public:
@@ -41,6 +43,15 @@ class FakeServices final : public zn::IServiceManager, public zn::IRegistrationH
   bool setupFails = false;
   Log log;
 
+  std::vector<std::string> ServiceNames() override {
+    if (!managerOpen || !registered) return {};
+    return {"ZNTP"};
+  }
+  bool CommandLine(const std::string& name, std::string& text) override {
+    if (!managerOpen || !registered || name != "ZNTP") return false;
+    text = zn::GuardianServiceRecord(kFakeProgram).commandLine;
+    return true;
+  }
   zn::ServiceRef Open(const std::string& name, uint32_t access) override {
     log.push_back("open");
     EXPECT_EQ(access, 0xF01FFu);
@@ -83,23 +94,31 @@ class FakeServices final : public zn::IServiceManager, public zn::IRegistrationH
     if (applyRefused) throw zn::EIniFileException(kFakeServerFolder + "ZNTP.INI");
   }
   std::string ServerFolderText() override { return kFakeServerFolder; }
+  std::string ServerParamsText() override { return zn::kDefaultServerParams; }
   std::string ProgramPath() override { return kFakeProgram; }
   bool FileExists(const std::string& path) override {
     log.push_back("exists " + path);
     return serverPresent;
   }
+  bool SamePath(const std::string& a, const std::string& b) override { return a == b; }
+  zn::LeadByteRule LeadBytes() override {
+    return [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };  // GBK
+  }
+  zn::IProfile& Profile() override { return profile; }
+  void Record(const std::string& source, const zn::EventEntry&) override { log.push_back("record " + source); }
+  FakeProfile profile;
   void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
   void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }
   void SetServiceButtons(bool installed) override {
     log.push_back(installed ? "buttons installed" : "buttons not installed");
   }
 
-  bool InstallSource(const std::string& file) override {
-    log.push_back("source " + file);
+  bool InstallSource(const std::string& source, const std::string& file) override {
+    log.push_back("source " + source + " " + file);
     return !setupFails;
   }
-  bool RemoveSource() override {
-    log.push_back("source removed");
+  bool RemoveSource(const std::string& source) override {
+    log.push_back("source " + source + " removed");
     return !setupFails;
   }
   bool SetFailureActions(zn::ServiceRef s, const zn::FailurePolicy& p) override {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "framework/Application.h"
 #include "framework/CommandLine.h"
 
 using namespace zn;
@@ -45,13 +44,6 @@ TEST(CommandLine, ChoosesMode) {
       {{"/Install "}, Mode::Interactive},
   };
   for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
-}
-
-TEST(Application, TitleFromExecutable) {
-  EXPECT_EQ(ApplicationTitleFrom("C:\\cs\\Zenthrop.exe"), "Zenthrop");
-  EXPECT_EQ(ApplicationTitleFrom("C:\\cs\\ZENTHROP.EXE"), "Zenthrop");
-  EXPECT_EQ(ApplicationTitleFrom("C:\\a.b\\my.tool.exe"), "my");
-  EXPECT_EQ(ApplicationTitleFrom("C:\\x\\zEN"), "zen");
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST_F(Fixture, LauncherEntriesCarryTheirArguments) {
   rec.LaunchRetried(2, 1, 3);
   rec.LaunchRetried(5, 2, 3);  // another cause: not held back
   rec.GaveUp(4, 5);
+  rec.ServerTakenOver(812, {1020, 1404});
   EXPECT_THAT(sink.entries,
               ElementsAre(Entry(EventId::ServiceStarted, EventType::Information, {}),
                           Entry(EventId::ServerLaunched, EventType::Information,
@@ -72,7 +73,8 @@ TEST_F(Fixture, LauncherEntriesCarryTheirArguments) {
                           Entry(EventId::LaunchRetried, EventType::Warning,
                                 {"2 (The system cannot find the file specified.)", "1", "3"}),
                           Entry(EventId::LaunchRetried, EventType::Warning, {"5", "2", "3"}),
-                          Entry(EventId::GaveUp, EventType::Error, {"4", "5"})));
+                          Entry(EventId::GaveUp, EventType::Error, {"4", "5"}),
+                          Entry(EventId::ServerTakenOver, EventType::Information, {"812", "1020, 1404"})));
 }
 
 TEST_F(Fixture, IdenticalEntryWithinTheMinuteIsHeldAndSummarisedAfterIt) {
@@ -199,6 +201,9 @@ TEST(EventTexts, NumbersAsTheOperatorReadsThem) {
   EXPECT_EQ(DurationText(3'600'000), "1:00:00");
   EXPECT_EQ(ErrorText(5, ""), "5");
   EXPECT_EQ(ErrorText(5, "Access is denied."), "5 (Access is denied.)");
+  EXPECT_EQ(ProcessIdsText({}), "-");  // never empty: an empty insertion string can go missing
+  EXPECT_EQ(ProcessIdsText({7}), "7");
+  EXPECT_EQ(ProcessIdsText({7, 4294967295u}), "7, 4294967295");
 }
 
 TEST(FailurePolicy, RestartThreeTimesAfterFiveSecondsResetAfterADay) {

@@ -76,6 +76,39 @@ TEST_F(GuardianRecord, BodyRecordsServiceStartAndTheLaunch) {
             (EventEntry{EventId::ServerLaunched, EventType::Information, {std::to_string(procs.pid), cmd}}));
 }
 
+TEST_F(GuardianRecord, ATakeOverIsRecordedInsteadOfALaunchWithTheOthersLeftAlone) {
+  const std::string program = ServerProgramPath("C:\\srv");
+  const uint32_t younger = FakeProcesses::Pid(procs.RunFrom(program, 300));
+  const uint32_t oldest = FakeProcesses::Pid(procs.RunFrom(program, 100));
+  const uint32_t middle = FakeProcesses::Pid(procs.RunFrom(program, 200));
+  procs.RunFrom("C:\\other\\HLDS.EXE", 50);
+  Start();
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                     {EventId::ServerTakenOver, EventType::Information,
+                                      {std::to_string(oldest), std::to_string(middle) + ", " + std::to_string(younger)}}}));
+  sink.entries.clear();
+  // Watched like its own: ended, it is relaunched and recorded so, and the
+  // relaunch takes over one still running from the file.
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  TickAfter(1000);
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01"}},
+                                     {EventId::ServerTakenOver, EventType::Information,
+                                      {std::to_string(middle), std::to_string(younger)}}}));
+  EXPECT_EQ(ServerProcess.dwProcessId, middle);
+  EXPECT_EQ(procs.launches(), 0u);
+}
+
+TEST_F(GuardianRecord, SwitchedOffAtTheStartARunningServerIsRecordedAsSwitchedOff) {
+  g.on = false;
+  const uint32_t server = FakeProcesses::Pid(procs.RunFrom(ServerProgramPath("C:\\srv"), 300));
+  Start();
+  EXPECT_EQ(sink.entries,
+            (std::vector<EventEntry>{{EventId::ServiceStarted, EventType::Information, {}},
+                                     {EventId::ServerSwitchedOff, EventType::Information, {std::to_string(server)}}}));
+}
+
 TEST_F(GuardianRecord, BodySwitchedOffRecordsOnlyTheStart) {
   g.on = false;
   Start();

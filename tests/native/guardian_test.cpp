@@ -11,6 +11,7 @@
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
+#include "guardian/ServerProgram.h"
 #include "settings/ServerCFG.h"
 
 using namespace zn;
@@ -75,10 +76,11 @@ struct GuardianTest : ::testing::Test {
   void Unlaunchable() {
     procs.launchable = [](const TCreateProcessCall&) { return false; };
   }
-  // The body with the server switched on, stopped right after it started.
+  // The body with the server switched on, stopped right after it started:
+  // one server in hand.
   void StartedAndRunning() {
     g.Execute();
-    ASSERT_EQ(procs.launches(), 1u);
+    ASSERT_NE(ServerProcess.hProcess, nullptr);
     g.terminated = false;  // the tests drive ticks of a guardian that still serves
     g.events.clear();
   }
@@ -338,6 +340,145 @@ TEST_F(GuardianTest, GivingUpInTheTickMarksAThreadThatOutlivedTheStop) {
   EXPECT_EQ(g.marks, 1);
 }
 
+// A server already running from the guardian's program file: the launch
+// takes it over instead of starting a second one beside it.
+struct TakeOverTest : GuardianTest {
+  const std::string program = ServerProgramPath(kFolder);  // "C:\srv\\HLDS.EXE", as launched
+  // Servers of an earlier guardian run, and one of the same name elsewhere.
+  size_t Earlier(uint64_t createdAt) { return procs.RunFrom(program, createdAt); }
+  size_t Elsewhere(uint64_t createdAt) { return procs.RunFrom("C:\\other\\HLDS.EXE", createdAt); }
+  bool Running(size_t i) const { return procs.procs[i].running; }
+};
+
+TEST_F(TakeOverTest, TheBodyTakesOverInsteadOfLaunchingAndWatchesItLikeItsOwn) {
+  const size_t other = Elsewhere(10);
+  const size_t earlier = Earlier(20);
+  StartedAndRunning();  // one server in hand, none created
+  EXPECT_TRUE(procs.calls.empty());
+  EXPECT_EQ(procs.lookedFrom, std::vector<std::string>{program});
+  EXPECT_EQ(ServerProcess.dwProcessId, FakeProcesses::Pid(earlier));
+  EXPECT_EQ(ServerProcess.hThread, nullptr);
+  EXPECT_TRUE(LaunchSucceeded);
+  EXPECT_EQ(procs.open, (std::set<void*>{ServerProcess.hProcess}));
+
+  g.Tick();  // running, switched on: left alone
+  EXPECT_TRUE(procs.calls.empty());
+  procs.End(earlier, 3);  // ended: relaunched, and the relaunch looks again first
+  g.Tick();
+  ASSERT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(procs.lookedFrom.size(), 2u);
+  EXPECT_EQ(procs.open.size(), 2u);  // the new server's two; the taken-over one's released
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  EXPECT_FALSE(Running(procs.procs.size() - 1));
+  EXPECT_TRUE(Running(other)) << "a server of another folder is never touched";
+  EXPECT_EQ(procs.terminations.size(), 1u);
+  EXPECT_EQ(procs.badCloses, 0);
+}
+
+TEST_F(TakeOverTest, OfSeveralTheOldestIsTakenAndTheOthersLeftAlone) {
+  // Listed in another order than their age.
+  const size_t younger = Earlier(300);
+  const size_t oldest = Earlier(100);
+  const size_t middle = Earlier(200);
+  StartedAndRunning();
+  EXPECT_TRUE(procs.calls.empty());
+  EXPECT_EQ(ServerProcess.dwProcessId, FakeProcesses::Pid(oldest));
+  EXPECT_EQ(procs.open, (std::set<void*>{ServerProcess.hProcess})) << "the others' handles are closed at once";
+
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  g.Tick();
+  EXPECT_FALSE(Running(oldest));
+  EXPECT_TRUE(Running(younger));
+  EXPECT_TRUE(Running(middle));
+  EXPECT_EQ(procs.terminations.size(), 1u);
+
+  // Switched on again: the next launch finds the two still running.
+  g.Set(kKeyStartServer, "1");
+  g.Tick();
+  EXPECT_TRUE(procs.calls.empty());
+  EXPECT_EQ(ServerProcess.dwProcessId, FakeProcesses::Pid(middle));
+  EXPECT_EQ(procs.open.size(), 1u);
+}
+
+TEST_F(TakeOverTest, AServerStartedByHandWhileTheGuardianRelaunchesIsTakenOver) {
+  StartedAndRunning();
+  procs.End(0, 1);
+  const size_t byHand = Earlier(5000);
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(ServerProcess.dwProcessId, FakeProcesses::Pid(byHand));
+  EXPECT_EQ(procs.open.size(), 1u);
+}
+
+TEST_F(TakeOverTest, SwitchedOffAtTheStartTheRunningServerIsTerminatedNotTakenOver) {
+  const size_t other = Elsewhere(10);
+  const size_t earlier = Earlier(20);
+  const size_t second = Earlier(30);
+  g.Set(kKeyStartServer, "0");
+  g.Execute();
+  g.terminated = false;
+  EXPECT_TRUE(procs.calls.empty());
+  EXPECT_FALSE(Running(earlier));
+  EXPECT_EQ(procs.procs[earlier].exitCode, 0u);
+  EXPECT_TRUE(Running(second));
+  EXPECT_TRUE(Running(other));
+  // The ticks that follow find it ended and switched off, and look no further.
+  for (int i = 0; i < 5; ++i) g.Tick();
+  EXPECT_EQ(procs.terminations.size(), 1u);
+  EXPECT_EQ(procs.lookedFrom.size(), 1u);
+  EXPECT_TRUE(Running(second));
+}
+
+TEST_F(TakeOverTest, NothingRunningFromTheFileLaunchesAsBefore) {
+  const size_t other = Elsewhere(10);
+  StartedAndRunning();
+  EXPECT_EQ(procs.calls.size(), 1u);
+  EXPECT_NE(ServerProcess.dwProcessId, FakeProcesses::Pid(other));
+  EXPECT_NE(ServerProcess.hThread, nullptr);
+}
+
+TEST_F(TakeOverTest, TheLookIsForTheFileTheLaunchWouldStart) {
+  struct Row {
+    std::string folder, program;
+  };
+  const Row rows[] = {
+      {"C:\\srv\\", "C:\\srv\\\\HLDS.EXE"},  // the default folder's trailing separator, doubled as launched
+      {"C:\\srv", "C:\\srv\\HLDS.EXE"},
+      {"", "\\HLDS.EXE"},
+      {"D:\\游戏 服务器", "D:\\游戏 服务器\\HLDS.EXE"},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    fg.Set(kKeyServerPath, row.folder);
+    fg.Execute();
+    EXPECT_EQ(p.lookedFrom, std::vector<std::string>{row.program}) << row.folder;
+    ASSERT_EQ(p.calls.size(), 1u);
+    EXPECT_EQ(p.calls[0].commandLine.substr(1, row.program.size()), row.program);
+  }
+}
+
+TEST_F(GuardianTest, OnceAStopIsRequestedTheTickLaunchesNothing) {
+  StartedAndRunning();
+  procs.End(0, 1);
+  g.terminated = true;  // the stop request has come; the service thread is winding down
+  for (int i = 0; i < 3; ++i) g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(procs.lookedFrom.size(), 1u);  // only the body's
+  EXPECT_TRUE(g.events.empty());
+  // A switch-off still ends what runs: that launches nothing.
+  g.terminated = false;
+  g.Tick();
+  ASSERT_EQ(procs.launches(), 2u);
+  g.terminated = true;
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  EXPECT_FALSE(procs.procs[1].running);
+}
+
 // Hung-server detection in the tick: the guardian with a reply watch on a
 // fake clock and a fake query channel; 3 s of silence, no grace unless set.
 struct HangGuardianTest : GuardianTest {
@@ -415,6 +556,17 @@ TEST_F(HangGuardianTest, GraceStartsAgainAtEveryLaunch) {
   TickLater();
   ASSERT_EQ(procs.launches(), 4u);
   EXPECT_EQ(TicksUntilTermination(), 10);
+}
+
+TEST_F(HangGuardianTest, ATakenOverServerGetsItsGraceAndIsTerminatedWhenSilent) {
+  g.Set(kKeyGraceSeconds, "10");
+  procs.RunFrom(ServerProgramPath(kFolder), 20);
+  StartedAndRunning();
+  ASSERT_TRUE(procs.calls.empty());
+  EXPECT_EQ(TicksUntilTermination(), 10);
+  EXPECT_EQ(procs.terminations.back().first, ServerProcess.hProcess);
+  TickLater();
+  EXPECT_EQ(procs.launches(), 1u);
 }
 
 TEST_F(HangGuardianTest, FeatureOffTicksAsWithoutIt) {

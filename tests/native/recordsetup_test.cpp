@@ -25,7 +25,7 @@ TEST(RecordSetup, InstallSetsFailureActionsAndSourceBeforeTheStart) {
   FakeServices w;
   RecordSetupServiceManager scm(w, w, kProgram);
   InstallAction(scm, w, false);
-  EXPECT_THAT(w.log, ElementsAre("apply", "create", "failure actions", "source " + kProgram, "start", "close", "open",
+  EXPECT_THAT(w.log, ElementsAre("apply", "create", "failure actions", "source ZNTP " + kProgram, "start", "close", "open",
                                  "close", "buttons installed"));
 }
 
@@ -43,7 +43,7 @@ TEST(RecordSetup, RemoveTakesTheSourceOnlyWhenTheServiceIsDeleted) {
   RecordSetupServiceManager scm(w, w, kProgram);
   RemoveAction(scm, w, false);
   EXPECT_THAT(w.log,
-              ElementsAre("open", "wait 1000", "stop", "wait 1000", "delete", "source removed", "close", "open",
+              ElementsAre("open", "wait 1000", "stop", "wait 1000", "delete", "source ZNTP removed", "close",
                           "buttons not installed"));
 
   FakeServices refused;

@@ -70,9 +70,9 @@ TEST(Registration, InstallAction) {
       {"silent, already registered", false, true, true, true, false,
        {"apply", "create", "open", "close", "buttons installed"}, false},
       {"operator, no manager", true, true, false, false, false,
-       {"apply", exists, "create", Msg(kMsgInstallFailed), "open", "buttons not installed"}, false},
+       {"apply", exists, "create", Msg(kMsgInstallFailed), "buttons not installed"}, false},
       {"silent, no manager", false, true, false, false, false,
-       {"apply", "create", "open", "buttons not installed"}, false},
+       {"apply", "create", "buttons not installed"}, false},
   };
   for (const InstallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,19 +118,19 @@ struct RemoveCase {
 };
 
 TEST(Registration, RemoveAction) {
-  const Log nothingThere = {"open", Msg(kMsgOpenFailed), "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000",
-                            "delete", Msg(kMsgRemoveFailed), "open", "buttons not installed"};
+  // Nothing of the copy's registered: no name is opened at all.
+  const Log nothingThere = {Msg(kMsgOpenFailed), "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000",
+                            "delete", Msg(kMsgRemoveFailed), "buttons not installed"};
   const RemoveCase cases[] = {
       // Buttons by the installed test, as after an install: the operator can reinstall.
       {"operator, running", true, true, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", Msg(kMsgRemoved), "close", "open",
-        "buttons not installed"},
+       {"open", "wait 1000", "stop", "wait 1000", "delete", Msg(kMsgRemoved), "close", "buttons not installed"},
        false},
       {"silent, running", false, true, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "close", "open", "buttons not installed"}, false},
+       {"open", "wait 1000", "stop", "wait 1000", "delete", "close", "buttons not installed"}, false},
       {"operator, stopped", true, true, true, false, 0,
        {"open", "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000", "delete", Msg(kMsgRemoved), "close",
-        "open", "buttons not installed"},
+        "buttons not installed"},
        false},
       // Only marked for deletion while another handle holds it: still installed.
       {"operator, held elsewhere", true, true, true, true, 1,
@@ -140,9 +140,9 @@ TEST(Registration, RemoveAction) {
       {"operator, not installed", true, true, false, false, 0, nothingThere, false},
       {"operator, no manager", true, false, true, true, 0, nothingThere, true},
       {"silent, not installed", false, true, false, false, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "open", "buttons not installed"}, false},
+       {"wait 1000", "stop", "wait 1000", "delete", "buttons not installed"}, false},
       {"silent, no manager", false, false, true, true, 0,
-       {"open", "wait 1000", "stop", "wait 1000", "delete", "open", "buttons not installed"}, true},
+       {"wait 1000", "stop", "wait 1000", "delete", "buttons not installed"}, true},
   };
   for (const RemoveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,12 +160,13 @@ TEST(Registration, RemoveAction) {
 
 TEST(Registration, InstalledTestClosesWhatItOpens) {
   FakeServices w;
-  EXPECT_FALSE(ServiceInstalled(w));
+  auto installed = [&] { return InstalledInstance(w, kFakeProgram, [](auto& a, auto& b) { return a == b; }).number; };
+  EXPECT_EQ(installed(), 0);
   w.registered = true;
-  EXPECT_TRUE(ServiceInstalled(w));
+  EXPECT_EQ(installed(), 1);
   EXPECT_EQ(w.OpenHandles(), 0);
   w.managerOpen = false;
-  EXPECT_FALSE(ServiceInstalled(w));
+  EXPECT_EQ(installed(), 0);
 }
 
 }  // namespace

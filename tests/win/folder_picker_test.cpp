@@ -36,7 +36,7 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
   p.Cancel();
   ASSERT_TRUE(p.WaitClosed());
   EXPECT_TRUE(wt::WaitFor([&] { return IsWindowEnabled(w.form) && IsWindowEnabled(app); }, 3000));
-  EXPECT_TRUE(w.WaitFocus(ControlId::SelectPath));  // the form is active again
+  EXPECT_TRUE(w.WaitFocus(ControlId::StartServer));  // the form is active again, focus where it was
   EXPECT_EQ(w.Text(ControlId::CSSPath), w.folder);
   EXPECT_FALSE(w.WaitMessageBox(300));
 
@@ -61,6 +61,64 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
     EXPECT_EQ(w.Text(ControlId::CSSPath), start);
   }
   EXPECT_FALSE(wt::FileExists(w.folder + kSettingsFileName));
+  EXPECT_EQ(w.Close(), 0u);
+}
+
+// A click of the left mouse button in the middle of the control: the two
+// messages the mouse gives it. (Input injected with SendInput under Wine
+// loses a press now and then, so the messages go to the control directly.)
+void MouseClick(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  const LPARAM middle = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  PostMessageA(control, WM_LBUTTONUP, 0, middle);
+}
+
+TEST(FolderPicker, TheSpeedButtonLeavesTheFocusWhereItWas) {
+  Window w("pick_focus");
+  ASSERT_TRUE(w.form);
+  HWND button = w.Control(ControlId::SelectPath);
+  EXPECT_FALSE(GetWindowLongA(button, GWL_STYLE) & WS_TABSTOP);
+
+  struct Case {
+    ControlId focus;
+    bool mouse;  // else BM_CLICK, as the tests' Click sends it
+  };
+  for (Case c : {Case{ControlId::StartServer, true}, Case{ControlId::CSSPath, true}, Case{ControlId::CSSParam, false},
+                 Case{ControlId::HideServerWindow, false}}) {
+    SCOPED_TRACE(Control(c.focus).name);
+    SendMessageA(w.form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Control(c.focus)), TRUE);
+    ASSERT_TRUE(w.WaitFocus(c.focus));
+    if (c.mouse)
+      MouseClick(button);
+    else
+      wt::Click(button);
+    FolderPicker p = FolderPicker::Wait(w.process.pid, kPrompt);
+    ASSERT_TRUE(p.dialog) << "the click opened no picker";
+    p.Cancel();
+    ASSERT_TRUE(p.WaitClosed());
+    EXPECT_TRUE(w.WaitFocus(c.focus)) << "focus went to " << wt::WindowText(w.Focus());
+    EXPECT_FALSE(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED);  // it came up again
+
+    // Enter goes to the focused control, not to the picker's button.
+    w.Key(VK_RETURN);
+    EXPECT_FALSE(FolderPicker::Wait(w.process.pid, kPrompt, 1000).dialog);
+    EXPECT_TRUE(w.WaitFocus(c.focus));
+  }
+
+  // Nor does the keyboard ever move the focus onto it: Tab is checked by the
+  // window's tests, the arrow keys walk every control of a group.
+  SendMessageA(w.form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Control(ControlId::StartServer)), TRUE);
+  ASSERT_TRUE(w.WaitFocus(ControlId::StartServer));
+  for (WPARAM key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT})
+    for (int i = 0; i < kControlCount; ++i) {
+      w.Key(key);
+      Sleep(30);
+      ASSERT_NE(w.Focus(), button) << "after " << i + 1 << " presses of key " << key;
+      if (w.Focus() == w.Control(ControlId::CSSPath) || w.Focus() == w.Control(ControlId::CSSParam)) break;  // edits keep arrows
+    }
+  EXPECT_FALSE(FolderPicker::Wait(w.process.pid, kPrompt, 300).dialog);
   EXPECT_EQ(w.Close(), 0u);
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "service/ServiceActions.h"
+#include "guardian/ServerProgram.h"
 #include "service/ServiceManager_win.h"
+#include "settings/Profile_win.h"
 #include "settings/ServerCFG.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
@@ -173,8 +175,13 @@ class RecordingHost final : public IRegistrationHost {
   int buttons = -1;
   void Apply() override {}
   std::string ServerFolderText() override { return wt::BinFolder(); }
+  std::string ServerParamsText() override { return kDefaultServerParams; }
   std::string ProgramPath() override { return wt::BinFolder() + "Zenthrop.exe"; }
   bool FileExists(const std::string&) override { return true; }
+  bool SamePath(const std::string& a, const std::string& b) override { return SamePathOnDisk(a, b); }
+  LeadByteRule LeadBytes() override { return AnsiLeadByte; }
+  IProfile& Profile() override { return WinProfile::Instance(); }
+  void Record(const std::string&, const EventEntry&) override { messages.push_back("record"); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void WaitAndPump(uint32_t) override {}
   void SetServiceButtons(bool installed) override { buttons = installed; }

@@ -115,8 +115,9 @@ TEST_F(ServiceButtons, InstallWithoutServerOnlyComplainsButWritesTheFile) {
 // The window was filled while a registration existed; it is gone by the
 // time the operator presses remove.
 TEST_F(ServiceButtons, RemoveWhileNothingInstalledReportsEachFailure) {
-  std::string earlier = wt::MakeFolder("window_earlier");
-  ASSERT_TRUE(wt::CreateTestService(kName, "earlier registration", Quoted(earlier + "Zenthrop.exe")));
+  // The copy's own registration: the folder Opened puts the copy into.
+  std::string own = wt::MakeFolder("window_remove_nothing") + "Zenthrop.exe";
+  ASSERT_TRUE(wt::CreateTestService(kName, "earlier registration", Quoted(own)));
   if (!Opened("window_remove_nothing", true)) return;
   ExpectButtons(true);
   wt::RemoveService(kName);

@@ -259,12 +259,14 @@ TEST(Window, LinkLineAsksTheShellToOpenTheForum) {
 }
 
 TEST(Window, ServiceButtonsShowAnInstalledGuardian) {
-  // A registration under the guardian's key name, never started.
+  // A registration of the window's own copy under the guardian's key name,
+  // never started.
   // The prefix's service manager can be busy starting; give it a moment.
   SC_HANDLE scm = nullptr;
   wt::WaitFor([&] { return (scm = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)) != nullptr; }, 10000);
   ASSERT_TRUE(scm) << GetLastError();
-  const std::string exe = wt::InstallProgram(wt::MakeFolder("win_service"));
+  // The folder the window's copy is put into below.
+  const std::string exe = wt::MakeFolder("win_installed") + "Zenthrop.exe";
   std::string command = "\"";
   command += exe + "\" /Start_Service";
   SC_HANDLE service = CreateServiceA(scm, "ZNTP", "Halverond守护者", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/AnsiText.h"
+
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
 #endif
@@ -31,9 +33,7 @@ namespace {
 std::string OwnFolder() {
   char path[MAX_PATH * 4];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string s(path, n);
-  size_t slash = s.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+  return zn::FolderPart(std::string_view(path, n), zn::AnsiLeadByte);
 }
 
 bool ReadExitCode(const std::string& file, DWORD& code) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/Soak.h"
+#include "bench/Timing.h"
 #include "guardian/EventLog_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/HangCheck.h"
@@ -34,6 +35,8 @@ using namespace zn;
 
 namespace {
 
+using namespace bench;
+
 // The counts; "quick" (a second argument) shrinks them to try the program out.
 int kKills = 30;
 int kEdits = 10;
@@ -43,47 +46,6 @@ DWORD kIdleMs = 60000;
 size_t kQuickExits = 30;
 // What the early tick is to reach on this kind of machine.
 constexpr double kGoalMedianMs = 50, kGoalMaxMs = 150;
-
-void Progress(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-void Progress(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  fflush(stderr);
-}
-
-// System time in 100 ns units: the clock the process creation and exit
-// times are kept in, so a kill and the next start compare directly.
-LONGLONG Now() {
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
-
-LONGLONG AsTime(const FILETIME& ft) {
-  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
-
-// When the system created pid (0 when it cannot be opened).
-LONGLONG CreatedAt(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!h) return 0;
-  FILETIME c, e, k, u;
-  LONGLONG t = GetProcessTimes(h, &c, &e, &k, &u) ? AsTime(c) : 0;
-  CloseHandle(h);
-  return t;
-}
-
-// When the ended process behind h ended; now when the system does not say.
-LONGLONG EndedAt(HANDLE h) {
-  FILETIME c, e, k, u;
-  if (GetProcessTimes(h, &c, &e, &k, &u) && AsTime(e) != 0) return AsTime(e);
-  return Now();
-}
-
-double Ms(LONGLONG ticks100ns) { return ticks100ns / 10000.0; }
 
 double QpcMicros(LONGLONG from, LONGLONG to) {
   static const LONGLONG freq = [] {
@@ -100,36 +62,8 @@ LONGLONG Qpc() {
   return c.QuadPart;
 }
 
-struct Stats {
-  size_t n = 0;
-  double median = 0, p90 = 0, max = 0;
-};
-
-// Nearest-rank percentiles.
-Stats Summarise(std::vector<double> v) {
-  Stats s;
-  s.n = v.size();
-  if (v.empty()) return s;
-  std::sort(v.begin(), v.end());
-  auto rank = [&](double p) { return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size() + 0.999999) - 1)]; };
-  s.median = rank(0.5);
-  s.p90 = rank(0.9);
-  s.max = v.back();
-  return s;
-}
-
 // A random pause, so kills and edits fall on every phase of the tick.
 void RandomPause() { Sleep(300 + static_cast<DWORD>(rand() % 1000)); }
-
-std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 std::string Spread(const Stats& s, const char* unit, int decimals) {
   return Format("median %.*f %s, p90 %.*f %s, max %.*f %s", decimals, s.median, unit, decimals, s.p90, unit,

@@ -67,6 +67,17 @@ bool WaitForServiceGone(const std::string& name, DWORD timeoutMs) {
   return WaitFor([&] { return !ServiceExists(name); }, timeoutMs);
 }
 
+DWORD ServiceProcessId(const std::string& name) {
+  Sc scm = Manager();
+  Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_QUERY_STATUS));
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!svc || !QueryServiceStatusEx(svc.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                      &needed))
+    return 0;
+  return status.dwCurrentState == SERVICE_STOPPED ? 0 : status.dwProcessId;
+}
+
 bool StopService(const std::string& name) {
   Sc scm = Manager();
   Sc svc(OpenServiceA(scm.get(), name.c_str(), SERVICE_STOP));

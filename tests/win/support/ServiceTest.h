@@ -29,6 +29,9 @@ bool ServiceExists(const std::string& name);
 bool WaitForServiceState(const std::string& name, DWORD state, DWORD timeoutMs);
 bool WaitForServiceGone(const std::string& name, DWORD timeoutMs);
 
+// The process id the service runs in; 0 while it is stopped or absent.
+DWORD ServiceProcessId(const std::string& name);
+
 // Sends the stop control; true when the manager accepted it.
 bool StopService(const std::string& name);
 

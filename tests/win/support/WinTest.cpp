@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "framework/AnsiText.h"
+
 namespace wt {
 
 std::string BinFolder() {
   char path[MAX_PATH * 4];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string s(path, n);
-  return s.substr(0, s.find_last_of('\\') + 1);
+  return zn::FolderPart(std::string_view(path, n), zn::AnsiLeadByte);
 }
 
 namespace {
@@ -36,9 +37,11 @@ void RemoveTree(const std::string& dir) {
 std::string MakeFolder(const std::string& name) {
   std::string dir = "C:\\" + name + "\\";
   RemoveTree(dir);
-  // Every level of a nested name.
-  for (size_t i = 3; i < dir.size(); ++i)
-    if (dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
+  // Every level of a nested name; a trail byte 0x5C is no level.
+  for (size_t i = 0, size; i < dir.size(); i += size) {
+    size = zn::CharSize(dir, i, zn::AnsiLeadByte);
+    if (i > 2 && size == 1 && dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
+  }
   return dir;
 }
 

@@ -1,0 +1,53 @@
+#include "framework/AnsiText.h"
+
+namespace zn {
+
+size_t CharSize(std::string_view text, size_t at, LeadByteRule isLead) {
+  return at + 1 < text.size() && isLead(static_cast<unsigned char>(text[at])) ? 2 : 1;
+}
+
+namespace {
+// A walk always starts at the text's first byte: only from there is it known
+// which bytes are trail bytes.
+bool SingleByteOf(std::string_view text, size_t at, size_t size, std::string_view chars) {
+  return size == 1 && chars.find(text[at]) != std::string_view::npos;
+}
+}  // namespace
+
+size_t FindFirstChar(std::string_view text, std::string_view chars, LeadByteRule isLead) {
+  for (size_t i = 0, size; i < text.size(); i += size) {
+    size = CharSize(text, i, isLead);
+    if (SingleByteOf(text, i, size, chars)) return i;
+  }
+  return std::string_view::npos;
+}
+
+size_t FindLastChar(std::string_view text, std::string_view chars, LeadByteRule isLead) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0, size; i < text.size(); i += size) {
+    size = CharSize(text, i, isLead);
+    if (SingleByteOf(text, i, size, chars)) last = i;
+  }
+  return last;
+}
+
+std::string FolderPart(std::string_view path, LeadByteRule isLead, std::string_view separators) {
+  size_t slash = FindLastChar(path, separators, isLead);
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string NamePart(std::string_view path, LeadByteRule isLead, std::string_view separators) {
+  size_t slash = FindLastChar(path, separators, isLead);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string LowerLettersFrom(std::string text, size_t firstChar, LeadByteRule isLead) {
+  size_t n = 0;
+  for (size_t i = 0, size; i < text.size(); i += size, ++n) {
+    size = CharSize(text, i, isLead);
+    if (n >= firstChar && size == 1 && text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace zn

@@ -1,0 +1,42 @@
+#pragma once
+// Walking ANSI text by character. In a double-byte code page such as 936 the
+// second byte of a character can be 0x5C ('\') or an ASCII letter, so a
+// byte-wise search for a separator, a full stop or a letter can land inside a
+// character. Every such scan in the program goes through these helpers.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zn {
+
+// Whether a byte opens a double-byte character in the text's code page.
+using LeadByteRule = bool (*)(unsigned char byte);
+
+#ifdef _WIN32
+// The platform's rule for the ANSI code page, the one every A function and
+// therefore every path the program handles is written in.
+bool AnsiLeadByte(unsigned char byte);
+#endif
+
+// Bytes of the character that starts at `at`: 2 for a lead byte with a
+// byte after it, else 1 (a lead byte at the very end stands alone, as the
+// platform's CharNext treats it).
+size_t CharSize(std::string_view text, size_t at, LeadByteRule isLead);
+
+// Start of the first / last character that is one of the single-byte
+// characters in `chars`; npos when there is none. A trail byte never matches.
+size_t FindFirstChar(std::string_view text, std::string_view chars, LeadByteRule isLead);
+size_t FindLastChar(std::string_view text, std::string_view chars, LeadByteRule isLead);
+
+// The folder part of a path, up to and including its last separator; empty
+// when it has none.
+std::string FolderPart(std::string_view path, LeadByteRule isLead, std::string_view separators = "\\");
+// What follows the last separator; the whole path when it has none.
+std::string NamePart(std::string_view path, LeadByteRule isLead, std::string_view separators = "\\");
+
+// Every single-byte A-Z from character `firstChar` on (counted in
+// characters, not bytes) in lower case; double-byte characters stay as
+// they are, their trail bytes included.
+std::string LowerLettersFrom(std::string text, size_t firstChar, LeadByteRule isLead);
+
+}  // namespace zn

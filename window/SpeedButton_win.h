@@ -1,0 +1,12 @@
+#pragma once
+#include <windows.h>
+
+namespace zn {
+
+// Turns a push button into a speed button: a click presses it and reports
+// BN_CLICKED to its parent as usual, but the keyboard focus stays where it
+// was, so Enter or a space never presses it again. Without WS_TABSTOP the
+// keyboard never reaches it either.
+void MakeSpeedButton(HWND button);
+
+}  // namespace zn
