@@ -376,6 +376,17 @@ TEST_F(TakeOverTest, TheBodyTakesOverInsteadOfLaunchingAndWatchesItLikeItsOwn) {
   EXPECT_EQ(procs.badCloses, 0);
 }
 
+TEST_F(TakeOverTest, ATakenOverServersEndIsAwaitedAndRelaunchesAtOnce) {
+  const size_t earlier = Earlier(20);
+  StartedAndRunning();
+  ASSERT_TRUE(procs.calls.empty());
+  ASSERT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+  procs.End(earlier, 1, 3600000);
+  g.ServerEnded();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+}
+
 TEST_F(TakeOverTest, OfSeveralTheOldestIsTakenAndTheOthersLeftAlone) {
   // Listed in another order than their age.
   const size_t younger = Earlier(300);
@@ -595,7 +606,7 @@ struct EndWatchTest : GuardianTest {
   void Ends(uint64_t uptimeMs, uint32_t code = 1) {
     ASSERT_NE(g.ServerEndToAwait(), nullptr);
     ASSERT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
-    procs.End(procs.launches() - 1, code, uptimeMs);
+    procs.EndProcess(ServerProcess.hProcess, code, uptimeMs);
     g.ServerEnded();
   }
 };
