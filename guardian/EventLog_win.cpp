@@ -17,6 +17,7 @@ static_assert(ZN_MSG_SERVER_NOT_ANSWERING == EventId::ServerNotAnswering);
 static_assert(ZN_MSG_LAUNCH_RETRIED == EventId::LaunchRetried);
 static_assert(ZN_MSG_GAVE_UP == EventId::GaveUp);
 static_assert(ZN_MSG_SUPPRESSED == EventId::Suppressed);
+static_assert(ZN_MSG_SCHEDULED_RESTART == EventId::ScheduledRestart);
 static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_SERVER == EventId::InstallRefusedSameServer);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePort);

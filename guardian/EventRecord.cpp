@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "guardian/RestartSchedule.h"
+
 namespace zn {
 
 std::string ExitCodeText(uint32_t code) {
@@ -80,6 +82,13 @@ void EventRecorder::Tick(const TickOutcome& o) {
       Record({EventId::ServerNotAnswering, EventType::Warning,
               {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
              "");
+      break;
+    case TickOutcome::ScheduledRestart:
+      // One cause per scheduled time: two times a minute apart are two entries.
+      Record({EventId::ScheduledRestart, EventType::Information,
+              {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
+               o.humans < 0 ? std::string("?") : std::to_string(o.humans), std::to_string(o.waitedMinutes)}},
+             std::to_string(o.scheduledMinute));
       break;
   }
   Flush();

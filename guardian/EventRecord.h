@@ -32,6 +32,7 @@ inline constexpr uint32_t ServerNotAnswering = 0x80000005;
 inline constexpr uint32_t LaunchRetried = 0x80000006;
 inline constexpr uint32_t GaveUp = 0xC0000007;
 inline constexpr uint32_t Suppressed = 0x40000008;
+inline constexpr uint32_t ScheduledRestart = 0x40000009;
 inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 // An install refused because another instance on the host guards the same
 // server or port, or every instance name is taken; written by the refused
@@ -77,12 +78,16 @@ struct TickOutcome {
     Relaunching,   // ended while switched on: a launch follows
     SwitchedOff,   // running while switched off: terminated
     NotAnswering,  // running but silent for too long: terminated
+    ScheduledRestart,  // running at or after a scheduled time: terminated
   };
   Kind kind = Nothing;
   uint32_t pid = 0;
   uint32_t exitCode = 0;        // Relaunching
   uint64_t uptimeMs = 0;        // Relaunching: from its start to its end
   int32_t silenceSeconds = 0;   // NotAnswering
+  int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
+  int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
+  int32_t waitedMinutes = 0;    // ScheduledRestart
 };
 
 // Builds the entries and keeps a server that dies every second from flooding

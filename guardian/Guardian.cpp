@@ -16,6 +16,7 @@ void TGuardian::ReadFrom(TIniFile& file, const sServerCFG& defaults) {
   RetryCount = s.RetryCount;
   HideWindow = s.HideWindow ? 1 : 0;
   Hang = ReadHangSettings(file, ServerParams);
+  Schedule = ReadScheduleSettings(file);
 }
 
 TProcessInformation ServerProcess;
@@ -122,6 +123,9 @@ void TGuardian::GiveUp() {
 void TGuardian::Execute() {
   if (record_) record_->ServiceStarted();
   ReadSettings();
+  // The schedule's first look: a time already past waits for its next day,
+  // and one that comes before the first tick is not missed.
+  if (restart_) restart_->Observe(Schedule, false);
   if (StartServer)
     LaunchServer();
   else
@@ -162,6 +166,9 @@ void TGuardian::Tick() {
   ReadSettings();
   uint32_t code = 0;
   const bool queried = processes_->ExitCode(ServerProcess.hProcess, code);
+  const bool running = queried && code == kServerStillActive;
+  if (restart_) restart_->Observe(Schedule, running && StartServer);
+  const bool restartPending = restart_ && restart_->Pending();
   if (queried && code != kServerStillActive) {
     // Ended. A server that chose 259 as its exit code lands in the other
     // branch and passes for running. Nothing is launched once a stop has
@@ -182,11 +189,24 @@ void TGuardian::Tick() {
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
-  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang)) {
+  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang, restartPending)) {
     // Running but no longer answering: ended as a switched-off server is,
-    // and the next tick launches it again as it would any ended server.
+    // and launched again as any ended server is, by the tick its end brings
+    // forward.
     if (processes_->Terminate(ServerProcess.hProcess, 0))
       Note({TickOutcome::NotAnswering, ServerProcess.dwProcessId, 0, 0, Hang.SilenceSeconds});
+  } else if (restartPending) {
+    const std::optional<ScheduledRestartDue> due =
+        restart_->Decide(Schedule.WaitMinutes, hangCheck_ ? hangCheck_->Answers() : ServerAnswers{});
+    // Ended as a switched-off server is; launched again as any ended server.
+    if (due && processes_->Terminate(ServerProcess.hProcess, 0)) {
+      restart_->Done();
+      TickOutcome o{TickOutcome::ScheduledRestart, ServerProcess.dwProcessId};
+      o.scheduledMinute = due->scheduledMinute;
+      o.humans = due->humans.value_or(-1);
+      o.waitedMinutes = due->waitedMinutes;
+      Note(o);
+    }
   }
   Note({});  // the record's summaries whose minute is over
 }

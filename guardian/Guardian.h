@@ -8,6 +8,7 @@
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ProcessApi.h"
+#include "guardian/ScheduledRestart.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
 
@@ -41,10 +42,16 @@ class TGuardian {
   int32_t HideWindow = 0;  // 0 or 1
   // Hung-server detection, from the same read; off unless the file says so.
   HangSettings Hang;
+  // Scheduled restarts, likewise; no times unless the file names some.
+  ScheduleSettings Schedule;
 
   // The check that asks a running server whether it still answers. Without
   // one (the default) the tick only watches the exit code.
   void WatchReplies(HangCheck* check) { hangCheck_ = check; }
+  // The daily restarts. They ask the server through the check above; without
+  // one a pending restart hears nothing and goes ahead once the server has
+  // "not answered" for the silence limit.
+  void ScheduleRestarts(ScheduledRestart* restart) { restart_ = restart; }
 
   // One launch. A server already running from the program file the launch
   // would start is taken over instead (the oldest, when there are several),
@@ -73,7 +80,8 @@ class TGuardian {
   void SetRecord(EventRecorder* record) { record_ = record; }
 
  protected:
-  // Guardian read into the fields above (RetryCounter excepted), Hang included.
+  // Guardian read into the fields above (RetryCounter excepted), Hang and
+  // Schedule included.
   virtual void ReadSettings() = 0;
   // The read every ReadSettings performs: the file's values, the window's
   // record for the defaults.
@@ -108,6 +116,7 @@ class TGuardian {
   EventRecorder* record_ = nullptr;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
   HangCheck* hangCheck_ = nullptr;
+  ScheduledRestart* restart_ = nullptr;
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.

@@ -3,16 +3,22 @@
 namespace zn {
 
 HangCheck::HangCheck(IQueryChannel& channel, Clock clock)
-    : channel_(channel), clock_(std::move(clock)), launchedAt_(clock_()), lastHeard_(launchedAt_) {}
+    : channel_(channel), clock_(std::move(clock)), launchedAt_(clock_()) {
+  answers_.lastHeard = launchedAt_;
+}
 
 void HangCheck::Launched() {
   launchedAt_ = clock_();
   watching_ = false;
   query_.Forget();
+  answers_.counts.reset();
 }
 
-bool HangCheck::Tick(const HangSettings& s) {
-  if (!s.Enabled) {
+bool HangCheck::Tick(const HangSettings& s, bool ask) {
+  if (!s.Enabled && !ask) {
+    // Whoever asked last (a scheduled restart's wait) is done: no socket is
+    // kept for nothing. Closing a closed channel costs nothing.
+    channel_.Close();
     watching_ = false;
     return false;
   }
@@ -22,21 +28,28 @@ bool HangCheck::Tick(const HangSettings& s) {
     // the moment we began to ask, not from the launch.
     watching_ = true;
     port_ = s.QueryPort;
-    lastHeard_ = now;
+    answers_.lastHeard = now;
+    answers_.counts.reset();
     query_.Forget();
   }
   const uint16_t port = static_cast<uint16_t>(port_);
 
   std::string datagram;
-  for (int i = 0; i < kMaxDatagramsPerTick && channel_.Receive(port, datagram); ++i)
-    if (query_.Take(datagram)) lastHeard_ = now;
+  for (int i = 0; i < kMaxDatagramsPerTick && channel_.Receive(port, datagram); ++i) {
+    if (!query_.Take(datagram)) continue;
+    answers_.lastHeard = now;
+    if (query_.LastCounts()) {
+      answers_.counts = query_.LastCounts();
+      answers_.countsAt = now;
+    }
+  }
 
   const bool pastGrace = now - launchedAt_ >= static_cast<uint64_t>(s.GraceSeconds) * 1000;
-  const bool silent = now - lastHeard_ >= static_cast<uint64_t>(s.SilenceSeconds) * 1000;
-  if (pastGrace && silent) return true;
+  const bool silent = now - answers_.lastHeard >= static_cast<uint64_t>(s.SilenceSeconds) * 1000;
+  if (s.Enabled && pastGrace && silent) return true;
 
   // A query that never left proves nothing about the server's silence.
-  if (!channel_.Send(port, query_.Request())) lastHeard_ = now;
+  if (!channel_.Send(port, query_.Request())) answers_.lastHeard = now;
   return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,25 @@ class IQueryChannel {
   // The next datagram that has come from 127.0.0.1:port, without waiting;
   // false when none is waiting.
   virtual bool Receive(uint16_t port, std::string& datagram) = 0;
+  // Nobody asks any more: the socket goes until the next Send. Called every
+  // tick while nobody asks, so it must cost nothing on a closed channel.
+  virtual void Close() = 0;
 };
 
-// Decides when a running server has stopped answering its queries.
+// What the server's replies have told so far, for a rule that needs more
+// than the hang verdict (the scheduled restart's wait for an empty server).
+struct ServerAnswers {
+  // When the server last answered; the first query of a watch counts as an
+  // answer, and so does a query that could not go out.
+  uint64_t lastHeard = 0;
+  // The latest whole info reply since the launch, and when it came.
+  std::optional<PlayerCounts> counts;
+  uint64_t countsAt = 0;
+};
+
+// Decides when a running server has stopped answering its queries. Its
+// exchange is the one query a tick sends, whoever wants the answers: the
+// socket and the challenge are shared, never two requests in one tick.
 class HangCheck {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
@@ -36,15 +53,18 @@ class HangCheck {
 
   // One tick while the server runs: takes the replies that have arrived,
   // then either finds the server hung (true; nothing is sent) or sends the
-  // next query. With the feature off nothing is sent or read.
-  bool Tick(const HangSettings& settings);
+  // next query. With the feature off the server is never found hung, and
+  // nothing is sent or read unless `ask` says another rule wants the answers.
+  bool Tick(const HangSettings& settings, bool ask = false);
+
+  const ServerAnswers& Answers() const { return answers_; }
 
  private:
   IQueryChannel& channel_;
   Clock clock_;
   InfoQuery query_;
   uint64_t launchedAt_;
-  uint64_t lastHeard_;
+  ServerAnswers answers_;
   bool watching_ = false;
   int32_t port_ = 0;
 };

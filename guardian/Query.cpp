@@ -24,18 +24,26 @@ bool SkipStrings(std::string_view d, size_t& pos, int count) {
 
 // 'I': protocol byte; name, map, folder, game; id (2), players, max players,
 // bots, server type, environment, visibility, VAC. Anything after is optional.
-bool IsSourceInfo(std::string_view d) {
+std::optional<PlayerCounts> SourceInfo(std::string_view d) {
   size_t pos = 6;
-  if (d.size() < pos || !SkipStrings(d, pos, 4)) return false;
-  return d.size() - pos >= 9;
+  if (d.size() < pos || !SkipStrings(d, pos, 4) || d.size() - pos < 9) return std::nullopt;
+  return PlayerCounts{At(d, pos + 2), At(d, pos + 4)};
 }
 
 // 'm': address, name, map, folder, game; players, max players, protocol,
-// server type, environment, visibility, mod flag. The rest depends on the mod flag.
-bool IsGoldSrcInfo(std::string_view d) {
+// server type, environment, visibility, mod flag. When the flag is 1 the mod's
+// link, download link, a zero byte, version (4), size (4), type and DLL
+// follow; then VAC and the bot count, which older servers may leave off.
+std::optional<PlayerCounts> GoldSrcInfo(std::string_view d) {
   size_t pos = 5;
-  if (!SkipStrings(d, pos, 5)) return false;
-  return d.size() - pos >= 7;
+  if (!SkipStrings(d, pos, 5) || d.size() - pos < 7) return std::nullopt;
+  PlayerCounts counts{At(d, pos), 0};
+  const bool mod = At(d, pos + 6) == 1;
+  pos += 7;
+  if (mod && !(SkipStrings(d, pos, 2) && d.size() - pos >= 11)) return counts;
+  if (mod) pos += 11;
+  if (d.size() - pos >= 2) counts.bots = At(d, pos + 1);
+  return counts;
 }
 
 // FE FF FF FF, the reply's id (4) and the part number byte of the older
@@ -70,20 +78,22 @@ QueryReply ParseQueryReply(std::string_view d) {
       }
       break;
     case 0x49:  // 'I'
-      if (IsSourceInfo(d)) out.kind = ReplyKind::Alive;
+      out.counts = SourceInfo(d);
       break;
     case 0x6D:  // 'm'
-      if (IsGoldSrcInfo(d)) out.kind = ReplyKind::Alive;
+      out.counts = GoldSrcInfo(d);
       break;
     default:
       break;
   }
+  if (out.counts) out.kind = ReplyKind::Alive;
   return out;
 }
 
 bool InfoQuery::Take(std::string_view datagram) {
   QueryReply r = ParseQueryReply(datagram);
   if (r.kind == ReplyKind::Challenge) challenge_ = r.challenge;
+  lastCounts_ = r.counts;
   return r.kind == ReplyKind::Alive;
 }
 

@@ -22,9 +22,23 @@ enum class ReplyKind {
   Alive,      // an info reply ('I' or the older 'm'), or a part of a split one
 };
 
+// Who is on the server, as an info reply tells it. Bots count among the
+// players, so the people on it are the difference.
+struct PlayerCounts {
+  int players = 0;
+  int bots = 0;
+  // A reply claiming more bots than players is not believed to have fewer
+  // than none.
+  int Humans() const { return players > bots ? players - bots : 0; }
+  bool operator==(const PlayerCounts&) const = default;
+};
+
 struct QueryReply {
   ReplyKind kind = ReplyKind::Ignored;
   QueryChallenge challenge{};  // set for ReplyKind::Challenge
+  // Set for a whole info reply; a part of a split one carries none. An 'm'
+  // reply cut before its bot count gives its players and no bots.
+  std::optional<PlayerCounts> counts;
 };
 
 QueryReply ParseQueryReply(std::string_view datagram);
@@ -35,12 +49,15 @@ class InfoQuery {
  public:
   // Takes one datagram; true when it shows the server alive.
   bool Take(std::string_view datagram);
+  // The counts the datagram last taken carried, if it carried any.
+  const std::optional<PlayerCounts>& LastCounts() const { return lastCounts_; }
   std::string Request() const { return BuildInfoRequest(challenge_); }
   // A new server process, or another port: an old challenge means nothing to it.
   void Forget() { challenge_.reset(); }
 
  private:
   std::optional<QueryChallenge> challenge_;
+  std::optional<PlayerCounts> lastCounts_;
 };
 
 }  // namespace zn

@@ -20,9 +20,11 @@ sockaddr_in Loopback(uint16_t port) {
 }  // namespace
 
 UdpQueryChannel::~UdpQueryChannel() {
-  socket_.reset();  // before the cleanup that ends the socket library
+  Close();  // before the cleanup that ends the socket library
   if (started_) WSACleanup();
 }
+
+void UdpQueryChannel::Close() { socket_.reset(); }
 
 bool UdpQueryChannel::Open() {
   if (socket_) return true;

@@ -11,8 +11,8 @@ namespace zn {
 
 // The query channel over one non-blocking datagram socket bound to the
 // loopback interface. The socket is made on first use, so a guardian with
-// the feature off never has one, and is kept for the life of the process.
-// No call ever waits on the network.
+// the feature off never has one, and kept until nothing asks any more (a
+// scheduled restart's wait is over). No call ever waits on the network.
 class UdpQueryChannel final : public IQueryChannel {
  public:
   UdpQueryChannel() = default;
@@ -22,6 +22,7 @@ class UdpQueryChannel final : public IQueryChannel {
 
   bool Send(uint16_t port, std::string_view datagram) override;
   bool Receive(uint16_t port, std::string& datagram) override;
+  void Close() override;
 
  private:
   bool Open();

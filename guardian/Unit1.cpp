@@ -8,15 +8,29 @@ namespace zn {
 
 TZNTP* ZNTP = nullptr;
 
+namespace {
+
+// The time the operator's schedule speaks of: the system's local time, which
+// follows the time zone and daylight saving.
+LocalTime LocalNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+}
+
+}  // namespace
+
 TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::function<void()> removeOwnService)
     : TService(kServiceName, kServiceDisplayName),
       TGuardian(WinProcessApi::Instance()),
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
       SettingsFile(WinProfile::Instance(), settingsFile),
       ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }),
+      Restarts(LocalNow, [] { return static_cast<uint64_t>(GetTickCount64()); }),
       defaults_(defaults),
       removeOwnService_(std::move(removeOwnService)) {
   WatchReplies(&ReplyWatch);
+  ScheduleRestarts(&Restarts);
 }
 
 void TZNTP::ServiceExecute() {

@@ -32,6 +32,9 @@ class TZNTP final : public TService, public TGuardian {
   // the feature off there is none.
   UdpQueryChannel QueryChannel;
   HangCheck ReplyWatch;
+  // The daily restarts; they ask through ReplyWatch, so the socket is made
+  // only once a restart is pending, when the hang check is off.
+  ScheduledRestart Restarts;
 
  private:
   void ReadSettings() override;

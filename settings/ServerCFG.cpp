@@ -160,4 +160,11 @@ HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {
   return s;
 }
 
+ScheduleSettings ReadScheduleSettings(TIniFile& f) {
+  ScheduleSettings s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.schedule)) Put(s, k.schedule, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s;
+}
+
 }  // namespace zn

@@ -33,4 +33,7 @@ int32_t QueryPortFromParams(std::string_view serverParams);
 // silence 3 to 86400 s, grace 0 to 86400 s.
 HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
 
+// The times as written; a wait outside 0 to 1440 minutes gives the default.
+ScheduleSettings ReadScheduleSettings(TIniFile& file);
+
 }  // namespace zn

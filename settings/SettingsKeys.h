@@ -21,6 +21,8 @@ inline constexpr char kKeyHangCheck[] = "无响应检测";
 inline constexpr char kKeyQueryPort[] = "查询端口";
 inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
 inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
+inline constexpr char kKeyRestartTimes[] = "定时重启";
+inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -32,6 +34,8 @@ inline constexpr int32_t kDefaultGraceSeconds = 120;
 // so fewer than 3 s of silence could be nothing but that.
 inline constexpr int32_t kMinSilenceSeconds = 3;
 inline constexpr int32_t kMaxSeconds = 86400;
+inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
+inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
 
 // The window's settings record: one per process.
 struct sServerCFG {
@@ -70,6 +74,15 @@ struct HangSettings {
   int32_t QueryPort = kDefaultQueryPort;
   int32_t SilenceSeconds = kDefaultSilenceSeconds;
   int32_t GraceSeconds = kDefaultGraceSeconds;
+};
+
+// Scheduled restarts, read by the guardian every tick; no times unless the
+// file names some. The times stay text here: what makes an entry valid is
+// the schedule's rule (guardian/RestartSchedule.h).
+struct ScheduleSettings {
+  std::string RestartTimes;  // "05:00,17:30"
+  int32_t WaitMinutes = kDefaultEmptyWaitMinutes;
+  bool operator==(const ScheduleSettings&) const = default;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -113,6 +126,7 @@ struct SettingKey {
   // field where the key has one, else the row's.
   FieldIn<GuardianSettings, std::string, bool, int32_t> guardian = {};
   FieldIn<HangSettings, bool, int32_t> hang = {};
+  FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
 };
 
 // Every key, in the order the reads and writes walk them.
@@ -140,6 +154,10 @@ inline constexpr SettingKey kSettingKeys[] = {
      .lo = kMinSilenceSeconds, .hi = kMaxSeconds, .hang = &HangSettings::SilenceSeconds},
     {.key = kKeyGraceSeconds, .kind = KeyKind::Number, .number = kDefaultGraceSeconds, .lo = 0, .hi = kMaxSeconds,
      .hang = &HangSettings::GraceSeconds},
+    // So are the scheduled restart's.
+    {.key = kKeyRestartTimes, .kind = KeyKind::Text, .text = "", .schedule = &ScheduleSettings::RestartTimes},
+    {.key = kKeyEmptyWaitMinutes, .kind = KeyKind::Number, .number = kDefaultEmptyWaitMinutes, .lo = 0,
+     .hi = kMaxEmptyWaitMinutes, .schedule = &ScheduleSettings::WaitMinutes},
 };
 
 // A written key is one the window holds and Apply takes from its fields; a

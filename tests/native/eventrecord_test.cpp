@@ -56,7 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {Entry(EventId::ServerSwitchedOff, EventType::Information, {"4242"})}},
         TickCase{"not_answering",
                  {Outcome::NotAnswering, 4242, 0, 0, 60},
-                 {Entry(EventId::ServerNotAnswering, EventType::Warning, {"4242", "60"})}}),
+                 {Entry(EventId::ServerNotAnswering, EventType::Warning, {"4242", "60"})}},
+        TickCase{"scheduled_restart_of_an_empty_server",
+                 {Outcome::ScheduledRestart, 4242, 0, 0, 0, 5 * 60, 0, 0},
+                 {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "05:00", "0", "0"})}},
+        TickCase{"scheduled_restart_after_the_wait",
+                 {Outcome::ScheduledRestart, 4242, 0, 0, 0, 23 * 60 + 59, 11, 1440},
+                 {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "23:59", "11", "1440"})}},
+        TickCase{"scheduled_restart_of_a_server_never_heard",
+                 {Outcome::ScheduledRestart, 4242, 0, 0, 0, 0, -1, 0},
+                 {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "00:00", "?", "0"})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Fixture, LauncherEntriesCarryTheirArguments) {

@@ -98,6 +98,56 @@ TEST(QueryReply, Table) {
   }
 }
 
+// Who is on: 'I' gives players and bots; 'm' gives its players and, after
+// the mod's fields when it has them, its bots, which older servers leave off.
+TEST(QueryReply, PlayerCounts) {
+  const std::string goldSrcHead = kHeader + "m" + Str("127.0.0.1:27015") + Str("srv") + Str("de_dust2") +
+                                  Str("cstrike") + Str("Counter-Strike");
+  const std::string modInfo = Str("http://mod") + Str("http://dl") + Bytes({0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0});
+  const std::string source =
+      kHeader + "I" + Bytes({48}) + Str("srv") + Str("de_dust2") + Str("cstrike") + Str("Counter-Strike");
+  struct Row {
+    const char* name;
+    std::string datagram;
+    std::optional<PlayerCounts> counts;
+    int humans;
+  };
+  const Row rows[] = {
+      {"I", source + Bytes({10, 0, 7, 12, 3, 'd', 'w', 0, 0}), PlayerCounts{7, 3}, 4},
+      {"I bots only", source + Bytes({10, 0, 5, 12, 5, 'd', 'w', 0, 0}), PlayerCounts{5, 5}, 0},
+      {"I more bots than players", source + Bytes({10, 0, 1, 12, 9, 'd', 'w', 0, 0}), PlayerCounts{1, 9}, 0},
+      {"I full", source + Bytes({10, 0, 255, 255, 0, 'd', 'w', 0, 0}), PlayerCounts{255, 0}, 255},
+      {"m without mod", goldSrcHead + Bytes({6, 12, 47, 'D', 'W', 0, 0, 0, 2}), PlayerCounts{6, 2}, 4},
+      {"m with mod", goldSrcHead + Bytes({6, 12, 47, 'D', 'W', 0, 1}) + modInfo + Bytes({1, 6}), PlayerCounts{6, 6},
+       0},
+      {"m without VAC and bots", goldSrcHead + Bytes({3, 12, 47, 'D', 'W', 0, 0}), PlayerCounts{3, 0}, 3},
+      {"m mod fields cut short", goldSrcHead + Bytes({3, 12, 47, 'D', 'W', 0, 1}) + modInfo.substr(0, 14),
+       PlayerCounts{3, 0}, 3},
+      {"m with mod, no bots", goldSrcHead + Bytes({3, 12, 47, 'D', 'W', 0, 1}) + modInfo + Bytes({1}),
+       PlayerCounts{3, 0}, 3},
+      {"split part", kSplit, std::nullopt, 0},
+      {"challenge", Challenge(1, 2, 3, 4), std::nullopt, 0},
+      {"I one byte short", source + Bytes({10, 0, 7, 12, 3, 'd', 'w', 0}), std::nullopt, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QueryReply r = ParseQueryReply(row.datagram);
+    EXPECT_EQ(r.counts, row.counts);
+    if (r.counts) {
+      EXPECT_EQ(r.kind, ReplyKind::Alive);
+      EXPECT_EQ(r.counts->Humans(), row.humans);
+    }
+    InfoQuery q;
+    q.Take(row.datagram);
+    EXPECT_EQ(q.LastCounts(), row.counts);
+  }
+  // The counts are the last datagram's: a part after an info reply carries none.
+  InfoQuery q;
+  q.Take(source + Bytes({10, 0, 7, 12, 3, 'd', 'w', 0, 0}));
+  q.Take(kSplit);
+  EXPECT_EQ(q.LastCounts(), std::nullopt);
+}
+
 TEST(QueryReply, RequestBytes) {
   EXPECT_EQ(BuildInfoRequest(), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x54}) + "Source Engine Query" + Bytes({0}));
   EXPECT_EQ(BuildInfoRequest(QueryChallenge{0, 0xFF, 0x41, 0}).size(), 29u);

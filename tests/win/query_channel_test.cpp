@@ -1,6 +1,6 @@
 // The query channel against the stand-in server's responder, both on the
-// real platform's sockets: the challenge round trip, the older reply, a
-// silent server, and a port nobody answers on.
+// real platform's sockets: the challenge round trip, the older reply, the
+// player counts, a silent server, and a port nobody answers on.
 #include <gtest/gtest.h>
 
 #include "guardian/Query.h"
@@ -105,6 +105,32 @@ TEST_F(QueryChannelTest, OlderReplyAsWell) {
   EXPECT_EQ(got[0][4], 'm');
   EXPECT_EQ(got[1][4], 'I');
   for (auto& d : got) EXPECT_EQ(ParseQueryReply(d).kind, ReplyKind::Alive);
+}
+
+// Who is on, as the stand-in's file says, in both forms of the reply; the
+// file is read again for every reply. A closed channel opens a new socket
+// at its next send, and the server answers that as it answered the old one.
+TEST_F(QueryChannelTest, PlayerCountsAndAChannelClosedBetween) {
+  wt::WriteFile(dir + "GOLDSRC.TXT", "");
+  wt::WriteFile(dir + "PLAYERS.TXT", "2 1");
+  StartServer();
+  InfoQuery q;
+  std::vector<std::string> got = AskUntilAlive(q);
+  ASSERT_EQ(got.size(), 2u);
+  for (auto& d : got) EXPECT_EQ(ParseQueryReply(d).counts, (PlayerCounts{2, 1})) << d[4];
+
+  wt::WriteFile(dir + "PLAYERS.TXT", "5");
+  channel.Close();
+  std::string d;
+  EXPECT_FALSE(channel.Receive(kPort, d));
+  got = AskUntilAlive(q);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(ParseQueryReply(got.back()).counts, (PlayerCounts{5, 0}));
+
+  DeleteFileA((dir + "PLAYERS.TXT").c_str());
+  got = AskUntilAlive(q);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(ParseQueryReply(got.back()).counts, (PlayerCounts{0, 0}));
 }
 
 TEST_F(QueryChannelTest, SilentServerAnswersNothingAndLivesOn) {

@@ -11,6 +11,9 @@
 // at for every request:
 //   GOLDSRC.TXT  an older 'm' reply goes out before the 'I' reply
 //   SILENT.TXT   nothing is answered, as from a hung server; the process lives on
+//   PLAYERS.TXT  "<players> <bots>", e.g. "2 1": 2 players on, 1 of them a bot
+//                (a lone number is players without bots); both replies carry
+//                them. Without the file nobody is on.
 // Every datagram received appends one line to QUERY.LOG beside it:
 //   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
 #include <winsock2.h>
@@ -89,13 +92,34 @@ constexpr int kRequestSize = 25;
 
 void PutString(std::string& out, const char* s) { out.append(s, strlen(s) + 1); }
 
-std::string SourceInfo(unsigned short port) {
+struct Counts {
+  unsigned char players = 0;
+  unsigned char bots = 0;
+};
+
+unsigned char Byte(int n) { return static_cast<unsigned char>(n < 0 ? 0 : n > 255 ? 255 : n); }
+
+// A file caught while a test rewrites it (held open, or still empty) keeps
+// the counts read before, so the server never looks empty for a moment.
+Counts ReadCounts(const std::string& file, Counts before) {
+  if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+  FILE* f = fopen(file.c_str(), "rb");
+  if (!f) return before;
+  int players = 0, bots = 0;
+  if (fscanf(f, "%d %d", &players, &bots) >= 1) before = {Byte(players), Byte(bots)};
+  fclose(f);
+  return before;
+}
+
+std::string SourceInfo(unsigned short port, Counts c) {
   std::string r("\xFF\xFF\xFF\xFFI\x30", 6);
   PutString(r, "Stand-in HLDS");
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
-  r.append("\x0A\x00\x00\x0C\x00" "dw\x00\x00", 9);  // id 10, 0 of 12 players, no bots, dedicated, Windows
+  // id 10, players, 12 at most, bots, dedicated, Windows, public, no VAC
+  const char fixed[9] = {0x0A, 0x00, static_cast<char>(c.players), 0x0C, static_cast<char>(c.bots), 'd', 'w', 0, 0};
+  r.append(fixed, 9);
   PutString(r, "1.1.2.7/Stdio");
   r += '\x80';  // extra data: the game port
   r += static_cast<char>(port & 0xFF);
@@ -103,14 +127,16 @@ std::string SourceInfo(unsigned short port) {
   return r;
 }
 
-std::string GoldSrcInfo(unsigned short port) {
+std::string GoldSrcInfo(unsigned short port, Counts c) {
   std::string r("\xFF\xFF\xFF\xFFm", 5);
   PutString(r, ("127.0.0.1:" + std::to_string(port)).c_str());
   PutString(r, "Stand-in HLDS");
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
-  r.append("\x00\x0C\x2F" "DW\x00\x00\x00\x00", 9);  // players, max, protocol 47, dedicated, Windows, public, no mod, no VAC, no bots
+  // players, 12 at most, protocol 47, dedicated, Windows, public, no mod, no VAC, bots
+  const char fixed[9] = {static_cast<char>(c.players), 0x0C, 0x2F, 'D', 'W', 0, 0, 0, static_cast<char>(c.bots)};
+  r.append(fixed, 9);
   return r;
 }
 
@@ -137,6 +163,7 @@ DWORD WINAPI Respond(LPVOID param) {
   std::string challengeReply("\xFF\xFF\xFF\xFF\x41", 5);
   challengeReply.append(reinterpret_cast<const char*>(challenge), 4);
   const std::string log = me.folder + "QUERY.LOG";
+  Counts counts;
 
   for (;;) {
     char buf[2048];
@@ -158,12 +185,13 @@ DWORD WINAPI Respond(LPVOID param) {
         sendto(s, d.data(), static_cast<int>(d.size()), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
       };
       if (strcmp(got, "challenged") == 0) {
+        counts = ReadCounts(me.folder + "PLAYERS.TXT", counts);
         sent = "info";
         if (Exists(me.folder + "GOLDSRC.TXT")) {
-          reply(GoldSrcInfo(me.port));
+          reply(GoldSrcInfo(me.port, counts));
           sent = "m+info";
         }
-        reply(SourceInfo(me.port));
+        reply(SourceInfo(me.port, counts));
       } else {
         reply(challengeReply);
         sent = "challenge";

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zn {
+
+inline constexpr int kMinutesPerDay = 24 * 60;
+
+// "05:00" or "05:00,17:30": two digits, a colon, two digits per entry, blanks
+// around an entry allowed. An entry of any other shape, or past 23:59, is
+// left out; the rest still count.
+std::vector<int> ParseRestartTimes(std::string_view text);
+
+// "05:00" for 300.
+std::string TimeOfDayText(int minuteOfDay);
+
+// The local date and time the system clock shows, to the minute.
+struct LocalTime {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+};
+
+// When a scheduled time has come, judged from the local clock alone, which
+// an operator or daylight saving may set forward or back. Each time comes at
+// most once a calendar day; a time the clock jumps over comes at once, and
+// one the clock goes through again after being set back does not come twice.
+// A time already past when the schedule first looks is not due until its
+// next occurrence.
+class RestartSchedule {
+ public:
+  // The scheduled time (minutes after midnight) that has come since the last
+  // call, the latest when several have; none when no time has.
+  std::optional<int> Due(const LocalTime& now, const std::vector<int>& times);
+
+ private:
+  std::optional<int64_t> last_;     // local minutes since 1970-01-01 at the last call
+  std::map<int, int64_t> firedOn_;  // time of day -> the local day it last came
+};
+
+}  // namespace zn
