@@ -108,15 +108,31 @@ bool TService::Run() {
       },
       &dispatch, 0, nullptr));
   if (!thread) return false;
-  MSG msg;
-  while (!QuitRequested()) {
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-    if (got <= 0) break;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  PumpMainThread();
   WaitForSingleObject(thread.get(), INFINITE);
   return dispatch.connected;
+}
+
+void TService::PumpMainThread() {
+  MSG msg;
+  while (!QuitRequested()) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    HANDLE object = MainObject();
+    // MWMO_INPUTAVAILABLE: without it the wait ignores messages that were
+    // already queued when it began, which a handler may have left there.
+    DWORD woke = MsgWaitForMultipleObjectsEx(object ? 1 : 0, &object, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (object && woke == WAIT_OBJECT_0) {
+      MainObjectSignalled();
+    } else if (woke == WAIT_FAILED && object) {
+      // An object the wait refuses (a handle without the right to wait on
+      // it): messages alone wake this round, as they would without one.
+      MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+  }
 }
 
 // --- TTimer ---------------------------------------------------------------

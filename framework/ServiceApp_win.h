@@ -46,11 +46,17 @@ class TService {
 
  protected:
   virtual void ServiceExecute() = 0;
+  // Between its messages the main thread also waits for this object, asked
+  // again before every wait (null for none), and calls MainObjectSignalled
+  // on that same thread once it is signalled.
+  virtual HANDLE MainObject() { return nullptr; }
+  virtual void MainObjectSignalled() {}
 
  private:
   static void WINAPI ServiceMain(DWORD argc, LPSTR* argv);
   static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
   void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR);
+  void PumpMainThread();
 
   std::string name_;
   std::string displayName_;

@@ -45,6 +45,7 @@ void TGuardian::Hold(const TProcessInformation& server) {
   if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
   if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
   ServerProcess = server;
+  endWatch_.Replaced();
 }
 
 bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
@@ -129,7 +130,7 @@ void TGuardian::Execute() {
     LaunchServer();
   else
     SwitchOffRunning();
-  SetWatchTimer(true);
+  Watch(true);
   while (!TerminationMarked()) ServeRequests();
   // Entries held back this last minute are told before the guardian ends.
   if (record_) record_->FlushAll();
@@ -138,9 +139,27 @@ void TGuardian::Execute() {
 void TGuardian::LaunchFromTick() {
   // Off while launching: the remove action of a launch that gives up pumps
   // messages, and a tick must never run inside its own launch.
-  SetWatchTimer(false);
+  Watch(false);
   LaunchServer();
-  SetWatchTimer(true);
+  Watch(true);
+}
+
+void TGuardian::Watch(bool enabled) {
+  // Off before the timer, on after it: the server record the body's launch
+  // wrote is complete before the tick's thread may read it.
+  if (!enabled) watching_ = false;
+  SetWatchTimer(enabled);
+  if (enabled) watching_ = true;
+}
+
+void* TGuardian::ServerEndToAwait() const {
+  return watching_ ? endWatch_.Await(ServerProcess.hProcess) : nullptr;
+}
+
+void TGuardian::ServerEnded() {
+  void* server = ServerProcess.hProcess;
+  endWatch_.Settle(server);
+  if (EndWatch::TickNow(processes_->UptimeMs(server), StartServer)) Tick();
 }
 
 void TGuardian::Tick() {
@@ -155,6 +174,7 @@ void TGuardian::Tick() {
     // branch and passes for running. Nothing is launched once a stop has
     // been requested: the guardian is ending, and a server it started now
     // would outlive it unwatched.
+    endWatch_.Settle(ServerProcess.hProcess);
     if (StartServer && !TerminationMarked()) {
       Note({TickOutcome::Relaunching, ServerProcess.dwProcessId, code, processes_->UptimeMs(ServerProcess.hProcess)});
       LaunchFromTick();
@@ -171,13 +191,14 @@ void TGuardian::Tick() {
     LaunchFromTick();
   } else if (queried && hangCheck_ && hangCheck_->Tick(Hang, restartPending)) {
     // Running but no longer answering: ended as a switched-off server is,
-    // and the next tick launches it again as it would any ended server.
+    // and launched again as any ended server is, by the tick its end brings
+    // forward.
     if (processes_->Terminate(ServerProcess.hProcess, 0))
       Note({TickOutcome::NotAnswering, ServerProcess.dwProcessId, 0, 0, Hang.SilenceSeconds});
   } else if (restartPending) {
     const std::optional<ScheduledRestartDue> due =
         restart_->Decide(Schedule.WaitMinutes, hangCheck_ ? hangCheck_->Answers() : ServerAnswers{});
-    // Ended as a switched-off server is; the next tick launches it again.
+    // Ended as a switched-off server is; launched again as any ended server.
     if (due && processes_->Terminate(ServerProcess.hProcess, 0)) {
       restart_->Done();
       TickOutcome o{TickOutcome::ScheduledRestart, ServerProcess.dwProcessId};

@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "guardian/EndWatch.h"
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ProcessApi.h"
@@ -64,6 +66,15 @@ class TGuardian {
   // The watch tick.
   void Tick();
 
+  // Between ticks, on the tick's thread: the server process whose end brings
+  // the tick forward, or null. None until the body has finished its first
+  // launch and started watching (until then the body's thread writes the
+  // server record), and none during a tick's own launch.
+  void* ServerEndToAwait() const;
+  // That process has ended: the tick runs now, unless the server is switched
+  // off or ended within a second of its start (then the regular tick sees it).
+  void ServerEnded();
+
   // The restart record the guardian writes to; none until the service hands
   // one over, so only service mode records anything.
   void SetRecord(EventRecorder* record) { record_ = record; }
@@ -95,6 +106,7 @@ class TGuardian {
   void SwitchOffRunning();
   void GiveUp();
   void LaunchFromTick();
+  void Watch(bool enabled);
   // The record's entry for what a tick found and did.
   void Note(const TickOutcome& outcome) {
     if (record_) record_->Tick(outcome);
@@ -105,6 +117,10 @@ class TGuardian {
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
   HangCheck* hangCheck_ = nullptr;
   ScheduledRestart* restart_ = nullptr;
+  EndWatch endWatch_;
+  // Whether the watch timer is on; the tick's thread reads it while the
+  // body's thread may write it.
+  std::atomic<bool> watching_{false};
 };
 
 }  // namespace zn

@@ -44,6 +44,9 @@ class TZNTP final : public TService, public TGuardian {
   bool TerminationMarked() override { return Terminated(); }
   void ServeRequests() override { ProcessRequests(true); }
   void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
+  // The server's end brings the tick forward.
+  HANDLE MainObject() override { return static_cast<HANDLE>(ServerEndToAwait()); }
+  void MainObjectSignalled() override { ServerEnded(); }
 
   const sServerCFG& defaults_;
   std::function<void()> removeOwnService_;

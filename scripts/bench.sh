@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # Benchmark: the guardian under Wine with the stand-in server, in a private
 # prefix. Prints one table of figures for this machine and run: relaunch and
-# switch delays, the tick's cost, the idle cost, a soak, the window's open
-# time and the executable's size. Takes about 20 minutes (the soak relaunches
-# once a second); --long soaks 10,000 relaunches instead of 1,000 (3 hours).
+# switch delays, the quick-exit rate, the tick's cost, the idle cost, a soak,
+# the window's open time and the executable's size. Takes about 20 minutes
+# (the soak relaunches once a second); --long soaks 10,000 relaunches instead
+# of 1,000 (3 hours); --relaunch runs only the relaunch delay after a kill and
+# the quick-exit rate (about 2 minutes). Every run of the guardian benchmark
+# also draws the relaunch delays of its kills into
+# build/bench/relaunch-delay.png (the figures beside it, in
+# relaunch-delays.txt).
 # After it, the scale phase: 1, 10 and 30 guarded servers side by side in
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
 # the given counts or those three.
-#   scripts/bench.sh [--long | --soak N]
+#   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
+only=
 only_instances=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
   --long) soak=10000 ;;
   --soak) soak=${2:?--soak needs a number} ;;
+  --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N] | --instances [COUNT ...]" >&2; exit 2 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...]" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
@@ -38,7 +45,16 @@ run_bench() {
 }
 
 if [ "$only_instances" = 0 ]; then
-  run_bench build/win64/bin/win_guardian_bench.exe "$soak"
+  mkdir -p build/bench
+  delays=$PWD/build/bench/relaunch-delays.txt
+  rm -f "$delays"
+  # Wine's drive Z: is the root of this file system.
+  run_bench build/win64/bin/win_guardian_bench.exe "$soak" $only "delays=Z:${delays//\//\\}"
+  if [ -s "$delays" ]; then
+    scripts/plot-delays.sh "$delays" build/bench/relaunch-delay.png
+    echo "relaunch delays: $delays, plotted in build/bench/relaunch-delay.png" >&2
+  fi
+  [ -z "$only" ] || exit $status
   echo
 fi
 # The scale phase: many copies, one prefix, one service control manager.

@@ -38,6 +38,8 @@ struct FakeProcesses final : zn::IProcessApi {
   size_t created = 0;
   uint64_t clock = 1000;                // creation times of launched servers
   std::vector<std::string> lookedFrom;  // every RunningFrom's program path
+  // Process handle values the system hands out again, first to last.
+  std::vector<void*> reused;
 
   bool Create(const zn::TCreateProcessCall& call, zn::TProcessInformation& info) override {
     calls.push_back(call);
@@ -114,6 +116,10 @@ struct FakeProcesses final : zn::IProcessApi {
  private:
   void* NewHandle(size_t i) {
     void* h = reinterpret_cast<void*>(nextHandle += 4);
+    if (!reused.empty()) {
+      h = reused.front();
+      reused.erase(reused.begin());
+    }
     processOf[h] = i;
     open.insert(h);
     return h;

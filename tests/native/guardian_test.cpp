@@ -376,6 +376,17 @@ TEST_F(TakeOverTest, TheBodyTakesOverInsteadOfLaunchingAndWatchesItLikeItsOwn) {
   EXPECT_EQ(procs.badCloses, 0);
 }
 
+TEST_F(TakeOverTest, ATakenOverServersEndIsAwaitedAndRelaunchesAtOnce) {
+  const size_t earlier = Earlier(20);
+  StartedAndRunning();
+  ASSERT_TRUE(procs.calls.empty());
+  ASSERT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+  procs.End(earlier, 1, 3600000);
+  g.ServerEnded();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+}
+
 TEST_F(TakeOverTest, OfSeveralTheOldestIsTakenAndTheOthersLeftAlone) {
   // Listed in another order than their age.
   const size_t younger = Earlier(300);
@@ -586,6 +597,160 @@ TEST_F(HangGuardianTest, FeatureOffTicksAsWithoutIt) {
   TickLater();
   EXPECT_TRUE(channel.sent.empty());
   EXPECT_EQ(procs.launches(), 1u);
+}
+
+// The end of the server brings the tick forward: the loop between ticks waits
+// on what ServerEndToAwait names and calls ServerEnded once it has ended.
+struct EndWatchTest : GuardianTest {
+  // The server's end as the loop sees it: awaited, then reported.
+  void Ends(uint64_t uptimeMs, uint32_t code = 1) {
+    ASSERT_NE(g.ServerEndToAwait(), nullptr);
+    ASSERT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+    procs.EndProcess(ServerProcess.hProcess, code, uptimeMs);
+    g.ServerEnded();
+  }
+};
+
+TEST_F(EndWatchTest, EndedServerIsRelaunchedAtOnceAndTheNewOneAwaited) {
+  StartedAndRunning();
+  void* const first = ServerProcess.hProcess;
+  Ends(5000);
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(g.events, (std::vector<std::string>{"timer off", "timer on"}));
+  EXPECT_FALSE(procs.open.count(first));
+  EXPECT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+  EXPECT_NE(ServerProcess.hProcess, first);
+  // The relaunched server is an ordinary one: the regular tick leaves it.
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+}
+
+// By how long the server ran and by the switch, at the last read and at the
+// read the early tick makes; in every case its end is dealt with once.
+TEST_F(EndWatchTest, WhichEndsRelaunchAtOnce) {
+  struct Row {
+    const char* name;
+    uint64_t uptimeMs;
+    const char* onAtLastRead;
+    const char* onNow;
+    bool early;        // relaunched by the early tick
+    bool byTheTick;    // else relaunched by the next regular tick
+  };
+  const Row rows[] = {
+      {"ran a minute", 60000, "1", "1", true, true},
+      {"ran exactly a second", 1000, "1", "1", true, true},
+      {"ended within its first second", 999, "1", "1", false, true},
+      {"ended at once", 0, "1", "1", false, true},
+      {"switched off in the file since the last read", 60000, "1", "0", false, false},
+      {"switched off at the last read", 60000, "0", "0", false, false},
+      {"switched on again since the last read", 60000, "0", "1", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    fg.Execute();
+    fg.terminated = false;
+    fg.Set(kKeyStartServer, row.onAtLastRead);
+    fg.ReadSettings();
+    fg.Set(kKeyStartServer, row.onNow);
+    ASSERT_EQ(fg.ServerEndToAwait(), ServerProcess.hProcess);
+    p.End(0, 1, row.uptimeMs);
+
+    fg.ServerEnded();
+    EXPECT_EQ(p.launches(), row.early ? 2u : 1u);
+    if (row.early) continue;
+    EXPECT_EQ(fg.ServerEndToAwait(), nullptr) << "its handle stays signalled";
+    fg.Tick();
+    EXPECT_EQ(p.launches(), row.byTheTick ? 2u : 1u);
+    EXPECT_EQ(fg.ServerEndToAwait(), row.byTheTick ? ServerProcess.hProcess : nullptr);
+  }
+}
+
+TEST_F(EndWatchTest, ServerThatEndsAtOnceIsStillLaunchedOncePerTick) {
+  StartedAndRunning();
+  for (int i = 0; i < 20; ++i) {
+    Ends(40);
+    EXPECT_EQ(procs.launches(), 1u + i);
+    g.Tick();
+    EXPECT_EQ(procs.launches(), 2u + i);
+  }
+  EXPECT_EQ(procs.open.size(), 2u);
+}
+
+TEST_F(EndWatchTest, NothingIsAwaitedBeforeTheBodyWatchesNorDuringALaunch) {
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr);
+  std::vector<void*> duringLaunch;
+  procs.launchable = [&](const TCreateProcessCall&) {
+    duringLaunch.push_back(g.ServerEndToAwait());
+    return true;
+  };
+  g.onServe = [&] {
+    EXPECT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+    g.terminated = true;
+  };
+  g.Execute();
+  g.terminated = false;
+  Ends(5000);
+  ASSERT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(duringLaunch, (std::vector<void*>{nullptr, nullptr}));
+  EXPECT_EQ(g.ServerEndToAwait(), ServerProcess.hProcess);
+}
+
+TEST_F(EndWatchTest, NothingIsAwaitedWhileNothingWasLaunched) {
+  g.Set(kKeyStartServer, "0");
+  g.Execute();
+  g.terminated = false;
+  EXPECT_TRUE(g.timer);
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr);
+  Unlaunchable();
+  g.Set(kKeyStartServer, "1");
+  g.Tick();  // the launch gives up
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr);
+}
+
+TEST_F(EndWatchTest, AnEarlyTickThatGivesUpLeavesNothingToAwait) {
+  StartedAndRunning();
+  Unlaunchable();
+  g.Set(kKeyAutoRetry, "1");
+  g.Set(kKeyRetryCount, "2");
+  Ends(5000);
+  EXPECT_EQ(procs.calls.size(), 4u);
+  EXPECT_EQ(g.removes, 1);
+  // The old server's handle stays in place and signalled: it must not bring
+  // the tick forward again and again.
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr);
+}
+
+TEST_F(EndWatchTest, AnEndATickSawFirstIsNotAwaitedAgain) {
+  StartedAndRunning();
+  procs.End(0, 1, 5000);
+  Unlaunchable();
+  g.Tick();  // the relaunch gives up and leaves the ended server in place
+  EXPECT_EQ(g.removes, 1);
+  EXPECT_EQ(g.ServerEndToAwait(), nullptr) << "a second remove action would follow";
+}
+
+TEST_F(EndWatchTest, ANewServerOnAReusedHandleValueIsAwaited) {
+  StartedAndRunning();
+  void* const first = ServerProcess.hProcess;
+  Ends(10);  // dealt with: left to the tick
+  ASSERT_EQ(g.ServerEndToAwait(), nullptr);
+  g.Tick();
+  ASSERT_EQ(procs.launches(), 2u);
+  ASSERT_FALSE(procs.open.count(first));
+  // This one's end is seen by a regular tick first; the system then hands
+  // the next server the first one's closed handle value.
+  procs.End(1, 1);
+  procs.reused.push_back(first);
+  g.Tick();
+  ASSERT_EQ(procs.launches(), 3u);
+  ASSERT_EQ(ServerProcess.hProcess, first);
+  EXPECT_EQ(g.ServerEndToAwait(), first);
+  Ends(5000);
+  EXPECT_EQ(procs.launches(), 4u);
 }
 
 }  // namespace

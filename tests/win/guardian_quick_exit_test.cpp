@@ -1,5 +1,6 @@
 // A server that exits at once is launched again at every tick: about once a
-// second, never faster.
+// second, never faster. Its end is seen at once, but a server that ran for
+// less than a second waits for the tick.
 #include <gtest/gtest.h>
 
 #include "support/GuardianTest.h"

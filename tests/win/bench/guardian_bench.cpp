@@ -1,8 +1,12 @@
 // Benchmark: the guardian under Wine with the stand-in server, one table of
 // figures for this machine and this run. Asserts nothing; run by
 // scripts/bench.sh, not by ctest.
-//   win_guardian_bench.exe [soak relaunches, default 1000] [quick]
-// Progress goes to stderr, the table (Markdown) to stdout.
+//   win_guardian_bench.exe [soak relaunches, default 1000] [quick] [relaunch]
+//                          [delays=FILE]
+// "relaunch" runs only the phases about relaunching: the delay after a kill
+// and the quick-exit rate. delays=FILE receives the delay of every kill in
+// ms, one a line, for the plot. Progress goes to stderr, the table
+// (Markdown) to stdout.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -39,6 +43,9 @@ int kEdits = 10;
 int kTicks = 2000;
 int kWindowStarts = 10;
 DWORD kIdleMs = 60000;
+size_t kQuickExits = 30;
+// What the early tick is to reach on this kind of machine.
+constexpr double kGoalMedianMs = 50, kGoalMaxMs = 150;
 
 double QpcMicros(LONGLONG from, LONGLONG to) {
   static const LONGLONG freq = [] {
@@ -238,11 +245,16 @@ void IdleCost(const Guarded& g) {
       Format("%lu / %lu", a.handles, b.handles), "the program (no growth)");
 }
 
-void RelaunchDelay(const Guarded& g) {
+const char* Met(bool met) { return met ? "met" : "NOT met"; }
+
+void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
   Progress("relaunch delay: %d kills", kKills);
   std::vector<double> ms;
   for (int i = 0; i < kKills; ++i) {
-    RandomPause();
+    // Past the server's first second, after which its end no longer waits
+    // for the tick; at a random moment, so the kills fall on every phase of
+    // the tick.
+    Sleep(1100 + static_cast<DWORD>(rand() % 1000));
     const size_t before = gt::Launches(g.dir).size();
     HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, LastServer(g));
     if (!h) break;
@@ -257,9 +269,31 @@ void RelaunchDelay(const Guarded& g) {
     const LONGLONG started = CreatedAt(l.back().pid);
     if (started) ms.push_back(Ms(started - killed));
   }
-  Add("relaunch delay: server killed to its next start",
-      Spread(Summarise(ms), "ms", 0) + Format(" (%zu kills)", ms.size()),
-      "design: the one-second tick (at most 1 s) plus one launch");
+  const Stats st = Summarise(ms);
+  Add("relaunch delay: server killed (after its first second) to its next start",
+      Spread(st, "ms", 0) + Format(" (%zu kills)", ms.size()),
+      Format("design: the wait on the server's process plus one launch; goal median ≤ %.0f ms, max ≤ %.0f ms: %s",
+             kGoalMedianMs, kGoalMaxMs, Met(st.n > 0 && st.median <= kGoalMedianMs && st.max <= kGoalMaxMs)));
+  if (delaysFile.empty()) return;
+  if (FILE* f = fopen(delaysFile.c_str(), "w")) {
+    for (double d : ms) fprintf(f, "%.1f\n", d);
+    fclose(f);
+  }
+}
+
+// A server that exits at once ends within its first second every time, so
+// each of its ends waits for the regular tick.
+void QuickExitRate() {
+  Progress("quick-exit relaunch rate: %zu relaunches", kQuickExits);
+  const bench::SoakResult r = bench::Soak(kQuickExits, "bench quick exit", nullptr);
+  if (!r.error.empty()) {
+    Add("quick-exit relaunch rate", "failed: " + r.error, "");
+    return;
+  }
+  const double rate = r.relaunches / (r.ms / 1000.0);
+  Add("quick-exit relaunch rate: a server that exits at once",
+      Format("%.3f per second (%zu relaunches over %.1f s)", rate, r.relaunches, r.ms / 1000.0),
+      Format("design: one launch per tick; at most 1 per second: %s", Met(rate <= 1.0)));
 }
 
 void SwitchDelay(const Guarded& g) {
@@ -341,12 +375,21 @@ std::string Machine() {
 
 int main(int argc, char** argv) {
   const size_t soak = argc > 1 ? strtoul(argv[1], nullptr, 10) : 1000;
-  if (argc > 2 && strcmp(argv[2], "quick") == 0) {
-    kKills = 5;
-    kEdits = 3;
-    kTicks = 200;
-    kWindowStarts = 3;
-    kIdleMs = 5000;
+  bool relaunchOnly = false;
+  std::string delaysFile;
+  for (int i = 2; i < argc; ++i) {
+    if (strcmp(argv[i], "quick") == 0) {
+      kKills = 5;
+      kEdits = 3;
+      kTicks = 200;
+      kWindowStarts = 3;
+      kIdleMs = 5000;
+      kQuickExits = 5;
+    } else if (strcmp(argv[i], "relaunch") == 0) {
+      relaunchOnly = true;
+    } else if (strncmp(argv[i], "delays=", 7) == 0) {
+      delaysFile = argv[i] + 7;
+    }
   }
   srand(GetTickCount());
   SYSTEMTIME now;
@@ -355,20 +398,23 @@ int main(int argc, char** argv) {
   Progress("benchmark on %s", machine.c_str());
 
   ExecutableSize();
-  WindowOpenTime();
-  TickCost();
+  if (!relaunchOnly) {
+    WindowOpenTime();
+    TickCost();
+  }
 
   Guarded g;
   if (InstallBenchGuardian(g)) {
-    IdleCost(g);
-    RelaunchDelay(g);
-    SwitchDelay(g);
+    if (!relaunchOnly) IdleCost(g);
+    RelaunchDelay(g, delaysFile);
+    if (!relaunchOnly) SwitchDelay(g);
     gt::UninstallGuardian(g.exe);
     gt::KillAll(g.dir);
   } else {
     Add("guarding", "not measured: the guardian did not start", "");
   }
-  if (soak > 0) SoakRows(soak);
+  QuickExitRate();
+  if (soak > 0 && !relaunchOnly) SoakRows(soak);
 
   printf("Run of %04u-%02u-%02u %02u:%02u on %s.\n\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
          machine.c_str());

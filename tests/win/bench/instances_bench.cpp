@@ -114,7 +114,9 @@ void KillAll(const std::vector<Copy>& copies, Result& r) {
   const int n = static_cast<int>(copies.size());
   const int rounds = std::max(kRounds, (kMinKills + n - 1) / n);
   for (int round = 0; round < rounds; ++round) {
-    Sleep(300 + static_cast<DWORD>(rand() % 1000));  // any phase of the ticks
+    // Past the servers' first second, after which an end no longer waits
+    // for the tick; at any phase of the ticks.
+    Sleep(1100 + static_cast<DWORD>(rand() % 1000));
     std::vector<HANDLE> servers;
     std::vector<size_t> before;
     for (const Copy& c : copies) {
