@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/CommandLine.h"
+#include "app/Mode.h"
 
 namespace zn {
 

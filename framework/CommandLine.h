@@ -15,16 +15,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // system, not from the command line).
 std::vector<std::string> ParamsOf(std::string_view commandLine);
 
-enum class Mode { Service, Install, Uninstall, Interactive };
-
+// The one argument the service's registered command line carries; the
+// service framework runs only when it stands alone.
 inline constexpr char kServiceSwitch[] = "/Start_Service";
-inline constexpr char kInstallSwitch[] = "/INSTALL";
-inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
 
-// Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
-using UpperCaseFn = std::string (*)(std::string);
+// Upper-cases A-Z alone, whatever the locale: for names and switches the
+// program compares itself.
 std::string AsciiUpper(std::string text);
-
-Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper);
 
 }  // namespace zn

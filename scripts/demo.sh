@@ -133,7 +133,7 @@ wine taskkill /f /pid "$pid"
 wait_launches 2 10000 || fail "the server did not come back"
 took=$(($(now_ms) - t0))
 pid=$(launch_field 2 pid)
-info "the guardian's next one-second check found it gone and started it again:"
+info "the guardian saw its process end and started it again at once:"
 info "back $(secs $took) after the kill command, pid $pid"
 info "processes: $(count_of HLDS.EXE) server"
 

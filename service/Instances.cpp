@@ -36,7 +36,7 @@ int InstanceNumber(std::string_view name) {
 
 std::string InstanceDisplayName(int number) {
   std::string name = kServiceDisplayName;
-  if (number != kFirstInstance) name += " " + std::to_string(number);
+  if (number != kFirstInstance) name.append(" ").append(std::to_string(number));
   return name;
 }
 

@@ -91,7 +91,7 @@ size_t RetryBlanksOffset() { return Control(C::AutoRetray).caption.find("　　"
 
 std::string FormCaption(int instance) {
   std::string caption = kFormCaption;
-  if (instance > 1) caption += " " + std::to_string(instance);
+  if (instance > 1) caption.append(" ").append(std::to_string(instance));
   return caption;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CommandLineModel.h"
-#include "framework/CommandLine.h"
+#include "app/Mode.h"
 
 namespace {
 

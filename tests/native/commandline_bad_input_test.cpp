@@ -2,7 +2,7 @@
 // give it, the arguments after the program's token, and the mode chosen.
 #include <gtest/gtest.h>
 
-#include "framework/CommandLine.h"
+#include "app/Mode.h"
 
 using namespace zn;
 using Args = std::vector<std::string>;

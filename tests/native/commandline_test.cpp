@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/CommandLine.h"
+#include "app/Mode.h"
 
 using namespace zn;
 using Args = std::vector<std::string>;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakeServices.h"
-#include "framework/CommandLine.h"
+#include "app/Mode.h"
 #include "service/ServiceActions.h"
 
 using namespace zn;
