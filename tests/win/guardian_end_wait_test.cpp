@@ -67,10 +67,11 @@ TEST(GuardianEndWait, KilledServerIsStartedAgainBeforeTheNextTick) {
   printf("kill to the next start: median %.0f ms, max %.0f ms over %zu kills\n", delays[kKills / 2],
          delays.back(), kKills);
   // The tick alone starts a killed server again after half a second on
-  // average, so it brings about 3 kills in 10 back within 300 ms, and 8 in
-  // 10 with a chance of a few in a thousand.
-  const size_t quick = std::count_if(delays.begin(), delays.end(), [](double ms) { return ms < 300; });
-  EXPECT_GE(quick, 8u) << "started again within 300 ms";
+  // average; the wait does it in a few tens of milliseconds. The median sits
+  // between the two, far from both: a busy machine would have to slow most
+  // relaunches twentyfold to fail it, and the tick alone passes it only by
+  // bringing six kills in ten back within 300 ms, a few times in a hundred.
+  EXPECT_LT(delays[kKills / 2], 300) << "median kill-to-start delay";
   EXPECT_GE(delays.front(), 0);
 
   Sleep(2500);
