@@ -105,20 +105,67 @@ TEST(FolderPicker, TheSpeedButtonLeavesTheFocusWhereItWas) {
     w.Key(VK_RETURN);
     EXPECT_FALSE(FolderPicker::Wait(w.process.pid, kPrompt, 1000).dialog);
     EXPECT_TRUE(w.WaitFocus(c.focus));
+
+    // Handed the focus, it gives it back.
+    SendMessageA(w.form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+    EXPECT_EQ(w.Focus(), w.Control(c.focus)) << "focus went to " << wt::WindowText(w.Focus());
   }
 
-  // Nor does the keyboard ever move the focus onto it: Tab is checked by the
-  // window's tests, the arrow keys walk every control of a group.
-  SendMessageA(w.form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Control(ControlId::StartServer)), TRUE);
-  ASSERT_TRUE(w.WaitFocus(ControlId::StartServer));
-  for (WPARAM key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT})
-    for (int i = 0; i < kControlCount; ++i) {
-      w.Key(key);
-      Sleep(30);
-      ASSERT_NE(w.Focus(), button) << "after " << i + 1 << " presses of key " << key;
-      if (w.Focus() == w.Control(ControlId::CSSPath) || w.Focus() == w.Control(ControlId::CSSParam)) break;  // edits keep arrows
+  EXPECT_EQ(w.Close(), 0u);
+}
+
+// No control of the group carries WS_GROUP, so the arrow keys walk every
+// enabled control of the window in turn, wrapping round; an edit keeps them
+// for its caret. Each press must move the focus on past "...", never onto
+// it, never leaving it drawn as the default button, and never stay where it
+// was; a Space and an Enter where a walk ends then open no picker.
+TEST(FolderPicker, TheArrowKeysWalkPastTheSpeedButton) {
+  Window w("pick_arrows");
+  ASSERT_TRUE(w.form);
+  HWND button = w.Control(ControlId::SelectPath);
+  auto name = [&](HWND h) -> std::string {
+    for (const ControlSpec& c : Controls())
+      if (w.Control(c.id) == h) return c.name;
+    return wt::WindowText(h);
+  };
+
+  for (ControlId start : {ControlId::bSave, ControlId::HideServerWindow, ControlId::AutoRetray, ControlId::StartServer,
+                          ControlId::CSSPath, ControlId::CSSParam})
+    for (WPARAM key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT}) {
+      SendMessageA(w.form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(w.Control(start)), TRUE);
+      ASSERT_TRUE(w.WaitFocus(start));
+      std::string walk = Control(start).name;
+      SCOPED_TRACE(testing::Message() << walk << ", key " << key);
+      for (int press = 0; press < 8; ++press) {
+        HWND from = w.Focus();
+        const bool keepsArrows = SendMessageA(from, WM_GETDLGCODE, key, 0) & DLGC_WANTARROWS;
+        w.Key(key);
+        const bool moved = wt::WaitFor([&] { return w.Focus() != from; }, keepsArrows ? 200 : 3000);
+        SendMessageA(w.form, WM_NULL, 0, 0);  // handled only once the press is: the focus has settled
+        walk += " > " + name(w.Focus());
+        EXPECT_NE(GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "the default: " << walk;
+        if (w.Focus() == button) {
+          ADD_FAILURE() << "the focus is on \"...\": " << walk;
+          break;
+        }
+        if (keepsArrows) {
+          EXPECT_FALSE(moved) << walk;
+          break;
+        }
+        EXPECT_TRUE(moved) << "the focus stayed: " << walk;
+      }
+      if (w.Focus() == button) continue;  // a Space would open the picker that the walk already failed for
+      w.Key(VK_SPACE);
+      w.Key(VK_RETURN);
+      FolderPicker p = FolderPicker::Wait(w.process.pid, kPrompt, 300);
+      EXPECT_FALSE(p.dialog) << "a picker opened after " << walk;
+      if (p.dialog) {
+        p.Cancel();
+        ASSERT_TRUE(p.WaitClosed());
+      }
     }
-  EXPECT_FALSE(FolderPicker::Wait(w.process.pid, kPrompt, 300).dialog);
+  EXPECT_FALSE(FolderPicker::Wait(w.process.pid, kPrompt, 1000).dialog);
+  EXPECT_FALSE(w.WaitMessageBox(300));
   EXPECT_EQ(w.Close(), 0u);
 }
 
