@@ -47,9 +47,9 @@ std::set<std::string> FilesIn(const std::string& folder) {
 }
 
 // The folder holds Zenthrop.exe and the stand-in too; its end removes the
-// service and every process the test left.
+// services of the copies installed through it and every process the test left.
 struct DoubleByteNames : ::testing::Test {
-  const gt::GuardianFolder guarded{kFolderName};
+  gt::GuardianFolder guarded{kFolderName};
   const std::string& folder = guarded.dir;
 };
 
@@ -58,7 +58,7 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   const std::string name = std::string("服务") + kCheng + ".exe";
   const std::string exe = Copy(folder, name);
 
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_TRUE(guarded.Install(exe));
   auto launches = gt::WaitForLaunches(folder, 1, 10000);
   ASSERT_EQ(launches.size(), 1u);
   // Launched from the program's own folder, the default, with the doubled separator.
