@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
@@ -65,7 +66,7 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   EXPECT_EQ(launches[0].cmd, Quoted(folder + "\\HLDS.EXE") + " " + kDefaultServerParams);
   EXPECT_EQ(launches[0].cwd, folder.substr(0, folder.size() - 1));
   // The record names the real file.
-  EXPECT_EQ(wt::QueryConfig("ZNTP").binaryPath, Quoted(exe) + " /Start_Service");
+  EXPECT_EQ(wt::QueryConfig(kServiceName).binaryPath, Quoted(exe) + " /Start_Service");
   // "ZNTP.INI" beside it, naming that folder; no file named after a cut character.
   EXPECT_EQ(FilesIn(folder), (std::set<std::string>{name, "Zenthrop.exe", "HLDS.EXE", "HLDS.LOG", kSettingsFileName}));
   EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=" + folder + "\r\n"),
