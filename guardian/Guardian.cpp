@@ -99,6 +99,11 @@ void TGuardian::LaunchServer() {
   }
   Attempt(call);
   while (!LaunchSucceeded) {
+    // A stop requested between attempts (the tick's thread, the framework's
+    // stop handling) ends the retries: a server started now would outlive
+    // the guardian unwatched. Not a giving up: the service is stopping, not
+    // unlaunchable, and its registration stays.
+    if (TerminationMarked()) return;
     // Signed on both sides: a count of zero or below allows no retry.
     if (!AutoRetry || RetryCounter >= RetryCount) {
       if (record_) record_->GaveUp(RetryCounter + 1, lastLaunchError_);

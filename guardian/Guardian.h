@@ -57,7 +57,8 @@ class TGuardian {
   // would start is taken over instead (the oldest, when there are several),
   // so a guardian started again never runs a second server beside the
   // first. Otherwise a first attempt, then as many retries as allowed, at
-  // once; when none succeeds the guardian removes its own service.
+  // once; when none succeeds the guardian removes its own service. A stop
+  // requested meanwhile ends the retries without removing anything.
   void LaunchServer();
   // The body: read, launch when switched on (or terminate a server left
   // running from the program file when switched off), start watching, serve

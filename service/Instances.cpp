@@ -99,9 +99,11 @@ GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string
 GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, LeadByteRule isLead) {
   const std::string folder = FolderPart(member.program, isLead, "\\/");
   TIniFile file(profile, folder + kSettingsFileName);
-  // The defaults the member's own load would give.
-  return GuardedServerOf(file.ReadString(kSection, kKeyServerPath, folder),
-                         file.ReadString(kSection, kKeyServerParams, kDefaultServerParams));
+  // The member's own load: its guardian reads the file with that record's
+  // values as the defaults, so this is the server it guards.
+  sServerCFG theirs;
+  LoadSettings(theirs, file, folder);
+  return GuardedServerOf(theirs.ServerPath, theirs.ServerParams);
 }
 
 InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::string& programPath,

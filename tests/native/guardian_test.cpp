@@ -490,6 +490,45 @@ TEST_F(GuardianTest, OnceAStopIsRequestedTheTickLaunchesNothing) {
   EXPECT_FALSE(procs.procs[1].running);
 }
 
+TEST_F(GuardianTest, AStopRequestedBetweenRetriesEndsThemWithoutGivingUp) {
+  struct Row {
+    bool fromTick;
+    size_t stopAfter;  // failed creations before the stop is requested
+  };
+  const Row rows[] = {{false, 1}, {false, 3}, {true, 1}, {true, 3}};
+  for (const Row& row : rows) {
+    SetUp();
+    FakeProcesses p;
+    FakeGuardian fg(p);
+    fg.Set(kKeyAutoRetry, "1");
+    fg.Set(kKeyRetryCount, "300");
+    fg.ReadSettings();
+    size_t before = 0;
+    if (row.fromTick) {
+      fg.Execute();
+      fg.terminated = false;
+      p.End(0, 1);
+      before = p.calls.size();
+    }
+    p.launchable = [&](const TCreateProcessCall&) {
+      if (p.calls.size() - before == row.stopAfter) fg.terminated = true;
+      return false;
+    };
+    if (row.fromTick)
+      fg.Tick();
+    else
+      fg.LaunchServer();
+    EXPECT_EQ(p.calls.size() - before, row.stopAfter) << row.fromTick << " " << row.stopAfter;
+    EXPECT_EQ(fg.RetryCounter, static_cast<int32_t>(row.stopAfter - 1));
+    EXPECT_FALSE(LaunchSucceeded);
+    EXPECT_EQ(fg.removes, 0);
+    EXPECT_EQ(fg.marks, 0);
+    // Later ticks of the stopping guardian launch nothing either.
+    fg.Tick();
+    EXPECT_EQ(p.calls.size() - before, row.stopAfter);
+  }
+}
+
 // Hung-server detection in the tick: the guardian with a reply watch on a
 // fake clock and a fake query channel; 3 s of silence, no grace unless set.
 struct HangGuardianTest : GuardianTest {

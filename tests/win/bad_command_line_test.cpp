@@ -45,7 +45,7 @@ TEST(BadCommandLine, RealProgram) {
     const std::string line = exe + row.args;
     ASSERT_LE(line.size(), 32766u);
     wt::Process p = wt::Start(line, folder);
-    ASSERT_NE(p.process, nullptr) << "CreateProcess refused " << line.size() << " characters";
+    ASSERT_TRUE(p.process) << "CreateProcess refused " << line.size() << " characters";
     bool shown = false;
     HWND w = nullptr;
     // Until a window shows or the process ends; a silent mode must end

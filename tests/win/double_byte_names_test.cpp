@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
@@ -47,9 +48,9 @@ std::set<std::string> FilesIn(const std::string& folder) {
 }
 
 // The folder holds Zenthrop.exe and the stand-in too; its end removes the
-// service and every process the test left.
+// services of the copies installed through it and every process the test left.
 struct DoubleByteNames : ::testing::Test {
-  const gt::GuardianFolder guarded{kFolderName};
+  gt::GuardianFolder guarded{kFolderName};
   const std::string& folder = guarded.dir;
 };
 
@@ -58,14 +59,14 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   const std::string name = std::string("服务") + kCheng + ".exe";
   const std::string exe = Copy(folder, name);
 
-  ASSERT_TRUE(gt::InstallGuardian(exe));
+  ASSERT_TRUE(guarded.Install(exe));
   auto launches = gt::WaitForLaunches(folder, 1, 10000);
   ASSERT_EQ(launches.size(), 1u);
   // Launched from the program's own folder, the default, with the doubled separator.
   EXPECT_EQ(launches[0].cmd, Quoted(folder + "\\HLDS.EXE") + " " + kDefaultServerParams);
   EXPECT_EQ(launches[0].cwd, folder.substr(0, folder.size() - 1));
   // The record names the real file.
-  EXPECT_EQ(wt::QueryConfig("ZNTP").binaryPath, Quoted(exe) + " /Start_Service");
+  EXPECT_EQ(wt::QueryConfig(kServiceName).binaryPath, Quoted(exe) + " /Start_Service");
   // "ZNTP.INI" beside it, naming that folder; no file named after a cut character.
   EXPECT_EQ(FilesIn(folder), (std::set<std::string>{name, "Zenthrop.exe", "HLDS.EXE", "HLDS.LOG", kSettingsFileName}));
   EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=" + folder + "\r\n"),

@@ -185,15 +185,15 @@ TEST(EventWriter, UptimeRunsFromStartToEnd) {
   std::string dir = wt::MakeFolder("evlog_uptime");
   wt::InstallProgram(dir);
   wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\"", dir);
-  ASSERT_NE(server.process, nullptr);
+  ASSERT_TRUE(server.process);
   Sleep(1200);
-  uint64_t running = ProcessUptimeMs(server.process);
+  uint64_t running = ProcessUptimeMs(server.process.get());
   EXPECT_GE(running, 1000u);
   server.Kill();
   ASSERT_NE(server.Wait(5000), static_cast<DWORD>(STILL_ACTIVE));
-  uint64_t ended = ProcessUptimeMs(server.process);
+  uint64_t ended = ProcessUptimeMs(server.process.get());
   Sleep(600);
-  EXPECT_EQ(ProcessUptimeMs(server.process), ended);  // stopped counting at its end
+  EXPECT_EQ(ProcessUptimeMs(server.process.get()), ended);  // stopped counting at its end
   EXPECT_GE(ended, running);
   EXPECT_LT(ended, 10000u);
   EXPECT_EQ(ProcessUptimeMs(nullptr), 0u);

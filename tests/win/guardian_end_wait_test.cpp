@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/Handle_win.h"
+#include "guardian/ServiceIdentity.h"
 #include "support/GuardedServer.h"
 #include "support/ServiceTest.h"
 
@@ -21,22 +23,21 @@ double Ms(const FILETIME& ft) {
 
 // When the system created pid, or 0.
 double CreatedMs(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const zn::KernelHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!h) return 0;
   FILETIME c{}, e{}, k{}, u{};
-  const bool ok = GetProcessTimes(h, &c, &e, &k, &u);
-  CloseHandle(h);
+  const bool ok = GetProcessTimes(h.get(), &c, &e, &k, &u);
   return ok ? Ms(c) : 0;
 }
 
 // Kills pid and returns when it ended, by its own exit time; 0 on failure.
 double KillAndTimeItsEnd(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const zn::KernelHandle h(
+      OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!h) return 0;
   FILETIME c{}, e{}, k{}, u{};
-  const bool ended = TerminateProcess(h, 1) && WaitForSingleObject(h, 5000) == WAIT_OBJECT_0 &&
-                     GetProcessTimes(h, &c, &e, &k, &u);
-  CloseHandle(h);
+  const bool ended = TerminateProcess(h.get(), 1) && WaitForSingleObject(h.get(), 5000) == WAIT_OBJECT_0 &&
+                     GetProcessTimes(h.get(), &c, &e, &k, &u);
   return ended ? Ms(e) : 0;
 }
 
@@ -118,19 +119,18 @@ TEST(GuardianEndWait, StopsDuringTheWaitEndTheServicePromptly) {
     PastItsFirstSecond();
     const DWORD guardian = gt::GuardianPid();
     ASSERT_NE(guardian, 0u);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, guardian);
+    const zn::KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, guardian));
     ASSERT_TRUE(process);
     if (afterAKill) gt::Kill(g.ServerPids().back());
     const DWORD t0 = GetTickCount();
     ASSERT_TRUE(gt::StopGuardian()) << "stop refused, error " << GetLastError() << ", state " << gt::ServiceState();
     const bool stopped = wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 5000);
     stopMs.push_back(GetTickCount() - t0);
-    const bool ended = WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    GetExitCodeProcess(process.get(), &code);
     ASSERT_TRUE(stopped) << "state " << gt::ServiceState() << " after 5 s";
-    EXPECT_EQ(wt::ServiceExitCode("ZNTP"), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(wt::ServiceExitCode(zn::kServiceName), static_cast<DWORD>(NO_ERROR));
     ASSERT_TRUE(ended) << "the guardian process stays";
     EXPECT_EQ(code, 0u) << "the guardian process did not end cleanly";
     EXPECT_LE(g.ServerPids().size(), launches + 1);

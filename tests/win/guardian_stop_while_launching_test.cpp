@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/Handle_win.h"
+#include "guardian/ServiceIdentity.h"
 #include "support/GuardianTest.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
@@ -62,7 +64,7 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
     }
     const DWORD guardian = gt::GuardianPid();
     ASSERT_NE(guardian, 0u);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, guardian);
+    const zn::KernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, guardian));
     ASSERT_TRUE(process);
     const ULONGLONG t0 = Ms();
     ASSERT_TRUE(gt::StopGuardian()) << "stop refused, error " << GetLastError() << ", state " << gt::ServiceState();
@@ -70,11 +72,10 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
     const DWORD took = static_cast<DWORD>(Ms() - t0);
     ASSERT_TRUE(stopped) << "state " << gt::ServiceState() << " after 5 s";
     stopMs.push_back(took);
-    EXPECT_EQ(wt::ServiceExitCode("ZNTP"), static_cast<DWORD>(NO_ERROR));
-    const bool ended = WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+    EXPECT_EQ(wt::ServiceExitCode(zn::kServiceName), static_cast<DWORD>(NO_ERROR));
+    const bool ended = WaitForSingleObject(process.get(), 5000) == WAIT_OBJECT_0;
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    GetExitCodeProcess(process.get(), &code);
     ASSERT_TRUE(ended) << "the guardian process stays";
     EXPECT_EQ(code, 0u) << "the guardian process did not end cleanly";
 

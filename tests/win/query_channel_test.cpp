@@ -39,7 +39,7 @@ struct QueryChannelTest : ::testing::Test {
   // until the answers to the early requests have all come in.
   void StartServer() {
     server = wt::Start("\"" + dir + "HLDS.EXE\" -game cstrike -port " + std::to_string(kPort), dir);
-    ASSERT_NE(server.process, nullptr);
+    ASSERT_TRUE(server.process);
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
       ASSERT_TRUE(channel.Send(kPort, BuildInfoRequest()));

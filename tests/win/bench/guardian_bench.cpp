@@ -182,11 +182,11 @@ void TickCost() {
   uint32_t code = 0;
   const std::vector<double> core = TimeEach(kTicks, [&] {
     GuardianRead(read, file, defaults);
-    WinProcessApi::Instance().ExitCode(server.process, code);
+    WinProcessApi::Instance().ExitCode(server.process.get(), code);
   });
 
   TickBench guardian(file, defaults);
-  ServerProcess.hProcess = server.process;
+  ServerProcess.hProcess = server.process.get();
   const std::vector<double> whole = TimeEach(kTicks, [&] { guardian.Tick(); });
   ServerProcess = {};  // the handle belongs to server, which closes it
   const bool quiet = gt::Launches(dir).size() == 1 && server.Wait(0) == STILL_ACTIVE;

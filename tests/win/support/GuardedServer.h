@@ -61,8 +61,12 @@ class GuardedServer {
   uint16_t Port() const { return port_; }
 
   // Registers and starts the service silently, as "/Install" does, and
-  // waits until it runs.
-  bool Install() { return installed_ = gt::InstallGuardian(exe_); }
+  // waits until it runs. Removed at the end also when it never ran: the
+  // registration may be there all the same.
+  bool Install() {
+    installed_ = true;
+    return gt::InstallGuardian(exe_);
+  }
 
   // Process ids of every server launched so far, in launch order.
   std::vector<DWORD> ServerPids() const {

@@ -111,7 +111,13 @@ void KillAll(const std::string& folder) {
 GuardianFolder::GuardianFolder(const std::string& name, bool withServer)
     : dir(wt::MakeFolder(name)), exe(wt::InstallProgram(dir, withServer)) {}
 
+bool GuardianFolder::Install(const std::string& program) {
+  installed_.push_back(program);
+  return InstallGuardian(program);
+}
+
 GuardianFolder::~GuardianFolder() {
+  for (auto it = installed_.rbegin(); it != installed_.rend(); ++it) UninstallGuardian(*it);
   if (ServiceState() != 0) UninstallGuardian(exe);
   KillAll(dir);
 }

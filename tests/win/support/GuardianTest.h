@@ -61,8 +61,17 @@ struct GuardianFolder {
   GuardianFolder(const GuardianFolder&) = delete;
   GuardianFolder& operator=(const GuardianFolder&) = delete;
 
+  // InstallGuardian for another program file, a renamed copy of the program
+  // say. A removal only ever removes the service registered for the very
+  // file it runs from, so the folder's end removes each of these by its own
+  // file, whether or not the install got as far as a running service.
+  bool Install(const std::string& program);
+
   const std::string dir;
   const std::string exe;
+
+ private:
+  std::vector<std::string> installed_;
 };
 
 // Visible top-level windows of pid.

@@ -116,14 +116,14 @@ SilentRun RunWatched(const std::string& commandLine, DWORD timeoutMs) {
   for (;;) {
     for (HWND w : WindowsOf(p.pid))
       if (IsWindowVisible(w)) run.showedWindow = true;
-    if (WaitForSingleObject(p.process, 20) == WAIT_OBJECT_0) break;
+    if (WaitForSingleObject(p.process.get(), 20) == WAIT_OBJECT_0) break;
     if (GetTickCount() - start >= timeoutMs) {
       p.Kill();
       run.exitCode = STILL_ACTIVE;
       return run;
     }
   }
-  GetExitCodeProcess(p.process, &run.exitCode);
+  GetExitCodeProcess(p.process.get(), &run.exitCode);
   return run;
 }
 

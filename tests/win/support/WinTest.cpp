@@ -74,18 +74,14 @@ bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 
 DWORD Process::Wait(DWORD timeoutMs) {
   if (!process) return 0;
-  if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
   DWORD code = 0;
-  GetExitCodeProcess(process, &code);
+  GetExitCodeProcess(process.get(), &code);
   return code;
 }
 
 void Process::Kill() {
-  if (process) TerminateProcess(process, 1);
-}
-
-Process::~Process() {
-  if (process) CloseHandle(process);
+  if (process) TerminateProcess(process.get(), 1);
 }
 
 Process Start(const std::string& commandLine, const std::string& folder) {
@@ -96,8 +92,8 @@ Process Start(const std::string& commandLine, const std::string& folder) {
   Process p;
   if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-    CloseHandle(pi.hThread);
-    p.process = pi.hProcess;
+    zn::KernelHandle thread(pi.hThread);
+    p.process.reset(pi.hProcess);
     p.pid = pi.dwProcessId;
   }
   return p;

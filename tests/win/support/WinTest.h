@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Handle_win.h"
+
 namespace wt {
 
 // Folder of the running test program (the build's bin folder, with Zenthrop.exe
@@ -22,28 +24,13 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
-// Owns the process handle. Move-only: a copy would close the handle twice
-// (and leave the assigned-to copy with a closed one).
+// A started program; owns its process handle, so it is move-only.
 struct Process {
-  HANDLE process = nullptr;
+  zn::KernelHandle process;
   DWORD pid = 0;
-  Process() = default;
-  Process(Process&& o) noexcept : process(o.process), pid(o.pid) { o.process = nullptr; }
-  Process& operator=(Process&& o) noexcept {
-    if (this != &o) {
-      if (process) CloseHandle(process);
-      process = o.process;
-      pid = o.pid;
-      o.process = nullptr;
-    }
-    return *this;
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
   // Waits up to timeout; returns the exit code, or STILL_ACTIVE on timeout.
   DWORD Wait(DWORD timeoutMs);
   void Kill();
-  ~Process();
 };
 
 // Starts commandLine (used as given, first token the program) in folder.

@@ -29,21 +29,22 @@ HWND FindById(HWND root, int id) {
 // Memory in another process, for messages whose pointers the platform does
 // not carry across.
 struct RemoteBuffer {
-  HANDLE process = nullptr;
+  zn::KernelHandle process;
   void* address = nullptr;
-  RemoteBuffer(DWORD pid, size_t size) {
-    process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process) address = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  RemoteBuffer(DWORD pid, size_t size)
+      : process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid)) {
+    if (process) address = VirtualAllocEx(process.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   }
   ~RemoteBuffer() {
-    if (address) VirtualFreeEx(process, address, 0, MEM_RELEASE);
-    if (process) CloseHandle(process);
+    if (address) VirtualFreeEx(process.get(), address, 0, MEM_RELEASE);
   }
+  RemoteBuffer(const RemoteBuffer&) = delete;
+  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
   void Write(const void* data, size_t n, size_t offset = 0) const {
-    WriteProcessMemory(process, static_cast<char*>(address) + offset, data, n, nullptr);
+    WriteProcessMemory(process.get(), static_cast<char*>(address) + offset, data, n, nullptr);
   }
   void Read(void* data, size_t n, size_t offset = 0) const {
-    ReadProcessMemory(process, static_cast<char*>(address) + offset, data, n, nullptr);
+    ReadProcessMemory(process.get(), static_cast<char*>(address) + offset, data, n, nullptr);
   }
   LPARAM At(size_t offset = 0) const { return reinterpret_cast<LPARAM>(static_cast<char*>(address) + offset); }
 };
