@@ -10,9 +10,9 @@ namespace zn {
 // own resolution. At 96 DPI every figure is the designed one.
 inline constexpr int kDesignDpi = 96;
 
-// pixels * dpi / 96, rounded to the nearest pixel, halves away from zero:
-// MulDiv's rounding, which the Win32 side would reach for otherwise. At 144
-// DPI an odd figure n becomes (3n + 1) / 2, so 23 is 35.
+// pixels * dpi / 96, rounded to the nearest pixel, halves away from zero
+// (as MulDiv rounds). At 144 DPI an odd figure n becomes (3n + 1) / 2, so
+// 23 is 35.
 constexpr int ScaledPixels(int pixels, int dpi) {
   const long long product = static_cast<long long>(pixels) * dpi;
   const long long half = kDesignDpi / 2;
@@ -36,7 +36,7 @@ int ScaledFontHeight(int dpi);
 // The 16-pixel glyphs' side and the gap between a glyph and its caption.
 inline constexpr int kGlyphSize = 16;
 inline constexpr int kGlyphSpacing = 4;
-// A picture grown (or shrunk) to side x side by its nearest pixel, so its
+// A picture grown (or shrunk) to width x height by its nearest pixel, so its
 // edges stay hard and no colour appears that the pixel art does not hold.
 Picture ScaledPicture(const Picture& picture, int width, int height);
 

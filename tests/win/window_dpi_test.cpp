@@ -87,6 +87,47 @@ TEST(WindowDpi, EveryFigureOneAndAHalfTimesTheDesign) {
   EXPECT_EQ(w.Close(), 0u);
 }
 
+void ExpectLaidOutFor(const Window& w, int dpi) {
+  RECT client;
+  GetClientRect(w.form, &client);
+  EXPECT_EQ(client.right, ScaledClient(dpi).width) << dpi;
+  EXPECT_EQ(client.bottom, ScaledClient(dpi).height) << dpi;
+  for (const ControlSpec& c : Controls()) {
+    RECT r = RectInParent(w.Control(c.id));
+    EXPECT_EQ((Box{r.left, r.top, r.right - r.left, r.bottom - r.top}), ScaledBox(c, dpi)) << c.name << " at " << dpi;
+  }
+}
+
+TEST(WindowDpi, MovedToAMonitorOfAnotherScaleItLaysItselfOutAgain) {
+  Window w("win_dpi_changed");
+  ASSERT_TRUE(w.form);
+  RECT frame;
+  GetWindowRect(w.form, &frame);
+  // To a 100 % monitor: the designed figures, exactly; then to a 200 % one,
+  // and back to where it started. The platform's suggested frame is only a
+  // starting point: the client area is made to fit whatever it says.
+  for (int dpi : {96, 192, kDpi}) {
+    const Box size = ScaledClient(dpi);
+    const RECT suggested{frame.left, frame.top, frame.left + size.width + 6, frame.top + size.height + 30};
+    ASSERT_TRUE(w.SendDpiChanged(dpi, suggested)) << dpi;
+    ExpectLaidOutFor(w, dpi);
+    // The glyphs were made again at the new size.
+    const int side = ScaledPixels(kGlyphSize, dpi);
+    EXPECT_TRUE(wt::WaitFor(
+        [&] {
+          return PixelsOfColour(w.Control(ControlId::BBInstall), RGB(0, 0, 255)) ==
+                 PixelsOfColour(ScaledPicture(Decode(kComputerGlyph), side, side), kBlue);
+        },
+        3000))
+        << dpi;
+    RECT now;
+    GetWindowRect(w.form, &now);
+    EXPECT_EQ(now.left, frame.left) << dpi;
+    EXPECT_EQ(now.top, frame.top) << dpi;
+  }
+  EXPECT_EQ(w.Close(), 0u);
+}
+
 TEST(WindowDpi, TheFontIsEighteenPixelsHigh) {
   Window w("win_dpi144_font");
   ASSERT_TRUE(w.form);
