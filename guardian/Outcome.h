@@ -37,12 +37,12 @@ struct Outcome {
   int32_t retry = 0;            // LaunchRetried: 1-based
   int32_t retryCount = 0;       // LaunchRetried: retries allowed
   int32_t attempts = 0;         // GaveUp
-  std::string commandLine;          // Launched
-  std::vector<uint32_t> othersLeft;  // TakenOver: further servers from the same file, oldest first
+  std::string commandLine = {};        // Launched
+  std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line); empty for the kinds above.
-  std::string caption;
-  std::string text;
+  std::string caption = {};
+  std::string text = {};
 };
 
 }  // namespace zn
