@@ -81,7 +81,7 @@ bool TGuardian::TakeOverRunning() {
   return true;
 }
 
-bool TGuardian::Terminate(const Outcome& why) {
+bool TGuardian::EndServer(const Outcome& why) {
   if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
   Tell(why);
   return true;
@@ -91,7 +91,7 @@ void TGuardian::SwitchOffRunning() {
   // Held, not only terminated, so the ticks that follow find it ended and
   // switched off and do not go after the others one by one.
   std::vector<uint32_t> othersLeft;
-  if (HoldRunning(othersLeft)) Terminate({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
+  if (HoldRunning(othersLeft)) EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
 
 void TGuardian::LaunchServer() {
@@ -190,7 +190,7 @@ void TGuardian::LookForAnEnd(const WatchedServer& server) {
     // Ended as a switched-off server is; launched again as any ended server
     // is, by the tick its end brings forward. The first to ask is the one:
     // the others are not asked once the server is on its way out.
-    if (Terminate(*asked)) watch->Terminated(*asked);
+    if (EndServer(*asked)) watch->Terminated(*asked);
     return;
   }
 }
@@ -217,7 +217,7 @@ void TGuardian::Tick() {
     }
   } else if (!server.switchedOn) {
     // Running, or nothing launched yet (then the call has nothing to end).
-    Terminate({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
+    EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
   } else if (!ServerProcess.hProcess && !server.stopping) {
     // Switched on while nothing has been launched in this run: the body
     // started switched off, and the help promises that switching on starts

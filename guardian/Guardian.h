@@ -39,10 +39,9 @@ class TGuardian {
   // what the wiring adds hears anything.
   void AddSink(IOutcomeSink& sink) { sinks_.push_back(&sink); }
 
-  // The settings of the last read (the body's or a tick's): what the launch
-  // and an early end go by.
+  // Reads the settings through the host: the launch and an early end go by
+  // the last read (the body's or a tick's).
   void ReadSettings() { settings_ = &host_.Settings(); }
-  const sServerCFG& Settings() const { return *settings_; }
   // Retries made by the current launch.
   int32_t RetryCounter() const { return retryCounter_; }
 
@@ -85,7 +84,7 @@ class TGuardian {
   // The first watch to ask ends the running server; none asks, nothing.
   void LookForAnEnd(const WatchedServer& server);
   // Ends the running server, and tells why when it did end.
-  bool Terminate(const Outcome& why);
+  bool EndServer(const Outcome& why);
   void Tell(const Outcome& outcome);
   // A server is now held (launched or taken over): every watch starts over.
   void Started();

@@ -28,10 +28,9 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
       SettingsFile(WinProfile::Instance(), settingsFile),
       ReplyWatch(QueryChannel, TickClock),
       Restarts(LocalNow, TickClock),
-      defaults_(defaults),
       removeOwnService_(std::move(removeOwnService)),
       fileChanges_(settingsFile),
-      reread_(fileChanges_, TickClock) {
+      liveSettings_(SettingsFile, defaults, fileChanges_, TickClock) {
   // The watches, in the order they are asked: a hung server's end goes
   // before a scheduled one.
   Restarts.AskThrough(ReplyWatch);
@@ -44,11 +43,6 @@ void TZNTP::ServiceExecute() { Execute(); }
 void TZNTP::Timer1Timer() { Tick(); }
 
 IProcessApi& TZNTP::Processes() { return WinProcessApi::Instance(); }
-
-const sServerCFG& TZNTP::Settings() {
-  if (reread_.Due()) GuardianRead(read_, SettingsFile, defaults_);
-  return read_;
-}
 
 uint64_t TZNTP::NowMs() { return TickClock(); }
 

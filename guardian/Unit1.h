@@ -6,6 +6,8 @@
 #include "framework/ServiceApp_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
+#include "guardian/HangCheck.h"
+#include "guardian/ScheduledRestart.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
@@ -41,7 +43,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
  private:
   // The host.
   IProcessApi& Processes() override;
-  const sServerCFG& Settings() override;
+  const sServerCFG& Settings() override { return liveSettings_.Get(); }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }
   bool ServiceThreadAlive() override { return ServiceThreadExists(); }
@@ -54,11 +56,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   HANDLE MainObject() override { return static_cast<HANDLE>(ServerEndToAwait()); }
   void MainObjectSignalled() override { ServerEnded(); }
 
-  const sServerCFG& defaults_;
   std::function<void()> removeOwnService_;
   WinFileChanges fileChanges_;
-  SettingsReread reread_;
-  sServerCFG read_;
+  LiveSettings liveSettings_;
 };
 
 extern TZNTP* ZNTP;

@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
+
+#include "settings/IniFile.h"
+#include "settings/ServerCFG.h"
 
 namespace zn {
 
@@ -55,6 +59,27 @@ class SettingsReread {
   bool read_ = false;
   FileStamp stamp_;
   uint64_t readAt_ = 0;
+};
+
+// The guardian's read of its settings file, done again only when it is due:
+// the record a tick goes by.
+class LiveSettings {
+ public:
+  LiveSettings(TIniFile& file, const sServerCFG& defaults, IFileChanges& changes, SettingsReread::Clock clock)
+      : file_(file), defaults_(defaults), reread_(changes, std::move(clock)) {}
+
+  // The same record every call, read again first when the file may have
+  // changed.
+  const sServerCFG& Get() {
+    if (reread_.Due()) GuardianRead(read_, file_, defaults_);
+    return read_;
+  }
+
+ private:
+  TIniFile& file_;
+  const sServerCFG& defaults_;
+  SettingsReread reread_;
+  sServerCFG read_;
 };
 
 }  // namespace zn
