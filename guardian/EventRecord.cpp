@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <utility>
 
+#include "guardian/ExitCodeWords.h"
 #include "guardian/RestartSchedule.h"
 
 namespace zn {
 
 std::string ExitCodeText(uint32_t code) {
   char buf[32];
-  snprintf(buf, sizeof buf, "%lu (0x%08lX)", static_cast<unsigned long>(code), static_cast<unsigned long>(code));
-  return buf;
+  snprintf(buf, sizeof buf, "%lu (0x%08lX", static_cast<unsigned long>(code), static_cast<unsigned long>(code));
+  std::string out = buf;
+  if (const ExitCodeWords* words = WordsForExitCode(code))
+    out = out + ", " + words->english + " / " + words->chinese;
+  return out + ")";
 }
 
 std::string ProcessIdsText(const std::vector<uint32_t>& ids) {
