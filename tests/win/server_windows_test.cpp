@@ -3,38 +3,25 @@
 // message box (a dialog-class window of its own, its main window).
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "guardian/ServerWindows_win.h"
-#include "support/WinTest.h"
+#include "support/ErrorBoxes.h"
 
 using namespace zn;
 
 namespace {
 
-constexpr char kFatal[] = "Fatal error - Dedicated server";
-
-// A message box of this process on a thread of its own, closed at the end.
-struct OwnBox {
-  std::thread thread;
-  explicit OwnBox(const char* caption, const char* text)
-      : thread([=] { MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR); }) {}
-  ~OwnBox() {
-    if (HWND box = wt::WaitForMessageBox(GetCurrentProcessId(), kFatal, 5000)) wt::CloseMessageBox(box);
-    thread.join();
-  }
-};
+using wt::kFatalCaption;
 
 TEST(ServerWindows, ARealMessageBoxIsListedWithItsCaptionAndText) {
-  OwnBox box(kFatal, "Could not load library client\r\nsecond line 中文");
-  ASSERT_NE(wt::WaitForMessageBox(GetCurrentProcessId(), kFatal, 5000), nullptr);
+  wt::OwnBox box(kFatalCaption, "Could not load library client\r\nsecond line 中文");
+  ASSERT_NE(wt::WaitForMessageBox(GetCurrentProcessId(), kFatalCaption, 5000), nullptr);
   WinServerWindows windows;
   const std::vector<TopWindow> found = windows.Of(GetCurrentProcessId());
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].pid, GetCurrentProcessId());
   EXPECT_EQ(found[0].className, kDialogClass);
   EXPECT_TRUE(found[0].hasBoxText);
-  EXPECT_EQ(found[0].caption, kFatal);
+  EXPECT_EQ(found[0].caption, kFatalCaption);
   EXPECT_EQ(found[0].text, "Could not load library client\r\nsecond line 中文");
   // Another process's list holds none of this one's windows.
   EXPECT_TRUE(windows.Of(GetCurrentProcessId() + 4).empty());
@@ -47,7 +34,8 @@ TEST(ServerWindows, TheStandInsFatalBoxAndNothingElseOfIt) {
   const std::string dir = wt::MakeFolder("server_windows");
   wt::InstallProgram(dir);
   wt::WriteFile(dir + "WINDOW.TXT", "only a window");
-  wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\" -port 0", dir);
+  wt::StandInByHand byHand(dir);
+  wt::Process& server = byHand.p;
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(dir + "BOX.LOG").find("|shown=window|") != std::string::npos; },
                           10000));
   WinServerWindows windows;
@@ -58,7 +46,7 @@ TEST(ServerWindows, TheStandInsFatalBoxAndNothingElseOfIt) {
   wt::WriteFile(dir + "FATAL.TXT", "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");
   ASSERT_TRUE(wt::WaitFor([&] { return windows.Of(server.pid).size() == 1; }, 5000));
   const TopWindow box = windows.Of(server.pid)[0];
-  EXPECT_EQ(box.caption, kFatal);
+  EXPECT_EQ(box.caption, kFatalCaption);
   EXPECT_EQ(box.text, "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");
   // Closed by somebody: the server ends with -1, as the real one does.
   wt::CloseMessageBox(reinterpret_cast<HWND>(box.id));
