@@ -22,8 +22,9 @@ inline constexpr uint16_t kBoxTextId = 0xFFFF;
 
 // One top-level window, as far as the lister read it. It reads no more of a
 // window than it takes to tell a message box of the server's from the rest:
-// the owning process first, the class only for the server's own windows,
-// the text control, caption and text only for its dialogs.
+// the system hands over the dialog-class windows alone, of those the owning
+// process is read, and only of the server's own the text control, caption
+// and text.
 struct TopWindow {
   uint64_t id = 0;   // the window's handle value
   uint32_t pid = 0;  // the process whose thread made it
