@@ -44,4 +44,21 @@ std::optional<ScheduledRestartDue> ScheduledRestart::Decide(int32_t waitMinutes,
   return due;
 }
 
+void ScheduledRestart::Observe(const WatchedServer& server, const sServerCFG& settings) {
+  Observe(settings.Schedule, server.running && server.switchedOn);
+  if (replies_) replies_->AlsoAsk(Pending());
+}
+
+std::optional<Outcome> ScheduledRestart::Look(const WatchedServer& server, const sServerCFG& settings) {
+  if (!Pending()) return std::nullopt;
+  const std::optional<ScheduledRestartDue> due =
+      Decide(settings.Schedule.WaitMinutes, replies_ ? replies_->Answers() : ServerAnswers{});
+  if (!due) return std::nullopt;
+  return Outcome{.kind = Outcome::ScheduledRestart,
+                 .pid = server.pid,
+                 .scheduledMinute = due->scheduledMinute,
+                 .humans = due->humans.value_or(-1),
+                 .waitedMinutes = due->waitedMinutes};
+}
+
 }  // namespace zn
