@@ -35,7 +35,7 @@ std::optional<HeldUpBox> ErrorDialogRule::Look(const std::vector<TopWindow>& win
   }
   // A box not listed this time has gone; one listed again later is new.
   firstSeen_ = std::move(seen);
-  if (!longest || now - longestSince < kHeldUpMs) return std::nullopt;
+  if (!longest || now - longestSince + kLookLatenessMs < kHeldUpMs) return std::nullopt;
   return HeldUpBox{longest->pid, CutBetweenCharacters(longest->caption, kMaxBoxCaptionBytes, isLead),
                    CutBetweenCharacters(longest->text, kMaxBoxTextBytes, isLead)};
 }

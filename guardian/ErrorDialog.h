@@ -74,6 +74,11 @@ std::string CutBetweenCharacters(const std::string& text, size_t maxBytes, LeadB
 class ErrorDialogRule {
  public:
   static constexpr uint64_t kHeldUpMs = 5000;
+  // The looks come once a tick, and a tick runs a little late now and then:
+  // five ticks from a late one can span 4.98 s, and waiting for a sixth
+  // would keep a held-up server down a whole second longer. So a box seen on
+  // looks this much short of kHeldUpMs apart counts as there for it.
+  static constexpr uint64_t kLookLatenessMs = 250;
 
   // One look at the windows listed now, at time now (milliseconds, never
   // going back). The box that has held the server up longest, once one has

@@ -1,11 +1,18 @@
-// When a message box holds the server up: the rule against window lists and
-// a clock of the test's own.
+// When a message box holds the server up: the rule, its watch and the tick
+// against window lists and a clock of the test's own.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
+#include "FakeEventSink.h"
+#include "FakeGuardianHost.h"
+#include "FakeProcesses.h"
+#include "FakeQueryChannel.h"
 #include "guardian/ErrorDialog.h"
+#include "guardian/ErrorDialogWatch.h"
+#include "guardian/EventRecord.h"
+#include "guardian/HangCheck.h"
 
 using namespace zn;
 
@@ -22,65 +29,153 @@ TopWindow Box(uint64_t id, const char* text = "Could not load library", uint32_t
 TopWindow DialogWithoutText(uint64_t id) { return {id, kServer, kDialogClass, false, kFatal, ""}; }
 TopWindow OtherClass(uint64_t id) { return {id, kServer, "Static", true, kFatal, "x"}; }
 
-// One look: the windows listed at a time.
+// The windows as the platform would list them this tick; kServer stands for
+// whichever server the guardian runs now.
+struct FakeServerWindows final : IServerWindows {
+  std::vector<TopWindow> shown;
+  int lists = 0;
+  std::vector<TopWindow> Of(uint32_t pid) override {
+    ++lists;
+    std::vector<TopWindow> out = shown;
+    for (TopWindow& w : out)
+      if (w.pid == kServer) w.pid = pid;
+    return out;
+  }
+  LeadByteRule LeadBytes() override { return Gbk; }
+};
+
+// One tick: the windows shown then, and the key as the file has it.
 struct Look {
   uint64_t atMs;
   std::vector<TopWindow> windows;
+  bool keyOn = true;
 };
 
-struct RuleCase {
+struct TickCase {
   const char* name;
   std::vector<Look> looks;
-  // The look (index) at which the server counts as held up, with what is
-  // told; none when it never does.
-  std::optional<size_t> heldAt;
-  HeldUpBox told = {};
+  // The tick (index) that ends the server, and the one entry it writes; none
+  // when it is never ended.
+  std::optional<size_t> endedAt;
+  uint32_t entryId = EventId::ServerHeldUpByDialog;
+  std::vector<std::string> entry = {};  // "<pid>" stands for the server's id
+  int32_t hangSilenceSeconds = 0;  // the hang check on with this threshold and no grace; 0 off
 };
 
-class ErrorDialogDecision : public ::testing::TestWithParam<RuleCase> {};
+// The whole decision as the service takes it: the real guardian's tick, the
+// hang check before the box watch in the list, the restart record as sink.
+class ErrorDialogOnTheTick : public ::testing::TestWithParam<TickCase> {};
 
-TEST_P(ErrorDialogDecision, HeldUpOnlyByOneBoxThatStays) {
-  const RuleCase& c = GetParam();
-  ErrorDialogRule rule;
+TEST_P(ErrorDialogOnTheTick, OneEndAndOneEntryForAServerHeldUp) {
+  const TickCase& c = GetParam();
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  FakeServerWindows windows;
+  FakeQueryChannel channel;  // nothing ever answers
+  HangCheck hang{channel, [&] { return g.now; }};
+  ErrorDialogWatch watch{windows, [&] { return g.now; }};
+  FakeEventSink sink;
+  EventRecorder rec{sink, [&] { return g.now; }};
+  g.Set(kKeyServerPath, "C:\\srv");
+  g.Set(kKeyHangCheck, c.hangSilenceSeconds ? "1" : "0");
+  g.Set(kKeySilenceSeconds, std::to_string(c.hangSilenceSeconds ? c.hangSilenceSeconds : 60));
+  g.Set(kKeyGraceSeconds, "0");
+  g.AddWatch(hang);
+  g.AddWatch(watch);
+  g.AddSink(rec);
+  g.Execute();
+  g.terminated = false;  // serving on
+  const uint32_t server = ServerProcess.dwProcessId;
+  const uint64_t start = g.now;
+
+  auto endings = [&] {
+    std::vector<EventEntry> out;
+    for (const EventEntry& e : sink.entries)
+      if (e.id == EventId::ServerHeldUpByDialog || e.id == EventId::ServerNotAnswering) out.push_back(e);
+    return out;
+  };
   for (size_t i = 0; i < c.looks.size(); ++i) {
-    const std::optional<HeldUpBox> held = rule.Look(c.looks[i].windows, kServer, 1'000'000 + c.looks[i].atMs, Gbk);
-    if (c.heldAt == i) {
-      ASSERT_TRUE(held) << "look " << i;
-      EXPECT_EQ(*held, c.told);
+    const Look& look = c.looks[i];
+    g.Set(kKeyErrorDialogCheck, look.keyOn ? "1" : "0");
+    windows.shown = look.windows;
+    g.now = start + look.atMs;
+    const int listsBefore = windows.lists;
+    g.Tick();
+    const bool ended = c.endedAt && i >= *c.endedAt;
+    // The key 0 lists nothing at all; 1 lists once a tick, unless the server
+    // is on its way out for an earlier watch.
+    const bool endedByAnother = ended && i == *c.endedAt && c.entryId != EventId::ServerHeldUpByDialog;
+    EXPECT_EQ(windows.lists - listsBefore, look.keyOn && !endedByAnother ? 1 : 0) << "tick " << i;
+    ASSERT_EQ(procs.terminations.size(), ended ? 1u : 0u) << "tick " << i;
+    ASSERT_EQ(endings().size(), ended ? 1u : 0u) << "tick " << i;
+    if (ended && i == *c.endedAt) {
+      EXPECT_EQ(procs.terminations[0].second, 0u);  // as the switch-off ends it
+      std::vector<std::string> strings = c.entry;
+      for (std::string& t : strings)
+        if (t == "<pid>") t = std::to_string(server);
+      EXPECT_EQ(endings()[0], (EventEntry{c.entryId, EventType::Warning, strings}));
+      // Started again as any server that ends, and its box no longer counts.
+      windows.shown.clear();
+      g.now += 1000;
+      g.Tick();
+      EXPECT_EQ(procs.launches(), 2u);
+      EXPECT_EQ(procs.terminations.size(), 1u);
+      EXPECT_EQ(endings().size(), 1u);
       return;
     }
-    ASSERT_FALSE(held) << "look " << i;
   }
-  EXPECT_FALSE(c.heldAt) << "never held up";
+  EXPECT_FALSE(c.endedAt) << "never ended";
 }
 
-const HeldUpBox kToldFatal{kServer, kFatal, "Could not load library"};
+const std::vector<std::string> kFatalEntry{"<pid>", kFatal, "Could not load library"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Rule, ErrorDialogDecision,
+    Decision, ErrorDialogOnTheTick,
     ::testing::Values(
-        RuleCase{"seen_once", {{0, {Box(1)}}}, std::nullopt},
-        RuleCase{"same_box_4999_ms_later", {{0, {Box(1)}}, {4999, {Box(1)}}}, std::nullopt},
-        RuleCase{"same_box_5_s_later", {{0, {Box(1)}}, {1000, {Box(1)}}, {5000, {Box(1)}}}, 2, kToldFatal},
-        // Not looked at in between (a late tick): the first sight still counts.
-        RuleCase{"same_box_5_s_later_without_the_looks_between", {{0, {Box(1)}}, {5000, {Box(1)}}}, 1, kToldFatal},
-        RuleCase{"another_box_5_s_later", {{0, {Box(1)}}, {5000, {Box(2)}}, {9999, {Box(2)}}}, std::nullopt},
-        RuleCase{"another_box_stays_5_s_from_its_own_sight", {{0, {Box(1)}}, {5000, {Box(2)}}, {10000, {Box(2)}}}, 2,
-                 kToldFatal},
+        TickCase{"seen_once", {{0, {Box(1)}}}, std::nullopt},
+        TickCase{"same_box_4749_ms_later", {{0, {Box(1)}}, {4749, {Box(1)}}}, std::nullopt},
+        TickCase{"same_box_5_s_later", {{0, {Box(1)}}, {1000, {Box(1)}}, {5000, {Box(1)}}}, 2,
+                 EventId::ServerHeldUpByDialog, kFatalEntry},
+        // Five ticks from a late one: held up, not a sixth tick later.
+        TickCase{"same_box_five_late_ticks_later", {{0, {Box(1)}}, {4750, {Box(1)}}}, 1,
+                 EventId::ServerHeldUpByDialog, kFatalEntry},
+        TickCase{"another_box_5_s_later", {{0, {Box(1)}}, {5000, {Box(2)}}, {9700, {Box(2)}}}, std::nullopt},
+        TickCase{"another_box_stays_5_s_from_its_own_sight", {{0, {Box(1)}}, {5000, {Box(2)}}, {10000, {Box(2)}}},
+                 2, EventId::ServerHeldUpByDialog, kFatalEntry},
         // Gone within 5 s, then shown again: the new sight starts afresh.
-        RuleCase{"gone_within_5_s",
-                 {{0, {Box(1)}}, {3000, {}}, {5000, {Box(1)}}, {9000, {Box(1)}}, {10000, {Box(1)}}},
-                 4, kToldFatal},
-        RuleCase{"dialog_without_a_text_control", {{0, {DialogWithoutText(1)}}, {6000, {DialogWithoutText(1)}}},
+        TickCase{"gone_within_5_s",
+                 {{0, {Box(1)}}, {3000, {}}, {5000, {Box(1)}}, {9700, {Box(1)}}, {10000, {Box(1)}}}, 4,
+                 EventId::ServerHeldUpByDialog, kFatalEntry},
+        TickCase{"dialog_without_a_text_control", {{0, {DialogWithoutText(1)}}, {6000, {DialogWithoutText(1)}}},
                  std::nullopt},
-        RuleCase{"window_of_another_class", {{0, {OtherClass(1)}}, {6000, {OtherClass(1)}}}, std::nullopt},
-        RuleCase{"box_of_another_process",
+        TickCase{"window_of_another_class", {{0, {OtherClass(1)}}, {6000, {OtherClass(1)}}}, std::nullopt},
+        TickCase{"box_of_another_process",
                  {{0, {Box(1, "x", kServer + 1)}}, {6000, {Box(1, "x", kServer + 1)}}}, std::nullopt},
         // Beside other windows, and with a newer box: the one longest up is told.
-        RuleCase{"the_longest_up_is_told",
+        TickCase{"the_longest_up_is_told",
                  {{0, {OtherClass(7), Box(1, "first")}}, {2000, {Box(2, "second"), Box(1, "first")}},
                   {5000, {Box(2, "second"), DialogWithoutText(3), Box(1, "first")}}},
-                 2, HeldUpBox{kServer, kFatal, "first"}}),
+                 2, EventId::ServerHeldUpByDialog, {"<pid>", kFatal, "first"}},
+        TickCase{"key_off", {{0, {Box(1)}, false}, {5000, {Box(1)}, false}, {10000, {Box(1)}, false}}, std::nullopt},
+        // Set to 1 later, the box counts from the first tick that looks.
+        TickCase{"key_set_on_later",
+                 {{0, {Box(1)}, false}, {5000, {Box(1)}, false}, {6000, {Box(1)}}, {10700, {Box(1)}},
+                  {11000, {Box(1)}}},
+                 4, EventId::ServerHeldUpByDialog, kFatalEntry},
+        // Found hung in the very tick the box's time is up: ended once, as hung
+        // (the earlier watch in the list), and recorded once.
+        TickCase{"hang_check_due_in_the_same_tick",
+                 {{0, {Box(1)}}, {1000, {Box(1)}}, {2000, {Box(1)}}, {3000, {Box(1)}}, {4000, {Box(1)}},
+                  {5000, {Box(1)}}},
+                 5, EventId::ServerNotAnswering, {"<pid>", "5"}, 5},
+        // Found hung first: ended and recorded as hung, the box never.
+        TickCase{"hang_check_due_first",
+                 {{0, {Box(1)}}, {1000, {Box(1)}}, {2000, {Box(1)}}, {3000, {Box(1)}}, {5000, {Box(1)}}}, 3,
+                 EventId::ServerNotAnswering, {"<pid>", "3"}, 3},
+        // The box's time is up first, with the hang check on: ended as held up.
+        TickCase{"box_first_with_the_hang_check_on",
+                 {{0, {Box(1)}}, {1000, {Box(1)}}, {5000, {Box(1)}}, {9000, {Box(1)}}}, 2,
+                 EventId::ServerHeldUpByDialog, kFatalEntry, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorDialogRule, ForgottenOnAskingAfresh) {
