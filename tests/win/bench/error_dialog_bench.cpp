@@ -64,10 +64,12 @@ struct OtherWindows {
   }
 };
 
-void LookCost(int ticks, int others) {
+void LookCost(int ticks, int others, bool ownDialog) {
   const std::string dir = wt::MakeFolder("bench dialog look");
   wt::InstallProgram(dir);
-  wt::WriteFile(dir + "WINDOW.TXT", "not a box");  // a dialog-class window of its own, besides its main one
+  DeleteFileA((dir + "WINDOW.TXT").c_str());
+  // A dialog-class window of its own besides its main one: read further.
+  if (ownDialog) wt::WriteFile(dir + "WINDOW.TXT", "not a box");
   wt::StandInByHand server(dir);
   Sleep(1500);
   const OtherWindows crowd(others);
@@ -86,8 +88,9 @@ void LookCost(int ticks, int others) {
     found += boxes.size();
     us.push_back(1e3 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart));
   }
-  const std::string what = Format("tick's added cost, no box; the server's %zu windows, %d of another's (ms)",
-                                  wt::WindowsOf(server.p.pid).size(), others);
+  const std::string what =
+      Format("tick's added cost, no box; the server's %zu windows%s, %d of another's (ms)",
+             wt::WindowsOf(server.p.pid).size(), ownDialog ? " (one a dialog)" : "", others);
   Row(what.c_str(), Summarise(us), "ms", found ? "a box was found" : "goal: at most 0.2 under Wine");
 }
 
@@ -96,8 +99,9 @@ void LookCost(int ticks, int others) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 5;
   const int ticks = argc > 2 ? atoi(argv[2]) : 2000;
-  LookCost(ticks, 0);
-  LookCost(ticks, 50);
+  LookCost(ticks, 0, false);
+  LookCost(ticks, 0, true);
+  LookCost(ticks, 50, true);
   HeldUpToRestart(rounds);
   return 0;
 }
