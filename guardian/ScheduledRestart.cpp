@@ -9,8 +9,8 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
     : localClock_(std::move(localClock)), clock_(std::move(clock)) {}
 
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
-  // Parsed again each tick, as every key is read again: a hand edit counts
-  // from the next tick on.
+  // Parsed again each tick from the tick's settings: a hand edit counts from
+  // the first tick that sees it.
   const std::optional<int> due = schedule_.Due(localClock_(), ParseRestartTimes(s.RestartTimes));
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is

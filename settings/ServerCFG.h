@@ -10,8 +10,9 @@ namespace zn {
 
 // The reads and writes of the settings file, each a walk over kSettingKeys.
 
-// The record holds 8 bits. Wrapping would turn a stored 300 into 44 and -1
-// into 255 (one attempt becoming 256), so out-of-range counts saturate.
+// The window's view of the retry count holds 8 bits (0 to 255). Wrapping
+// would turn a stored 300 into 44 and -1 into 255 (one attempt becoming
+// 256), so out-of-range counts saturate.
 uint8_t RetryCountToRecord(int32_t value);
 
 // The window's load: fills the written keys' fields from the file, the
