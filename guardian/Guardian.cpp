@@ -17,6 +17,7 @@ void TGuardian::ReadFrom(TIniFile& file, const sServerCFG& defaults) {
   HideWindow = s.HideWindow ? 1 : 0;
   Hang = ReadHangSettings(file, ServerParams);
   Schedule = ReadScheduleSettings(file);
+  Status = ReadStatusSettings(file);
 }
 
 TProcessInformation ServerProcess;

@@ -44,6 +44,8 @@ class TGuardian {
   HangSettings Hang;
   // Scheduled restarts, likewise; no times unless the file names some.
   ScheduleSettings Schedule;
+  // The status endpoint's keys, likewise; no port unless the file names one.
+  StatusSettings Status;
 
   // The check that asks a running server whether it still answers. Without
   // one (the default) the tick only watches the exit code.

@@ -167,4 +167,11 @@ ScheduleSettings ReadScheduleSettings(TIniFile& f) {
   return s;
 }
 
+StatusSettings ReadStatusSettings(TIniFile& f) {
+  StatusSettings s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.status)) Put(s, k.status, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s;
+}
+
 }  // namespace zn

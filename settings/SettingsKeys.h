@@ -23,6 +23,8 @@ inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
 inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
 inline constexpr char kKeyRestartTimes[] = "定时重启";
 inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
+inline constexpr char kKeyStatusPort[] = "状态端口";
+inline constexpr char kKeyStatusAddress[] = "状态地址";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -36,6 +38,9 @@ inline constexpr int32_t kMinSilenceSeconds = 3;
 inline constexpr int32_t kMaxSeconds = 86400;
 inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
 inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
+// The figures are for this host alone unless the operator names another
+// address to listen on.
+inline constexpr char kDefaultStatusAddress[] = "127.0.0.1";
 
 // The window's settings record: one per process.
 struct sServerCFG {
@@ -85,6 +90,14 @@ struct ScheduleSettings {
   bool operator==(const ScheduleSettings&) const = default;
 };
 
+// The figures' own HTTP endpoint, read by the guardian every tick; no
+// listening socket unless the file names a port.
+struct StatusSettings {
+  int32_t Port = 0;  // 0: off
+  std::string Address = kDefaultStatusAddress;
+  bool operator==(const StatusSettings&) const = default;
+};
+
 // --- The keys of section "服务器设置", one row each ------------------------
 
 enum class KeyKind {
@@ -127,6 +140,7 @@ struct SettingKey {
   FieldIn<GuardianSettings, std::string, bool, int32_t> guardian = {};
   FieldIn<HangSettings, bool, int32_t> hang = {};
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
+  FieldIn<StatusSettings, std::string, int32_t> status = {};
 };
 
 // Every key, in the order the reads and writes walk them.
@@ -158,6 +172,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyRestartTimes, .kind = KeyKind::Text, .text = "", .schedule = &ScheduleSettings::RestartTimes},
     {.key = kKeyEmptyWaitMinutes, .kind = KeyKind::Number, .number = kDefaultEmptyWaitMinutes, .lo = 0,
      .hi = kMaxEmptyWaitMinutes, .schedule = &ScheduleSettings::WaitMinutes},
+    // And the status endpoint's.
+    {.key = kKeyStatusPort, .kind = KeyKind::Number, .number = 0, .lo = 0, .hi = 65535,
+     .status = &StatusSettings::Port},
+    {.key = kKeyStatusAddress, .kind = KeyKind::Text, .text = kDefaultStatusAddress,
+     .status = &StatusSettings::Address},
 };
 
 // A written key is one the window holds and Apply takes from its fields; a
