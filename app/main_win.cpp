@@ -8,6 +8,7 @@
 #include "guardian/Unit1.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
+#include "status/StatusCommand_win.h"
 #include "window/Main.h"
 
 using namespace zn;
@@ -16,6 +17,10 @@ using namespace zn;
 // the registration the guardian removes itself with.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
+    // A report needs no window: it is gathered, written and done. A program
+    // started without a console shows it in a message box.
+    const std::vector<std::string> params = ParamsOf(GetCommandLineA());
+    if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     fMain = new TfMain();
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
