@@ -480,7 +480,7 @@ TEST(InstanceClash, SameStatusPortIsRefused) {
   Disk disk;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServices scm = Manager(Held(1, 1));
+    FakeServiceManager scm = Manager(Held(1, 1));
     Settings s;
     s.Set(1, kKeyServerParams, "-port 27016");
     if (c.theirs) s.Set(1, kKeyStatusPort, c.theirs);
