@@ -43,6 +43,12 @@ void Figures::HangCheckOn(bool on) {
   s_.hangCheck = on;
 }
 
+void Figures::NotRunning() {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.running = false;
+  info_.reset();
+}
+
 void Figures::Heard(const ServerInfo& info) {
   std::lock_guard<std::mutex> hold(lock_);
   // A reply that comes in after the server's end is the old server's.

@@ -60,6 +60,8 @@ class Figures {
   // A launch attempt failed; giving up ends all hope of a server.
   void LaunchFailed(bool gaveUp);
   void HangCheckOn(bool on);
+  // The tick found no server running, whatever it was told before.
+  void NotRunning();
   // An info reply from the server.
   void Heard(const ServerInfo& info);
 
