@@ -5,16 +5,19 @@
 
 #include "app/Dispatch.h"
 #include "framework/Application.h"
+#include "framework/PipeChannel_win.h"
+#include "guardian/EventLog_win.h"
 #include "guardian/Unit1.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
+#include "status/GuardianStatus_win.h"
 #include "status/StatusCommand_win.h"
 #include "window/Main.h"
 
 using namespace zn;
 
-// The one place where the parts meet: the window, the guardian service and
-// the registration the guardian removes itself with.
+// The one place where the parts meet: the window, the guardian service, the
+// registration the guardian removes itself with and the guardian's sinks.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     // A report needs no window: it is gathered, written and done. A program
@@ -37,6 +40,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // every other mode finds it: nothing on the command line says so.
       std::string name = GuardianServiceName(fMain->ScmHandle.get());
       ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
+      // Who is told what happened, in this order: the restart record, under
+      // the instance's own source. A further listener is one more line here.
+      ZNTP->AddSink(GuardianEvents(name));
+      // The figures: told as a sink, and shown every tick as a watch that
+      // never asks for an end (last, so it sees what the others decided).
+      auto* status = new GuardianStatus(name);
+      ZNTP->AddSink(status->Sink());
+      ZNTP->AddWatch(status->Sink());
+      // The local channel, one per instance, with the verbs of whoever serves
+      // one. Refused (another process holds the name): the guardian guards on.
+      static ChannelVerbs verbs;
+      status->Serve(verbs);
+      static PipeChannelServer channel;
+      channel.Start(ChannelPipeName(name), verbs);
       ZNTP->Run();
     }
   } catch (const std::exception& e) {

@@ -18,15 +18,21 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
   // and the server's query port. Called on the tick's thread; must not wait.
   using Configure = std::function<void(const StatusSettings&, int32_t queryPort)>;
 
-  FiguresSink(Figures& figures, Configure configure) : figures_(figures), configure_(std::move(configure)) {}
+  // `ending` is told when the guardian's body ends (the endpoint goes).
+  FiguresSink(Figures& figures, Configure configure, std::function<void()> ending = {})
+      : figures_(figures), configure_(std::move(configure)), ending_(std::move(ending)) {}
 
   void Told(const Outcome& outcome) override;
+  void Ending() override {
+    if (ending_) ending_();
+  }
   void Observe(const WatchedServer& server, const sServerCFG& settings) override;
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:
   Figures& figures_;
   Configure configure_;
+  std::function<void()> ending_;
 };
 
 }  // namespace zn

@@ -254,12 +254,8 @@ void TfMain::FormShow() {
 
 void TfMain::bSaveClick() {
   StoreSettings(Settings, SettingsFile,
-                {.ServerPath = Text(CSSPath),
-                 .ServerParams = Text(CSSParam),
-                 .AutoRetry = Checked(AutoRetray),
-                 .RetryCountText = Text(RetrayCount),
-                 .StartServer = Checked(StartServer),
-                 .HideWindow = Checked(HideServerWindow)});
+                FormEntry(Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
+                          Checked(StartServer), Checked(HideServerWindow)));
 }
 
 int TfMain::ShowModal() {
