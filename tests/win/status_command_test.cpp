@@ -61,6 +61,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The server folder as the settings name it: the folder without its last separator.
+std::string Folder(const wt::GuardedServer& s) { return s.Dir().substr(0, s.Dir().size() - 1); }
+
 // Where the JSON goes for the parser that checks it after this program:
 // Wine's drive Z: is the Linux root.
 std::string JsonOutPath() {
@@ -100,15 +103,15 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   EXPECT_EQ(text.code, 1u) << text.out;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 3u) << text.out;
-  EXPECT_EQ(lines[0].rfind("ZNTP  运行中  " + one.Dir() + "  | 服务器运行中 (进程 " +
+  EXPECT_EQ(lines[0].rfind("ZNTP  运行中  " + Folder(one) + "  | 服务器运行中 (进程 " +
                                std::to_string(one.ServerPids().back()) + "，已运行 ",
                            0),
             0u)
       << lines[0];
   EXPECT_NE(lines[0].find("| 玩家 0/12，机器人 0，地图 de_dust2  | 重启 0 次"), std::string::npos) << lines[0];
   // Stopped: the guardian cannot say; its server still answers its query.
-  EXPECT_EQ(lines[1], "ZNTP2  已停止  " + two.Dir() + "  | 服务器运行中  | 玩家 0/12，机器人 0，地图 de_dust2  | 守护者数据不可用");
-  EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + three.Dir() + "  | 服务器未运行  | 查询无应答  | 重启 1 次，最近一次: 关闭 ", 0), 0u)
+  EXPECT_EQ(lines[1], "ZNTP2  已停止  " + Folder(two) + "  | 服务器运行中  | 玩家 0/12，机器人 0，地图 de_dust2  | 守护者数据不可用");
+  EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + Folder(three) + "  | 服务器未运行  | 查询无应答  | 重启 1 次，最近一次: 关闭 ", 0), 0u)
       << lines[2];
 
   Captured json = RunCaptured(Quoted(com) + " /Status json");
