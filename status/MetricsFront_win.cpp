@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/Handle_win.h"
@@ -89,18 +90,35 @@ MetricsFront::MetricsFront(std::string instanceName, Figures& figures, std::func
     : instanceName_(std::move(instanceName)), figures_(figures), record_(std::move(record)) {}
 
 void MetricsFront::Configure(const StatusSettings& settings, int32_t queryPort) {
+  bool changed = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
+    changed = !(wanted_ == settings) || queryPort_ != queryPort;
     wanted_ = settings;
     queryPort_ = queryPort;
   }
+  if (changed) Wake();
   // A thread only once a port has been named: with the keys absent the
   // guardian has neither a thread nor a socket more than before.
   if (settings.Port != 0 && !thread_.joinable() && !stop_) thread_ = std::thread([this] { Run(); });
 }
 
+void MetricsFront::Wake() {
+  const uint16_t port = wakePort_;
+  if (!port) return;
+  // The thread's WSAStartup holds the library for the process while its
+  // wake socket exists; a datagram that is lost only means a wait runs out.
+  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  if (s) sendto(s.get(), "w", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
 void MetricsFront::Stop() {
   stop_ = true;
+  Wake();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -116,6 +134,15 @@ void MetricsFront::Run() {
     InfoQuery query;
     int32_t asked = 0;
     uint64_t nextQuery = 0;
+    // What wakes the wait below before its time: a datagram from Wake.
+    Socket wake(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int selfLength = sizeof self;
+    if (wake && bind(wake.get(), reinterpret_cast<sockaddr*>(&self), sizeof self) == 0 &&
+        getsockname(wake.get(), reinterpret_cast<sockaddr*>(&self), &selfLength) == 0 && NonBlocking(wake.get()))
+      wakePort_ = ntohs(self.sin_port);
 
     while (!stop_) {
       StatusSettings want;
@@ -165,20 +192,29 @@ void MetricsFront::Run() {
         udp.Close();
       }
 
-      if (!listener) {
-        Sleep(kWakeMs);
-        continue;
-      }
+      // Until the next query is due, a client's time runs out, or something
+      // happens.
+      uint64_t until = now + kWakeMs;
+      if (listener && nextQuery < until) until = nextQuery;
+      for (const Client& c : clients) until = std::min(until, c.since + kClientMs);
+      const long waitMs = until > now ? static_cast<long>(until - now) : 0;
       fd_set readable, writable;
       FD_ZERO(&readable);
       FD_ZERO(&writable);
-      FD_SET(listener.get(), &readable);
+      if (wake) FD_SET(wake.get(), &readable);
+      if (listener) FD_SET(listener.get(), &readable);
       for (Client& c : clients) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
-      timeval wait{0, kWakeMs * 1000};
-      if (select(0, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
-        Sleep(kWakeMs);
+      timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+      if (readable.fd_count == 0 || select(0, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
+        Sleep(static_cast<DWORD>(waitMs));
         continue;
       }
+      if (wake && FD_ISSET(wake.get(), &readable)) {
+        char drained[16];
+        while (recv(wake.get(), drained, sizeof drained, 0) > 0) {
+        }
+      }
+      if (!listener) continue;
 
       if (FD_ISSET(listener.get(), &readable)) {
         Socket s(accept(listener.get(), nullptr, nullptr));
@@ -221,6 +257,7 @@ void MetricsFront::Run() {
       const uint64_t after = Now();
       std::erase_if(clients, [after](const Client& c) { return !c.socket || after - c.since >= kClientMs; });
     }
+    wakePort_ = 0;
   }
   WSACleanup();
 }

@@ -25,8 +25,10 @@ class MetricsFront {
   static constexpr size_t kMaxClients = 8;
   // A client that has not had its answer within this time is dropped.
   static constexpr uint64_t kClientMs = 5000;
-  // How long the thread sleeps at most: how soon a stop or a new setting is seen.
-  static constexpr long kWakeMs = 200;
+  // How long the thread sleeps at most when nothing wakes it. A stop or a
+  // new setting wakes it at once (a datagram to its own loopback socket), so
+  // an idle endpoint costs one wake a second, for the server's info query.
+  static constexpr long kWakeMs = 1000;
   static constexpr uint64_t kQueryEveryMs = 1000;
 
   // `record` writes one entry to the instance's restart record.
@@ -43,6 +45,8 @@ class MetricsFront {
 
  private:
   void Run();
+  // Wakes the thread from its wait; harmless when it is not waiting.
+  void Wake();
 
   const std::string instanceName_;
   Figures& figures_;
@@ -51,6 +55,7 @@ class MetricsFront {
   StatusSettings wanted_;
   int32_t queryPort_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<uint16_t> wakePort_{0};
   std::thread thread_;
 };
 
