@@ -134,6 +134,7 @@ void MetricsFront::Run() {
     InfoQuery query;
     int32_t asked = 0;
     uint64_t nextQuery = 0;
+    uint64_t bindAgainAt = 0;  // a port that could not be had is tried again now and then
     // What wakes the wait below before its time: a datagram from Wake.
     Socket wake(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     sockaddr_in self{};
@@ -152,6 +153,8 @@ void MetricsFront::Run() {
         want = wanted_;
         queryPort = queryPort_;
       }
+      // The program that held the port may have gone: tried again, quietly.
+      if (!listener && bound.Port != 0 && Now() >= bindAgainAt) bound = {0, ""};
       if (!(want == bound)) {
         clients.clear();
         listener.reset();
@@ -165,6 +168,7 @@ void MetricsFront::Run() {
                      {want.Address + ":" + std::to_string(want.Port), ErrorText(error, SystemErrorText(error))}});
           }
           if (listener) failed = {0, ""};
+          bindAgainAt = Now() + kBindAgainMs;
         }
       }
 

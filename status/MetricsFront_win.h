@@ -30,6 +30,7 @@ class MetricsFront {
   // an idle endpoint costs one wake a second, for the server's info query.
   static constexpr long kWakeMs = 1000;
   static constexpr uint64_t kQueryEveryMs = 1000;
+  static constexpr uint64_t kBindAgainMs = 10000;
 
   // `record` writes one entry to the instance's restart record.
   MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record);

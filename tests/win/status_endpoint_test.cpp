@@ -146,7 +146,8 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 5000));
 }
 
-// A port another program holds: recorded once, and the guardian guards on.
+// A port another program holds: recorded once, the guardian guards on, and
+// the endpoint comes up once the port is free.
 TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
   const uint16_t port = wt::FreeTcpPort();
   Socket holder(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
@@ -179,4 +180,6 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
     EXPECT_EQ(e.strings[0], "127.0.0.1:" + std::to_string(port));
   }
   EXPECT_EQ(entries, 1);
+  holder.reset();
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 15000));
 }
