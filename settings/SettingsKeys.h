@@ -25,6 +25,7 @@ inline constexpr char kKeyRestartTimes[] = "定时重启";
 inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
 inline constexpr char kKeyStatusPort[] = "状态端口";
 inline constexpr char kKeyStatusAddress[] = "状态地址";
+inline constexpr char kKeyErrorDialogCheck[] = "错误窗口检测";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -84,6 +85,8 @@ struct sServerCFG {
   HangSettings Hang;
   ScheduleSettings Schedule;
   StatusSettings Status;
+  // A server held up by a message box of its own is ended and started again.
+  bool ErrorDialogCheck = true;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -158,6 +161,9 @@ inline constexpr SettingKey kSettingKeys[] = {
      .status = &StatusSettings::Port},
     {.key = kKeyStatusAddress, .kind = KeyKind::Text, .text = kDefaultStatusAddress,
      .status = &StatusSettings::Address},
+    // And the error-box watch's, the one optional key that is on unless the
+    // file says 0: a held-up server helps nobody.
+    {.key = kKeyErrorDialogCheck, .kind = KeyKind::Flag, .number = 1, .record = &sServerCFG::ErrorDialogCheck},
 };
 
 // A written key is one the window holds; every key has its one place.

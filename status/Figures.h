@@ -17,11 +17,11 @@ namespace zn {
 // one lock, briefly, and nothing here ever waits on anything else.
 
 // Why the guardian's server ended or was replaced, as the series name it.
-enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver };
-inline constexpr std::array<const char*, 5> kRestartReasonNames = {"ended", "hung", "switched_off", "scheduled",
-                                                                   "took_over"};
+enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver, Dialog };
+inline constexpr std::array<const char*, 6> kRestartReasonNames = {"ended",     "hung",      "switched_off",
+                                                                   "scheduled", "took_over", "dialog"};
 inline constexpr size_t kRestartReasons = kRestartReasonNames.size();
-static_assert(static_cast<size_t>(RestartReason::TookOver) + 1 == kRestartReasons);
+static_assert(static_cast<size_t>(RestartReason::Dialog) + 1 == kRestartReasons);
 
 // A server's info reply older than this tells nothing about the server now.
 inline constexpr uint64_t kInfoFreshMs = 3000;

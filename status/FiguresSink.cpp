@@ -22,6 +22,9 @@ void FiguresSink::Told(const Outcome& o) {
     case Outcome::ScheduledRestart:
       figures_.Stopped(RestartReason::Scheduled);
       break;
+    case Outcome::HeldUpByDialog:
+      figures_.Stopped(RestartReason::Dialog);
+      break;
     case Outcome::LaunchRetried:
       figures_.LaunchFailed(false);
       break;

@@ -7,7 +7,7 @@ namespace zn {
 namespace {
 
 // The reasons as the console names them, in the order of kRestartReasonNames.
-constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管"};
+constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口"};
 static_assert(std::size(kReasonText) == kRestartReasons);
 
 // The service states in the order of the platform's values, 1 to 7.

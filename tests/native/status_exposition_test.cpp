@@ -14,6 +14,7 @@
 #include "Utf8.h"
 #include "status/Exposition.h"
 #include "status/Figures.h"
+#include "status/FiguresSink.h"
 
 using namespace zn;
 
@@ -189,4 +190,53 @@ TEST(Exposition, HealthFollowsRunningAndTheHangCheck) {
   f.Heard(Info("s", "m", 0, 0));  // a late reply from the server that ended
   EXPECT_FALSE(f.Now().Healthy());
   EXPECT_FALSE(f.Now().info);
+}
+
+// Every outcome the guardian tells, as the figures count it.
+TEST(FiguresSink, EachOutcomeItsFigure) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  FiguresSink sink(f, nullptr);
+  struct Row {
+    Outcome::Kind kind;
+    bool running;
+    int reason;  // -1: none counted
+    uint64_t failures;
+  };
+  const Row rows[] = {
+      {Outcome::Launched, true, -1, 0},
+      {Outcome::Relaunching, false, static_cast<int>(RestartReason::Ended), 0},
+      {Outcome::LaunchRetried, false, -1, 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::NotAnswering, false, static_cast<int>(RestartReason::Hung), 1},
+      {Outcome::TakenOver, true, static_cast<int>(RestartReason::TookOver), 1},
+      {Outcome::SwitchedOff, false, static_cast<int>(RestartReason::SwitchedOff), 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::ScheduledRestart, false, static_cast<int>(RestartReason::Scheduled), 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::HeldUpByDialog, false, static_cast<int>(RestartReason::Dialog), 1},
+      {Outcome::ServiceStarted, false, -1, 1},
+      {Outcome::GaveUp, false, -1, 2},
+  };
+  std::array<uint64_t, kRestartReasons> counted{};
+  for (const Row& row : rows) {
+    Outcome o;
+    o.kind = row.kind;
+    o.pid = 7;
+    sink.Told(o);
+    if (row.reason >= 0) ++counted[static_cast<size_t>(row.reason)];
+    const FiguresSnapshot s = f.Now();
+    EXPECT_EQ(s.running, row.running) << row.kind;
+    EXPECT_EQ(s.restarts, counted) << row.kind;
+    EXPECT_EQ(s.launchFailures, row.failures) << row.kind;
+    if (row.reason >= 0) {
+      EXPECT_EQ(s.lastReason, static_cast<RestartReason>(row.reason));
+    }
+  }
+  EXPECT_EQ(f.Now().serverStarts, 5u);
+  // The tick's own look: a server found not running is not running, whatever was told.
+  sink.Told({.kind = Outcome::Launched, .pid = 8});
+  WatchedServer gone;
+  sink.Observe(gone, sServerCFG{});
+  EXPECT_FALSE(f.Now().running);
 }
