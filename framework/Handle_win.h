@@ -16,8 +16,14 @@ using Bitmap = UniqueAny<HBITMAP, DeleteObject>;
 using EventSourceHandle = UniqueAny<HANDLE, DeregisterEventSource>;
 using OwnedWindow = UniqueAny<HWND, DestroyWindow>;
 using Library = UniqueAny<HMODULE, FreeLibrary>;
-// What FormatMessageA allocated for FORMAT_MESSAGE_ALLOCATE_BUFFER.
+// Text the system allocated with LocalAlloc: FormatMessageA's for
+// FORMAT_MESSAGE_ALLOCATE_BUFFER, ConvertSidToStringSidA's.
 using LocalText = UniqueAny<char*, LocalFree>;
+// A security descriptor the system allocated (GetNamedSecurityInfoA's, the
+// one ConvertStringSecurityDescriptorToSecurityDescriptorA builds).
+using SecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
+// A SID ConvertStringSidToSidA allocated.
+using LocalSid = UniqueAny<PSID, LocalFree>;
 // Memory the shell hands over (SHBrowseForFolderA's item list).
 template <typename T>
 using TaskMemory = UniqueAny<T*, CoTaskMemFree>;

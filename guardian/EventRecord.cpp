@@ -66,6 +66,10 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
          std::to_string(lastError));
 }
 
+void EventRecorder::FilesPermissive(const std::vector<EventEntry>& entries) {
+  for (const EventEntry& e : entries) Record(e, e.strings.empty() ? std::string() : e.strings.front());
+}
+
 void EventRecorder::Tick(const TickOutcome& o) {
   switch (o.kind) {
     case TickOutcome::Nothing:

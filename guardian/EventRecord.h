@@ -40,6 +40,11 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// Someone but the system and the administrators may change the server's
+// program or its folder (found at install and before launches, once a day
+// per file); the install could not give the guardian's own files their list.
+inline constexpr uint32_t FilesPermissive = 0x8000001C;
+inline constexpr uint32_t FileNotProtected = 0x8000001D;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -117,6 +122,9 @@ class EventRecorder {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
+  // Warnings about files someone else may change (FilesPermissive entries,
+  // the file first), each identical to another only for the same file.
+  void FilesPermissive(const std::vector<EventEntry>& entries);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);

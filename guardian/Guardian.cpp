@@ -97,6 +97,7 @@ void TGuardian::LaunchServer() {
     LaunchSucceeded = true;
     return;
   }
+  if (filesCheck_ && record_) record_->FilesPermissive(filesCheck_->Due(ServerPath));
   Attempt(call);
   while (!LaunchSucceeded) {
     // A stop requested between attempts (the tick's thread, the framework's

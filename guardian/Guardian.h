@@ -7,6 +7,7 @@
 #include "guardian/EndWatch.h"
 #include "guardian/EventRecord.h"
 #include "guardian/HangCheck.h"
+#include "guardian/PermissiveFiles.h"
 #include "guardian/ProcessApi.h"
 #include "guardian/ScheduledRestart.h"
 #include "settings/IniFile.h"
@@ -52,6 +53,9 @@ class TGuardian {
   // one a pending restart hears nothing and goes ahead once the server has
   // "not answered" for the silence limit.
   void ScheduleRestarts(ScheduledRestart* restart) { restart_ = restart; }
+  // The look at who may change the server's files before each launch; it
+  // only writes to the record, and never holds a launch back.
+  void CheckFilesBeforeLaunch(DailyFilesCheck* check) { filesCheck_ = check; }
 
   // One launch. A server already running from the program file the launch
   // would start is taken over instead (the oldest, when there are several),
@@ -118,6 +122,7 @@ class TGuardian {
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
   HangCheck* hangCheck_ = nullptr;
   ScheduledRestart* restart_ = nullptr;
+  DailyFilesCheck* filesCheck_ = nullptr;
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.

@@ -27,10 +27,12 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
       SettingsFile(WinProfile::Instance(), settingsFile),
       ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }),
       Restarts(LocalNow, [] { return static_cast<uint64_t>(GetTickCount64()); }),
+      FilesCheck(FileAccess, [] { return static_cast<uint64_t>(GetTickCount64()); }, AnsiLeadByte),
       defaults_(defaults),
       removeOwnService_(std::move(removeOwnService)) {
   WatchReplies(&ReplyWatch);
   ScheduleRestarts(&Restarts);
+  CheckFilesBeforeLaunch(&FilesCheck);
 }
 
 void TZNTP::ServiceExecute() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/ServiceApp_win.h"
+#include "guardian/FileAccess_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
@@ -35,6 +36,9 @@ class TZNTP final : public TService, public TGuardian {
   // The daily restarts; they ask through ReplyWatch, so the socket is made
   // only once a restart is pending, when the hang check is off.
   ScheduledRestart Restarts;
+  // Who may change the server's files, looked at before each launch.
+  WinFileAccess FileAccess;
+  DailyFilesCheck FilesCheck;
 
  private:
   void ReadSettings() override;
