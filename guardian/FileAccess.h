@@ -51,6 +51,7 @@ struct AccessEntry {
   uint32_t mask = 0;
   bool inheritOnly = false;  // only for what is created inside, not for the object itself
   bool inherited = false;    // came from the folder above rather than set on the object
+  bool operator==(const AccessEntry&) const = default;
 };
 
 struct AccessList {
@@ -60,6 +61,7 @@ struct AccessList {
   bool ownerIsAdministrator = false;
   bool hasList = true;  // false: no list at all, which lets everyone do everything
   std::vector<AccessEntry> entries;  // in the order the system checks them
+  bool operator==(const AccessList&) const = default;
 };
 
 // One account other than the trusted ones that may change the object.

@@ -7,7 +7,7 @@
 namespace zn {
 
 // Gives a file the owner and the protected list of an SDDL descriptor
-// (SetNamedSecurityInfoA); 0, or the platform's error.
+// (SetFileSecurityA); 0, or the platform's error.
 uint32_t ProtectFile(const std::string& path, const char* sddl);
 
 // The files on the platform: the lists as the launch check reads them, the
