@@ -59,7 +59,7 @@ struct AccessList {
   // The platform's answer for an owner that is an account: whether it is a
   // member of the Administrators group.
   bool ownerIsAdministrator = false;
-  bool hasList = true;  // false: no list at all, which lets everyone do everything
+  bool hasList = true;               // false: no list at all, which lets everyone do everything
   std::vector<AccessEntry> entries;  // in the order the system checks them
   bool operator==(const AccessList&) const = default;
 };
@@ -67,8 +67,8 @@ struct AccessList {
 // One account other than the trusted ones that may change the object.
 struct ForeignRight {
   std::string sid;
-  uint32_t rights = 0;    // of Right::Change, generic rights mapped
-  bool asOwner = false;   // the account owns the object: it may rewrite the list
+  uint32_t rights = 0;         // of Right::Change, generic rights mapped
+  bool asOwner = false;        // the account owns the object: it may rewrite the list
   bool explicitEntry = false;  // an entry set on the object itself
   bool operator==(const ForeignRight&) const = default;
 };

@@ -102,7 +102,8 @@ bool AccountIsAdministrator(PSID account) {
           NERR_Success &&
       buffer) {
     const auto* groups = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);
-    for (DWORD i = 0; i < read && !member; ++i) member = CompareStringOrdinal(groups[i].lgrui0_name, -1, group.c_str(), -1, TRUE) == CSTR_EQUAL;
+    for (DWORD i = 0; i < read && !member; ++i)
+      member = CompareStringOrdinal(groups[i].lgrui0_name, -1, group.c_str(), -1, TRUE) == CSTR_EQUAL;
   }
   if (buffer) bufferFree(buffer);
   return member;
@@ -112,8 +113,8 @@ std::optional<AccessList> WinFileAccess::Read(const std::string& path) {
   PSECURITY_DESCRIPTOR raw = nullptr;
   PSID owner = nullptr;
   PACL dacl = nullptr;
-  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                            nullptr, &dacl, nullptr, &raw) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            &owner, nullptr, &dacl, nullptr, &raw) != ERROR_SUCCESS)
     return std::nullopt;
   SecurityDescriptor descriptor(raw);
   AccessList list = AccessListOf(descriptor.get());
@@ -121,7 +122,8 @@ std::optional<AccessList> WinFileAccess::Read(const std::string& path) {
   // by the rule itself.
   if (!list.owner.empty() && !TrustedAccount(list.owner, list)) {
     auto known = administrators_.find(list.owner);
-    if (known == administrators_.end()) known = administrators_.emplace(list.owner, AccountIsAdministrator(owner)).first;
+    if (known == administrators_.end())
+      known = administrators_.emplace(list.owner, AccountIsAdministrator(owner)).first;
     list.ownerIsAdministrator = known->second;
   }
   return list;

@@ -25,7 +25,8 @@ std::string QuotedFolder(const std::string& folder, LeadByteRule isLead) {
 }
 
 const PermissiveFile* Find(const PermissiveServer& server, bool folder) {
-  auto it = std::find_if(server.files.begin(), server.files.end(), [&](const PermissiveFile& f) { return f.folder == folder; });
+  auto it = std::find_if(server.files.begin(), server.files.end(),
+                         [&](const PermissiveFile& f) { return f.folder == folder; });
   return it == server.files.end() ? nullptr : &*it;
 }
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/AnsiText.h"
@@ -37,7 +37,7 @@ struct PermissiveFile {
 };
 
 struct PermissiveServer {
-  std::string folder;  // the server folder as the settings name it
+  std::string folder;                 // the server folder as the settings name it
   std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE
   explicit operator bool() const { return !files.empty(); }
 };

@@ -34,8 +34,9 @@ class CreationNoted final : public IServiceManager {
 std::string PermissiveMessage(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
   std::string text = "安全警告：CS服务器文件夹 " + server.folder + " 的权限不安全。\r\n\r\n";
   for (const PermissiveFile& f : server.files) text += f.path + " 可被 " + AccountsText(f, access) + " 修改。\r\n";
-  text += "\r\n守护者以系统账户运行CS服务器，能修改这些文件的人就能以系统权限运行任何程序。"
-          "请在以管理员身份运行的命令提示符中执行：\r\n\r\n";
+  text +=
+      "\r\n守护者以系统账户运行CS服务器，能修改这些文件的人就能以系统权限运行任何程序。"
+      "请在以管理员身份运行的命令提示符中执行：\r\n\r\n";
   for (const std::string& c : FixCommands(server, isLead)) text += c + "\r\n";
   return text;
 }

@@ -9,7 +9,8 @@ namespace zn {
 
 uint32_t ProtectFile(const std::string& path, const char* sddl) {
   PSECURITY_DESCRIPTOR raw = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr)) return GetLastError();
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr))
+    return GetLastError();
   SecurityDescriptor descriptor(raw);
   // A file has nothing inside to hand the list down to, so the plain call
   // does all SetNamedSecurityInfoA would; Wine's SetNamedSecurityInfoA

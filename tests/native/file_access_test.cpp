@@ -25,11 +25,14 @@ const std::string kOrdinary = "S-1-5-21-1-2-3-1001";  // an ordinary user
 AccessEntry Allow(const std::string& sid, uint32_t mask, bool inherited = false, bool inheritOnly = false) {
   return {false, sid, mask, inheritOnly, inherited};
 }
-AccessEntry Deny(const std::string& sid, uint32_t mask, bool inherited = false) { return {true, sid, mask, false, inherited}; }
+AccessEntry Deny(const std::string& sid, uint32_t mask, bool inherited = false) {
+  return {true, sid, mask, false, inherited};
+}
 AccessEntry Inherited(const std::string& sid, uint32_t mask) { return Allow(sid, mask, true); }
 AccessEntry InheritOnly(const std::string& sid, uint32_t mask) { return Allow(sid, mask, true, true); }
 
-AccessList List(std::vector<AccessEntry> entries, const std::string& owner = Sid::Administrators, bool ownerIsAdmin = false) {
+AccessList List(std::vector<AccessEntry> entries, const std::string& owner = Sid::Administrators,
+                bool ownerIsAdmin = false) {
   AccessList l;
   l.owner = owner;
   l.ownerIsAdministrator = ownerIsAdmin;
@@ -53,12 +56,14 @@ struct Case {
 std::string Describe(const std::vector<ForeignRight>& found) {
   std::string out;
   for (const ForeignRight& f : found)
-    out += f.sid + " rights " + std::to_string(f.rights) + (f.asOwner ? " owner" : "") + (f.explicitEntry ? " explicit" : "") + "; ";
+    out += f.sid + " rights " + std::to_string(f.rights) + (f.asOwner ? " owner" : "") +
+           (f.explicitEntry ? " explicit" : "") + "; ";
   return out.empty() ? "nobody" : out;
 }
 
 TEST(FileAccess, WhoElseMayChange) {
-  const std::vector<AccessEntry> hardened = {Allow(Sid::LocalSystem, F), Allow(Sid::Administrators, F), Allow(Sid::Users, RX)};
+  const std::vector<AccessEntry> hardened = {Allow(Sid::LocalSystem, F), Allow(Sid::Administrators, F),
+                                             Allow(Sid::Users, RX)};
   const std::vector<Case> cases = {
       // A folder such as C:\HLDS made by an administrator on Windows 10 or 11:
       // what the drive's root hands down. Authenticated Users may modify it.
@@ -86,12 +91,14 @@ TEST(FileAccess, WhoElseMayChange) {
              Inherited(Sid::AuthenticatedUsers, M)}),
        {}},
       {"deny for Everyone before a group's allow",
-       List({Deny(Sid::Everyone, W | Right::Delete), Allow(Sid::LocalSystem, F), Allow(Sid::Users, M)}), {}},
+       List({Deny(Sid::Everyone, W | Right::Delete), Allow(Sid::LocalSystem, F), Allow(Sid::Users, M)}),
+       {}},
       {"deny of delete only leaves the writes",
        List({Deny(Sid::AuthenticatedUsers, Right::Delete), Inherited(Sid::AuthenticatedUsers, M)}),
        {Found(Sid::AuthenticatedUsers, WD | AD)}},
       {"deny after the allow takes nothing back",
-       List({Allow(Sid::Users, M), Deny(Sid::Users, W | Right::Delete)}), {Found(Sid::Users, kModifyChange, false, true)}},
+       List({Allow(Sid::Users, M), Deny(Sid::Users, W | Right::Delete)}),
+       {Found(Sid::Users, kModifyChange, false, true)}},
       {"deny for another account does not count",
        List({Deny(Sid::Interactive, W), Inherited(Sid::AuthenticatedUsers, M)}),
        {Found(Sid::AuthenticatedUsers, kModifyChange)}},
@@ -103,16 +110,20 @@ TEST(FileAccess, WhoElseMayChange) {
       {"owner an administrator", List({Allow(Sid::LocalSystem, F), Allow(kAdmin, F)}, kAdmin, true), {}},
       {"owner the system", List(hardened, Sid::LocalSystem), {}},
       {"owner ordinary, OWNER RIGHTS limits it to reading",
-       List({Allow(Sid::LocalSystem, F), Allow(Sid::OwnerRights, Right::ReadControl)}, kOrdinary), {}},
+       List({Allow(Sid::LocalSystem, F), Allow(Sid::OwnerRights, Right::ReadControl)}, kOrdinary),
+       {}},
       {"owner ordinary, OWNER RIGHTS grants modify",
        List({Allow(Sid::LocalSystem, F), Allow(Sid::OwnerRights, M)}, kOrdinary),
        {Found(kOrdinary, kModifyChange, true, true)}},
       // CREATOR OWNER stands for whoever creates something inside; on the
       // object itself nobody holds it.
-      {"CREATOR OWNER, inherit-only", List({hardened[0], hardened[1], hardened[2], InheritOnly(Sid::CreatorOwner, F)}), {}},
+      {"CREATOR OWNER, inherit-only",
+       List({hardened[0], hardened[1], hardened[2], InheritOnly(Sid::CreatorOwner, F)}),
+       {}},
       {"CREATOR OWNER, effective", List({Allow(Sid::LocalSystem, F), Allow(Sid::CreatorOwner, F)}), {}},
       {"inherit-only write for the users", List({Allow(Sid::LocalSystem, F), InheritOnly(Sid::Users, M)}), {}},
-      {"generic all for INTERACTIVE", List({Allow(Sid::Interactive, Right::GenericAll)}),
+      {"generic all for INTERACTIVE",
+       List({Allow(Sid::Interactive, Right::GenericAll)}),
        {Found(Sid::Interactive, Right::Change, false, true)}},
       {"generic write for the users", List({Inherited(Sid::Users, Right::GenericWrite)}), {Found(Sid::Users, WD | AD)}},
       {"read, execute and attributes only", List({Allow(Sid::Everyone, RX | 0x100 | 0x10)}), {}},

@@ -42,8 +42,8 @@ struct Install : ::testing::Test {
 
 TEST_F(Install, TheRegisteredGuardiansFilesAreProtectedAfterTheActionsSteps) {
   Run(true);
-  EXPECT_THAT(Tail(After("buttons installed")),
-              ElementsAre("protect " + kFakeProgram + " " + kProgramFileSddl, "protect " + kIni + " " + kSettingsFileSddl));
+  EXPECT_THAT(Tail(After("buttons installed")), ElementsAre("protect " + kFakeProgram + " " + kProgramFileSddl,
+                                                            "protect " + kIni + " " + kSettingsFileSddl));
   EXPECT_TRUE(w.recorded.empty());
 }
 
@@ -77,7 +77,8 @@ TEST_F(Install, AFileThatCannotBeProtectedIsRecordedAndTheOtherStillIs) {
   Run(true);
   EXPECT_EQ(w.log.back(), "protect " + kIni + " " + kSettingsFileSddl);
   ASSERT_EQ(w.recorded.size(), 1u);
-  EXPECT_EQ(w.recorded[0], (EventEntry{EventId::FileNotProtected, EventType::Warning, {kFakeProgram, "5 (拒绝访问。)"}}));
+  EXPECT_EQ(w.recorded[0],
+            (EventEntry{EventId::FileNotProtected, EventType::Warning, {kFakeProgram, "5 (拒绝访问。)"}}));
 }
 
 TEST_F(Install, AnInstallThatRegistersNothingChangesNoFile) {
@@ -97,8 +98,9 @@ TEST_F(Install, AnInstallThatRegistersNothingChangesNoFile) {
     permissive.log = &host.log;
     permissive.lists[kFakeServerFolder] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, 0x1F01FF);
     InstallProtectingFiles(host, host, permissive, true, kIni);
-    EXPECT_TRUE(std::none_of(host.log.begin(), host.log.end(), [](const std::string& l) { return l.rfind("protect", 0) == 0; }))
-        << c.name;
+    EXPECT_TRUE(std::none_of(host.log.begin(), host.log.end(), [](const std::string& l) {
+      return l.rfind("protect", 0) == 0;
+    })) << c.name;
     EXPECT_TRUE(host.recorded.empty()) << c.name;
     EXPECT_EQ(permissive.reads, 0) << c.name;
   }

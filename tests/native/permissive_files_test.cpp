@@ -74,23 +74,42 @@ TEST(PermissiveFiles, FixCommands) {
   };
   const std::string quoted = "\"C:\\HLDS\"";
   const std::vector<Case> cases = {
-      {"inherited modify on the folder", kFolder, FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify),
-       std::nullopt, {"icacls " + quoted + kGrant}},
-      {"a trailing separator would escape the quotation mark", kFolder + "\\\\",
-       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull), std::nullopt, {"icacls " + quoted + kGrant}},
-      {"entries set on the folder are removed first, the users' are replaced", kFolder,
+      {"inherited modify on the folder",
+       kFolder,
+       FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify),
+       std::nullopt,
+       {"icacls " + quoted + kGrant}},
+      {"a trailing separator would escape the quotation mark",
+       kFolder + "\\\\",
+       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
+       std::nullopt,
+       {"icacls " + quoted + kGrant}},
+      {"entries set on the folder are removed first, the users' are replaced",
+       kFolder,
        FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull, false), Sid::Users, kModify, false),
-       std::nullopt, {"icacls " + quoted + " /remove:g *S-1-1-0", "icacls " + quoted + kGrant}},
-      {"the folder owned by an ordinary user", kFolder, ordinaryOwner, std::nullopt,
+       std::nullopt,
+       {"icacls " + quoted + " /remove:g *S-1-1-0", "icacls " + quoted + kGrant}},
+      {"the folder owned by an ordinary user",
+       kFolder,
+       ordinaryOwner,
+       std::nullopt,
        {"icacls " + quoted + kGrant, "icacls " + quoted + " /setowner *S-1-5-32-544"}},
-      {"the program only, owned by an ordinary user", kFolder, std::nullopt, ordinaryOwner,
+      {"the program only, owned by an ordinary user",
+       kFolder,
+       std::nullopt,
+       ordinaryOwner,
        {"icacls " + quoted + kGrant, "icacls \"C:\\HLDS\\HLDS.EXE\" /reset",
         "icacls \"C:\\HLDS\\HLDS.EXE\" /setowner *S-1-5-32-544"}},
-      {"a drive's root keeps its root", "C:\\", FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
-       std::nullopt, {"icacls \"C:\\.\"" + kGrant}},
+      {"a drive's root keeps its root",
+       "C:\\",
+       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
+       std::nullopt,
+       {"icacls \"C:\\.\"" + kGrant}},
       // The last character's trail byte is a backslash: it is no separator.
-      {"a double-byte character ending in 0x5C stays whole", "C:\\\x95\x5C",
-       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull), std::nullopt,
+      {"a double-byte character ending in 0x5C stays whole",
+       "C:\\\x95\x5C",
+       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
+       std::nullopt,
        {"icacls \"C:\\\x95\x5C\"" + kGrant}},
   };
   for (const Case& c : cases) {
@@ -104,20 +123,22 @@ TEST(PermissiveFiles, FixCommands) {
 
 TEST(PermissiveFiles, OneWarningPerFileNamingTheAccountsAndTheFix) {
   FakeFiles files = HardenedServer();
-  files.lists[kFolder] = FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify), Sid::Users, 0x6);
+  files.lists[kFolder] =
+      FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify), Sid::Users, 0x6);
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
   const std::string fix = "icacls " + std::string("\"C:\\HLDS\"") + kGrant + "\r\nicacls \"C:\\HLDS\\HLDS.EXE\" /reset";
   EXPECT_EQ(PermissiveEntries(CheckServerFiles(kFolder, files), files, Gbk),
-            (std::vector<EventEntry>{
-                {EventId::FilesPermissive, EventType::Warning,
-                 {kFolder, "NT AUTHORITY\\Authenticated Users, BUILTIN\\Users", fix}},
-                {EventId::FilesPermissive, EventType::Warning, {kProgram, "Everyone", fix}}}));
+            (std::vector<EventEntry>{{EventId::FilesPermissive,
+                                      EventType::Warning,
+                                      {kFolder, "NT AUTHORITY\\Authenticated Users, BUILTIN\\Users", fix}},
+                                     {EventId::FilesPermissive, EventType::Warning, {kProgram, "Everyone", fix}}}));
 }
 
 TEST(PermissiveFiles, TheLaunchCheckTellsEachFileOnceADay) {
   FakeFiles files = HardenedServer();
   uint64_t now = 1000;
-  DailyFilesCheck check(files, [&] { return now; }, Gbk);
+  DailyFilesCheck check(
+      files, [&] { return now; }, Gbk);
   EXPECT_TRUE(check.Due(kFolder).empty());
 
   files.lists[kFolder] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);

@@ -7,9 +7,8 @@
 // Wine keeps of a file's list only what its Unix mode bits can hold (the
 // system, the owner and Everyone), so what is read back there is compared
 // with what the same platform keeps of the specified descriptor.
-#include <gtest/gtest.h>
-
 #include <aclapi.h>
+#include <gtest/gtest.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -132,7 +131,9 @@ TEST(FileSecurity, TheDescriptorsAreTheSpecifiedLists) {
   AccessList program = Specified(kProgramFileSddl, &isProtected);
   EXPECT_TRUE(isProtected);
   EXPECT_EQ(program.owner, Sid::Administrators);
-  EXPECT_TRUE(SameList(program, AccessList{Sid::Administrators, false, true,
+  EXPECT_TRUE(SameList(program, AccessList{Sid::Administrators,
+                                           false,
+                                           true,
                                            {{false, Sid::LocalSystem, full, false, false},
                                             {false, Sid::Administrators, full, false, false},
                                             {false, Sid::Users, readRun, false, false}}}))
@@ -140,7 +141,9 @@ TEST(FileSecurity, TheDescriptorsAreTheSpecifiedLists) {
   isProtected = false;
   AccessList settings = Specified(kSettingsFileSddl, &isProtected);
   EXPECT_TRUE(isProtected);
-  EXPECT_TRUE(SameList(settings, AccessList{Sid::Administrators, false, true,
+  EXPECT_TRUE(SameList(settings, AccessList{Sid::Administrators,
+                                            false,
+                                            true,
                                             {{false, Sid::LocalSystem, full, false, false},
                                              {false, Sid::Administrators, full, false, false}}}))
       << Describe(settings);
@@ -222,9 +225,7 @@ TEST(FileSecurity, TheWindowShowsTheWarningAfterTheOutcome) {
   ASSERT_TRUE(w.form);
   struct Removal {
     std::string exe;
-    ~Removal() {
-      gt::UninstallGuardian(exe);
-    }
+    ~Removal() { gt::UninstallGuardian(exe); }
   } removal{w.folder + "Zenthrop.exe"};
   SetFolderList(w.folder, kPermissiveFolder, true);
 
