@@ -80,19 +80,25 @@ std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRul
   return commands;
 }
 
-std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
+std::vector<Outcome> PermissiveOutcomes(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
   std::string fix;
   for (const std::string& c : FixCommands(server, isLead)) {
     if (!fix.empty()) fix += "\r\n";
     fix += c;
   }
-  std::vector<EventEntry> entries;
+  std::vector<Outcome> outcomes;
   for (const PermissiveFile& f : server.files)
-    entries.push_back({EventId::FilesPermissive, EventType::Warning, {f.path, AccountsText(f, access), fix}});
+    outcomes.push_back({.kind = Outcome::FilesPermissive, .file = f.path, .accounts = AccountsText(f, access), .fix = fix});
+  return outcomes;
+}
+
+std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
+  std::vector<EventEntry> entries;
+  for (const Outcome& o : PermissiveOutcomes(server, access, isLead)) entries.push_back(FilesPermissiveEntry(o));
   return entries;
 }
 
-std::vector<EventEntry> DailyFilesCheck::Due(const std::string& serverFolder) {
+std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder) {
   PermissiveServer server = CheckServerFiles(serverFolder, access_);
   const uint64_t now = clock_();
   std::erase_if(server.files, [&](const PermissiveFile& f) {
@@ -101,7 +107,7 @@ std::vector<EventEntry> DailyFilesCheck::Due(const std::string& serverFolder) {
     told_[f.path] = now;
     return false;
   });
-  return PermissiveEntries(server, access_, isLead_);
+  return PermissiveOutcomes(server, access_, isLead_);
 }
 
 }  // namespace zn

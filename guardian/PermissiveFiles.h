@@ -10,6 +10,7 @@
 #include "framework/AnsiText.h"
 #include "guardian/EventRecord.h"
 #include "guardian/FileAccess.h"
+#include "guardian/Outcome.h"
 
 namespace zn {
 
@@ -54,8 +55,9 @@ std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
 // that list; an owner that is not an administrator hands the owner over.
 std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead);
 
-// The restart record's warnings, one per file: the file, the accounts, and
-// the commands that fix it.
+// What is told, one per file: the file, the accounts, and the commands that
+// fix it; and the restart record's warnings for them.
+std::vector<Outcome> PermissiveOutcomes(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead);
 std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead);
 
 // The launch check: each file is told about at most once a day, so a server
@@ -68,10 +70,10 @@ class DailyFilesCheck {
   DailyFilesCheck(IFileAccess& access, Clock clock, LeadByteRule isLead)
       : access_(access), clock_(std::move(clock)), isLead_(isLead) {}
 
-  // The warnings for the files of the server that someone else may change
-  // and that were not told about within the last day; recording them is the
+  // The outcomes for the files of the server that someone else may change
+  // and that were not told about within the last day; telling them is the
   // caller's.
-  std::vector<EventEntry> Due(const std::string& serverFolder);
+  std::vector<Outcome> Due(const std::string& serverFolder);
 
  private:
   IFileAccess& access_;

@@ -9,6 +9,7 @@
 
 #include "FakeEventSink.h"
 #include "FakeFiles.h"
+#include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
 #include "guardian/Guardian.h"
 #include "guardian/PermissiveFiles.h"
@@ -142,9 +143,9 @@ TEST(PermissiveFiles, TheLaunchCheckTellsEachFileOnceADay) {
   EXPECT_TRUE(check.Due(kFolder).empty());
 
   files.lists[kFolder] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
-  std::vector<EventEntry> due = check.Due(kFolder);
+  std::vector<Outcome> due = check.Due(kFolder);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0].strings[0], kFolder);
+  EXPECT_EQ(due[0].file, kFolder);
   now += DailyFilesCheck::kDayMs - 1;
   EXPECT_TRUE(check.Due(kFolder).empty());
 
@@ -152,75 +153,65 @@ TEST(PermissiveFiles, TheLaunchCheckTellsEachFileOnceADay) {
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, kModify);
   due = check.Due(kFolder);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0].strings[0], kProgram);
+  EXPECT_EQ(due[0].file, kProgram);
 
   now += 1;  // a day after the folder's
   due = check.Due(kFolder);
   ASSERT_EQ(due.size(), 1u);
-  EXPECT_EQ(due[0].strings[0], kFolder);
+  EXPECT_EQ(due[0].file, kFolder);
 }
 
-// The launcher's one look: before a launch, never before a take-over.
-struct Guardian final : TGuardian {
-  explicit Guardian(FakeProcesses& p) : TGuardian(p) {}
-  bool terminated = false;
-  void ReadSettings() override {
-    ServerPath = "C:\\HLDS";
-    StartServer = true;
-  }
-  void RemoveOwnService() override {}
-  bool ServiceThreadAlive() override { return true; }
-  void MarkTerminated() override { terminated = true; }
-  bool TerminationMarked() override { return terminated; }
-  void ServeRequests() override { terminated = true; }
-  void SetWatchTimer(bool) override {}
-};
-
+// The launcher's one look: before a launch, never before a take-over; what
+// it finds is told to the sinks, the restart record among them.
 struct LaunchCheck : ::testing::Test {
   FakeProcesses procs;
-  Guardian g{procs};
+  GuardianOnFakeHost g{procs};
   FakeEventSink sink;
-  uint64_t now = 5'000'000;
-  EventRecorder rec{sink, [this] { return now; }};
-  FakeFiles files = HardenedServer();
-  DailyFilesCheck check{files, [this] { return now; }, Gbk};
+  EventRecorder rec{sink, [this] { return g.now; }};
+  const std::string folder = FakeGuardianHost::kFolder;
+  FakeFiles files = HardenedServer(folder);
+  DailyFilesCheck check{files, [this] { return g.now; }, Gbk};
 
   void SetUp() override {
-    ServerProcess = {};
-    LaunchSucceeded = false;
-    g.SetRecord(&rec);
-    g.CheckFilesBeforeLaunch(&check);
-    files.lists[kFolder] = FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify);
+    g.AddSink(rec);
+    g.LookBeforeLaunch(check);
+    files.lists[folder] = FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify);
   }
 };
 
 TEST_F(LaunchCheck, TheWarningComesBeforeTheLaunchAndTheLaunchGoesAhead) {
   g.Execute();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::FilesPermissive, EventId::ServerLaunched));
+  ASSERT_GE(sink.entries.size(), 2u);
+  EXPECT_EQ(sink.entries[1].strings[0], folder);
+  EXPECT_EQ(sink.entries[1].strings[1], "NT AUTHORITY\\Authenticated Users");
   EXPECT_EQ(procs.launches(), 1u);
 
   // Relaunched within the day: launched, not told again.
   sink.entries.clear();
   g.terminated = false;
   procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
-  now += 61'000;
+  g.now += 61'000;
   g.Tick();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServerRelaunched, EventId::ServerLaunched));
   EXPECT_EQ(procs.launches(), 2u);
 }
 
 TEST_F(LaunchCheck, ATakeOverLooksAtNoFile) {
-  procs.RunFrom(kProgram, 100);
+  procs.RunFrom(ServerProgramPath(folder), 100);
   g.Execute();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::ServerTakenOver));
   EXPECT_EQ(files.reads, 0);
 }
 
-TEST_F(LaunchCheck, WithoutACheckNothingIsRead) {
-  g.CheckFilesBeforeLaunch(nullptr);
+TEST(LaunchCheckAbsent, WithoutACheckNothingIsLookedAt) {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  FakeEventSink sink;
+  EventRecorder rec{sink, [&] { return g.now; }};
+  g.AddSink(rec);
   g.Execute();
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::ServerLaunched));
-  EXPECT_EQ(files.reads, 0);
 }
 
 }  // namespace
