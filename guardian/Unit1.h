@@ -4,11 +4,13 @@
 #include <string>
 
 #include "framework/ServiceApp_win.h"
+#include "guardian/ErrorDialogWatch.h"
 #include "guardian/FileAccess_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ScheduledRestart.h"
+#include "guardian/ServerWindows_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
@@ -40,6 +42,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   // The daily restarts; they ask through ReplyWatch, so the socket is made
   // only once a restart is pending, when the hang check is off.
   ScheduledRestart Restarts;
+  // A server held up by a message box of its own; it only reads windows.
+  WinServerWindows ServerWindows;
+  ErrorDialogWatch BoxWatch;
   // Who may change the server's files, looked at before each launch.
   WinFileAccess FileAccess;
   DailyFilesCheck FilesCheck;
