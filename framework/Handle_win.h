@@ -24,8 +24,9 @@ using ChangeNotification = UniqueAny<HANDLE, FindCloseChangeNotification>;
 // Text the system allocated with LocalAlloc: FormatMessageA's for
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, ConvertSidToStringSidA's.
 using LocalText = UniqueAny<char*, LocalFree>;
-// A security descriptor the system allocated (GetNamedSecurityInfoA's, the
-// one ConvertStringSecurityDescriptorToSecurityDescriptorA builds).
+// A security descriptor the platform built from its text form, or handed
+// over from an object (GetSecurityInfo, GetNamedSecurityInfoA); both are
+// freed with LocalFree.
 using SecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
 // A SID ConvertStringSidToSidA allocated.
 using LocalSid = UniqueAny<PSID, LocalFree>;

@@ -11,18 +11,23 @@
 # relaunch-delays.txt).
 # After it, the scale phase: 1, 10 and 30 guarded servers side by side in
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
-# the given counts or those three. Last, the error-box watch: a held-up
+# the given counts or those three. Then the error-box watch: a held-up
 # server's wait for its restart and the watch's cost per tick (about a
-# minute); --dialog runs that alone.
+# minute); --dialog runs that alone. Last, the status phase: /metrics answer
+# time over 1,000 scrapes, the idle cost with the endpoint scraped every
+# second, and /Status over 30 guardians (about 4 minutes); --status runs that
+# phase alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
 #   scripts/bench.sh --dialog
+#   scripts/bench.sh --status
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
 only=
 only_instances=0
 only_dialog=0
+only_status=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -31,11 +36,13 @@ case "${1:-}" in
   --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
   --dialog) only_dialog=1 ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog" >&2; exit 2 ;;
+  --status) only_status=1 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench \
+  win_status_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -51,6 +58,10 @@ run_bench() {
 
 if [ "$only_dialog" = 1 ]; then
   run_bench build/win64/bin/win_error_dialog_bench.exe
+  exit $status
+fi
+if [ "$only_status" = 1 ]; then
+  run_bench build/win64/bin/win_status_bench.exe
   exit $status
 fi
 
@@ -72,4 +83,6 @@ run_bench build/win64/bin/win_instances_bench.exe "${instance_counts[@]}"
 [ "$only_instances" = 0 ] || exit $status
 echo
 run_bench build/win64/bin/win_error_dialog_bench.exe
+echo
+run_bench build/win64/bin/win_status_bench.exe
 exit $status
