@@ -21,11 +21,15 @@ using Library = UniqueAny<HMODULE, FreeLibrary>;
 // A folder's change notice; held as null where the platform said
 // INVALID_HANDLE_VALUE.
 using ChangeNotification = UniqueAny<HANDLE, FindCloseChangeNotification>;
-// What FormatMessageA allocated for FORMAT_MESSAGE_ALLOCATE_BUFFER.
+// Text the system allocated with LocalAlloc: FormatMessageA's for
+// FORMAT_MESSAGE_ALLOCATE_BUFFER, ConvertSidToStringSidA's.
 using LocalText = UniqueAny<char*, LocalFree>;
 // A security descriptor the platform built from its text form, or handed
-// over from an object (GetSecurityInfo); both are freed with LocalFree.
+// over from an object (GetSecurityInfo, GetNamedSecurityInfoA); both are
+// freed with LocalFree.
 using SecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
+// A SID ConvertStringSidToSidA allocated.
+using LocalSid = UniqueAny<PSID, LocalFree>;
 // Memory the shell hands over (SHBrowseForFolderA's item list).
 template <typename T>
 using TaskMemory = UniqueAny<T*, CoTaskMemFree>;

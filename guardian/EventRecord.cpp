@@ -82,6 +82,10 @@ void EventRecorder::Tick(const TickOutcome& o) {
   Flush();
 }
 
+EventEntry FilesPermissiveEntry(const Outcome& o) {
+  return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
+}
+
 void EventRecorder::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Nothing:
@@ -113,6 +117,10 @@ void EventRecorder::Told(const Outcome& o) {
       Record({EventId::ServerNotAnswering, EventType::Warning,
               {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
              "");
+      break;
+    case Outcome::FilesPermissive:
+      // Each file its own cause: the folder's warning does not hold back its program's.
+      Record(FilesPermissiveEntry(o), o.file);
       break;
     case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.

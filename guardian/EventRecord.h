@@ -51,6 +51,11 @@ inline constexpr uint32_t InstallRefusedSameStatusPort = 0x80000019;
 // A message box of the server's stayed up (guardian/ErrorDialog.h): the
 // server was terminated and is started again.
 inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
+// Someone but the system and the administrators may change the server's
+// program or its folder (found at install and before launches, once a day
+// per file); the install could not give the guardian's own files their list.
+inline constexpr uint32_t FilesPermissive = 0x8000001C;
+inline constexpr uint32_t FileNotProtected = 0x8000001D;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -82,6 +87,9 @@ std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
+
+// Entry 28 for a FilesPermissive outcome: the file, the accounts, the fix.
+EventEntry FilesPermissiveEntry(const Outcome& outcome);
 
 // The outcomes of the tick, as the record's own callers name them.
 using TickOutcome = Outcome;

@@ -108,6 +108,8 @@ void TGuardian::LaunchServer() {
     LaunchSucceeded = true;
     return;
   }
+  if (filesCheck_)
+    for (const Outcome& o : filesCheck_->Due(settings_->ServerPath)) Tell(o);
   Attempt(call);
   while (!LaunchSucceeded) {
     // A stop requested between attempts (the tick's thread, the framework's

@@ -23,6 +23,7 @@ struct Outcome {
     LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
     HeldUpByDialog,    // a message box of the server's stayed up, terminated: pid, caption, text
+    FilesPermissive,   // before a launch: others may change the server's file: file, accounts, fix
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -44,6 +45,11 @@ struct Outcome {
   // dialog's caption and text, a console line); empty for the kinds above.
   std::string caption = {};
   std::string text = {};
+  // FilesPermissive: the server's folder or program, the accounts by name,
+  // the commands that fix it (one a line).
+  std::string file = {};
+  std::string accounts = {};
+  std::string fix = {};
 };
 
 }  // namespace zn

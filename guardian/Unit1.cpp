@@ -29,6 +29,7 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
       ReplyWatch(QueryChannel, TickClock),
       Restarts(LocalNow, TickClock),
       BoxWatch(ServerWindows, TickClock),
+      FilesCheck(FileAccess, TickClock, AnsiLeadByte),
       removeOwnService_(std::move(removeOwnService)),
       fileChanges_(settingsFile),
       liveSettings_(SettingsFile, defaults, fileChanges_, TickClock) {
@@ -39,6 +40,7 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
   AddWatch(ReplyWatch);
   AddWatch(Restarts);
   AddWatch(BoxWatch);
+  LookBeforeLaunch(FilesCheck);
 }
 
 void TZNTP::ServiceExecute() { Execute(); }

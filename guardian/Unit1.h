@@ -5,6 +5,7 @@
 
 #include "framework/ServiceApp_win.h"
 #include "guardian/ErrorDialogWatch.h"
+#include "guardian/FileAccess_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
 #include "guardian/HangCheck.h"
@@ -44,6 +45,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   // A server held up by a message box of its own; it only reads windows.
   WinServerWindows ServerWindows;
   ErrorDialogWatch BoxWatch;
+  // Who may change the server's files, looked at before each launch.
+  WinFileAccess FileAccess;
+  DailyFilesCheck FilesCheck;
 
  private:
   // The host.

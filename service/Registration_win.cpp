@@ -2,9 +2,11 @@
 
 #include "framework/Application.h"
 #include "framework/Paths_win.h"
+#include "service/FileProtection_win.h"
 #include "service/RecordSetup.h"
 #include "service/RecordSetup_win.h"
 #include "service/ServiceManager_win.h"
+#include "settings/SettingsKeys.h"
 
 namespace zn {
 namespace {
@@ -32,7 +34,12 @@ std::string GuardianServiceName(SC_HANDLE handle) {
 }
 
 void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {
-  WithRecord(InstallAction, scm, host, byOperator);
+  WithRecord(
+      [](IServiceManager& manager, IRegistrationHost& actionHost, bool operatorRun) {
+        WinFileSecurity files;
+        InstallProtectingFiles(manager, actionHost, files, operatorRun, ProgramFolder() + kSettingsFileName);
+      },
+      scm, host, byOperator);
 }
 
 void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {

@@ -23,7 +23,8 @@ std::string GuardianServiceName(SC_HANDLE scm);
 
 // The install and remove actions, with the restart record's part alongside:
 // an installed service gets its event source and failure actions, a removed
-// one takes the source with it.
+// one takes the source with it. An install that registered the service also
+// protects the program and its settings file and checks the server's files.
 void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator);
 void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator);
 

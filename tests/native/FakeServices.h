@@ -237,7 +237,11 @@ class FakeServices final : public FakeServiceManager, public zn::IRegistrationHo
     return [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };  // GBK
   }
   zn::IProfile& Profile() override { return profile; }
-  void Record(const std::string& source, const zn::EventEntry&) override { log.push_back("record " + source); }
+  void Record(const std::string& source, const zn::EventEntry& entry) override {
+    log.push_back("record " + source);
+    recorded.push_back(entry);
+  }
+  std::vector<zn::EventEntry> recorded;
   FakeProfile profile;
   void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
   void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }

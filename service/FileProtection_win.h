@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "guardian/FileAccess_win.h"
+#include "service/FileProtection.h"
+
+namespace zn {
+
+// Gives a file the owner and the protected list of an SDDL descriptor
+// (SetFileSecurityA); 0, or the platform's error.
+uint32_t ProtectFile(const std::string& path, const char* sddl);
+
+// The files on the platform: the lists as the launch check reads them, the
+// install's protection, the system's error texts.
+class WinFileSecurity final : public IFileSecurity {
+ public:
+  std::optional<AccessList> Read(const std::string& path) override { return access_.Read(path); }
+  std::string AccountName(const std::string& sid) override { return access_.AccountName(sid); }
+  uint32_t Protect(const std::string& path, const char* sddl) override { return ProtectFile(path, sddl); }
+  std::string ErrorDescription(uint32_t code) override;
+
+ private:
+  WinFileAccess access_;
+};
+
+}  // namespace zn
