@@ -1,10 +1,9 @@
 #include "settings/ServerCFG.h"
 
 #include <type_traits>
-#include <vector>
 
-#include "framework/CommandLine.h"
 #include "settings/IntText.h"
+#include "settings/ServerPort.h"
 
 namespace zn {
 namespace {
@@ -76,7 +75,7 @@ Value RowDefault(const SettingKey& key, const std::string& programFolder, const 
     case KeyDefault::ProgramFolder:
       return {programFolder, 0};
     case KeyDefault::QueryPortOfParams:
-      return {{}, QueryPortFromParams(serverParams)};
+      return {{}, ServerPortOf(serverParams)};
     case KeyDefault::Fixed:
       break;
   }
@@ -111,8 +110,6 @@ void Write(TIniFile& f, const SettingKey& key, const Value& v) {
   }
 }
 
-bool IsPortSwitch(const std::string& arg) { return AsciiUpper(arg) == "-PORT"; }
-
 }  // namespace
 
 uint8_t RetryCountToRecord(int32_t value) {
@@ -139,18 +136,6 @@ void GuardianRead(GuardianSettings& g, TIniFile& f, const sServerCFG& d) {
     const Value def = Holds(k.record) ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
     Put(g, k.guardian, Read(f, k, def));
   }
-}
-
-int32_t QueryPortFromParams(std::string_view serverParams) {
-  // Split as the server's own run-time library splits its command line; the
-  // first "-port" is the one the server takes.
-  std::vector<std::string> args = SplitCommandLine(serverParams);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (IsPortSwitch(args[i])) {
-      const int32_t port = StrToIntDef(args[i + 1], 0);
-      return port >= 1 && port <= 65535 ? port : kDefaultQueryPort;
-    }
-  return kDefaultQueryPort;
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {

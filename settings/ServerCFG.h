@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
@@ -24,10 +23,6 @@ void StoreSettings(sServerCFG& record, TIniFile& file, const SettingsForm& form)
 
 // The guardian's read: each key defaults to the record's current value.
 void GuardianRead(GuardianSettings& out, TIniFile& file, const sServerCFG& defaults);
-
-// The number after "-port" in the server's parameters (the port the server
-// answers queries on), else 27015.
-int32_t QueryPortFromParams(std::string_view serverParams);
 
 // Invalid or out-of-range values give the defaults: port 1 to 65535,
 // silence 3 to 86400 s, grace 0 to 86400 s.
