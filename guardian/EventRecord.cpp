@@ -66,6 +66,14 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
          std::to_string(lastError));
 }
 
+void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times) {
+  std::string entries, kept;
+  for (const std::string& e : leftOut) entries += (entries.empty() ? "" : ", ") + e;
+  for (int t : times) kept += (kept.empty() ? "" : ", ") + TimeOfDayText(t);
+  // The cause is the value: another wrong value is news, the same one is not.
+  Record({EventId::RestartTimesLeftOut, EventType::Warning, {entries, kept.empty() ? "-" : kept}}, entries + '|' + kept);
+}
+
 void EventRecorder::Tick(const TickOutcome& o) {
   switch (o.kind) {
     case TickOutcome::Nothing:

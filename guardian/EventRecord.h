@@ -40,6 +40,12 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// The settings file was saved as UTF-8: converted to GBK with the original
+// kept beside it, or left as it is for a character GBK does not have.
+inline constexpr uint32_t SettingsFileConverted = 0x40000011;
+inline constexpr uint32_t SettingsFileNotConverted = 0x80000013;
+// Entries of "定时重启" that are not times and are ignored.
+inline constexpr uint32_t RestartTimesLeftOut = 0x80000012;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -117,6 +123,9 @@ class EventRecorder {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
+  // Entries of the restart times that are not times (leftOut, as read) and
+  // the times that count. The value's reader tells each value once.
+  void RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);

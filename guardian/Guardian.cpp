@@ -130,7 +130,7 @@ void TGuardian::Execute() {
   ReadSettings();
   // The schedule's first look: a time already past waits for its next day,
   // and one that comes before the first tick is not missed.
-  if (restart_) restart_->Observe(Schedule, false);
+  ObserveSchedule(false);
   if (StartServer)
     LaunchServer();
   else
@@ -157,6 +157,12 @@ void TGuardian::Watch(bool enabled) {
   if (enabled) watching_ = true;
 }
 
+void TGuardian::ObserveSchedule(bool runningAndOn) {
+  if (!restart_) return;
+  restart_->Observe(Schedule, runningAndOn);
+  if (auto news = restart_->LeftOutNews(); news && record_) record_->RestartTimesLeftOut(news->leftOut, news->times);
+}
+
 void* TGuardian::ServerEndToAwait() const {
   return watching_ ? endWatch_.Await(ServerProcess.hProcess) : nullptr;
 }
@@ -172,7 +178,7 @@ void TGuardian::Tick() {
   uint32_t code = 0;
   const bool queried = processes_->ExitCode(ServerProcess.hProcess, code);
   const bool running = queried && code == kServerStillActive;
-  if (restart_) restart_->Observe(Schedule, running && StartServer);
+  ObserveSchedule(running && StartServer);
   const bool restartPending = restart_ && restart_->Pending();
   if (queried && code != kServerStillActive) {
     // Ended. A server that chose 259 as its exit code lands in the other

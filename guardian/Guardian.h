@@ -108,6 +108,8 @@ class TGuardian {
   void GiveUp();
   void LaunchFromTick();
   void Watch(bool enabled);
+  // The schedule's look, and the record of entries it leaves out.
+  void ObserveSchedule(bool runningAndOn);
   // The record's entry for what a tick found and did.
   void Note(const TickOutcome& outcome) {
     if (record_) record_->Tick(outcome);

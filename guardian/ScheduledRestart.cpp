@@ -11,7 +11,13 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
   // Parsed again each tick, as every key is read again: a hand edit counts
   // from the next tick on.
-  const std::optional<int> due = schedule_.Due(localClock_(), ParseRestartTimes(s.RestartTimes));
+  RestartTimes read = ReadRestartTimes(s.RestartTimes);
+  const std::optional<int> due = schedule_.Due(localClock_(), read.times);
+  if (lastText_ != s.RestartTimes) {
+    lastText_ = s.RestartTimes;
+    news_.reset();
+    if (!read.leftOut.empty()) news_ = std::move(read);
+  }
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is
     // the restart, and a server switched off stays off.
@@ -20,6 +26,12 @@ void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
   }
   // A second time coming during a wait joins it: one restart serves both.
   if (due && !pending_) pending_ = Wait{*due, clock_()};
+}
+
+std::optional<RestartTimes> ScheduledRestart::LeftOutNews() {
+  std::optional<RestartTimes> news = std::move(news_);
+  news_.reset();
+  return news;
 }
 
 std::optional<ScheduledRestartDue> ScheduledRestart::Decide(int32_t waitMinutes, const ServerAnswers& a) const {

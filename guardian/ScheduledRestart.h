@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
@@ -40,6 +41,11 @@ class ScheduledRestart {
   // pending while the server runs switched on; otherwise none is pending.
   void Observe(const ScheduleSettings& settings, bool runningAndOn);
   bool Pending() const { return pending_.has_value(); }
+  // After a look at a value other than the one before: what that value's
+  // reading left out and what it keeps, when it left something out. Told
+  // once per change of the value, so the record says it once, not every
+  // second.
+  std::optional<RestartTimes> LeftOutNews();
 
   // While one is pending, after the tick's query exchange: whether the
   // server is to be restarted now.
@@ -57,6 +63,8 @@ class ScheduledRestart {
   Clock clock_;
   RestartSchedule schedule_;
   std::optional<Wait> pending_;
+  std::optional<std::string> lastText_;  // the value at the last look
+  std::optional<RestartTimes> news_;
 };
 
 }  // namespace zn

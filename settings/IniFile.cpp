@@ -5,7 +5,12 @@
 namespace zn {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
-  return profile_->Read(fileName_, section, key, def);
+  std::string value = profile_->Read(fileName_, section, key, def);
+  return value.size() > IProfile::kMaxValue ? def : value;
+}
+
+bool TIniFile::HoldsOverlong(const std::string& section, const std::string& key) {
+  return profile_->Read(fileName_, section, key, std::string()).size() > IProfile::kMaxValue;
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) {

@@ -110,6 +110,15 @@ void Write(TIniFile& f, const SettingKey& key, const Value& v) {
   }
 }
 
+bool SameValue(const Value& a, const Value& b) { return a.text == b.text && a.number == b.number; }
+
+// A key the file holds too long to read came into the record as its
+// default; written back unchanged it would replace the operator's text with
+// that default. What the operator changed in the window is written.
+bool KeepsOverlong(TIniFile& f, const SettingKey& key, const sServerCFG& before, const sServerCFG& after) {
+  return SameValue(Get(before, key.record), Get(after, key.record)) && f.HoldsOverlong(kSection, key.key);
+}
+
 }  // namespace
 
 uint8_t RetryCountToRecord(int32_t value) {
@@ -124,10 +133,11 @@ void LoadSettings(sServerCFG& r, TIniFile& f, const std::string& exeFolder) {
 }
 
 void StoreSettings(sServerCFG& r, TIniFile& f, const SettingsForm& form) {
+  const sServerCFG loaded = r;
   for (const SettingKey& k : kSettingKeys)
     if (Holds(k.form)) Put(r, k.record, FormValue(form, k));
   for (const SettingKey& k : kSettingKeys)
-    if (k.written) Write(f, k, Get(r, k.record));
+    if (k.written && !KeepsOverlong(f, k, loaded, r)) Write(f, k, Get(r, k.record));
 }
 
 void GuardianRead(GuardianSettings& g, TIniFile& f, const sServerCFG& d) {

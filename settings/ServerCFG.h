@@ -18,7 +18,8 @@ void LoadSettings(sServerCFG& record, TIniFile& file, const std::string& exeFold
 
 // Sets the record's fields from the form, then writes the written keys in
 // order. A refused write throws EIniFileException after the earlier keys are
-// written.
+// written. A key the file holds too long to read is not written unless the
+// form changed its field.
 void StoreSettings(sServerCFG& record, TIniFile& file, const SettingsForm& form);
 
 // The guardian's read: each key defaults to the record's current value.

@@ -59,11 +59,15 @@ TEST(SettingsFile, MissingFileIsNotCreatedByLoad) {
   EXPECT_FALSE(wt::FileExists(dir + kSettingsFileName));
 }
 
-TEST(SettingsFile, ValueLongerThanBufferComesBackCut) {
+TEST(SettingsFile, LongValueComesBackWholeAndOverlongAsInvalid) {
   std::string dir = wt::MakeFolder("settings_long");
   TIniFile ini(WinProfile::Instance(), dir + kSettingsFileName);
   ini.WriteString(kSection, kKeyServerParams, std::string(5000, 'p'));
-  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "").size(), 2047u);
+  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "").size(), 5000u);
+  EXPECT_FALSE(ini.HoldsOverlong(kSection, kKeyServerParams));
+  ini.WriteString(kSection, kKeyServerParams, std::string(40000, 'p'));
+  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "default"), "default");
+  EXPECT_TRUE(ini.HoldsOverlong(kSection, kKeyServerParams));
 }
 
 }  // namespace
