@@ -8,6 +8,7 @@
 #include "guardian/Unit1.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
+#include "settings/SettingsEncoding_win.h"
 #include "window/Main.h"
 
 using namespace zn;
@@ -17,13 +18,17 @@ using namespace zn;
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     OleInitialize(nullptr);  // the folder picker needs it on this thread
+    // Before the window loads the file: one saved as UTF-8 is GBK by then.
+    static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
+    settingsCheck.Look();
     fMain = new TfMain();
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
+    ZNTP->WatchSettingsFile(settingsCheck);
     // Interactive until the dispatch has chosen: an action that throws
     // leaves no service to run.
     Mode mode = Mode::Interactive;
     try {
-      mode = ServiceCreate(*fMain);
+      mode = ServiceCreate(*fMain, settingsCheck);
     } catch (const std::exception& e) {
       ShowException(e);
     }

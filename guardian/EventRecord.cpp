@@ -37,6 +37,13 @@ std::string ErrorText(uint32_t code, const std::string& systemText) {
   return out;
 }
 
+EventEntry SettingsFileEntry(const SettingsFileNote& n, const std::string& errorText) {
+  if (n.kind == SettingsFileNote::Converted)
+    return {EventId::SettingsFileConverted, EventType::Information, {n.file, n.copy}};
+  return {EventId::SettingsFileNotConverted, EventType::Warning,
+          {n.file, n.lacking ? CodePointText(n.lacking) : ErrorText(n.error, errorText)}};
+}
+
 EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
     : sink_(sink), clock_(std::move(clock)), describeError_(std::move(describeError)) {}
 
@@ -64,6 +71,12 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
   FlushAll();
   Record({EventId::GaveUp, EventType::Error, {std::to_string(attempts), Error(lastError)}},
          std::to_string(lastError));
+}
+
+void EventRecorder::SettingsFile(const SettingsFileNote& n) {
+  const EventEntry entry = SettingsFileEntry(n, describeError_ && n.error ? describeError_(n.error) : std::string());
+  // The check tells each change of the file once; another change is news.
+  Record(entry, entry.strings.back());
 }
 
 void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/SettingsEncoding.h"
+
 namespace zn {
 
 // The guardian's record in the Application event log, under the source of
@@ -77,6 +79,11 @@ std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 
+// The entry for what the settings file's check found: the file and its
+// copy, or the file and why it stayed UTF-8 (the code point GBK lacks, or
+// the write's error with its text).
+EventEntry SettingsFileEntry(const SettingsFileNote& note, const std::string& errorText);
+
 // What one watch tick found and did, as far as the record cares.
 struct TickOutcome {
   enum Kind {
@@ -123,6 +130,8 @@ class EventRecorder {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
+  // What the settings file's check found, once per change of the file.
+  void SettingsFile(const SettingsFileNote& note);
   // Entries of the restart times that are not times (leftOut, as read) and
   // the times that count. The value's reader tells each value once.
   void RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times);

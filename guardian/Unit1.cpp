@@ -2,6 +2,7 @@
 
 #include "guardian/EventLog_win.h"
 #include "guardian/ProcessApi_win.h"
+#include "guardian/SettingsFileRecord.h"
 #include "settings/Profile_win.h"
 
 namespace zn {
@@ -41,7 +42,10 @@ void TZNTP::ServiceExecute() {
 
 void TZNTP::Timer1Timer() { Tick(); }
 
-void TZNTP::ReadSettings() { ReadFrom(SettingsFile, defaults_); }
+void TZNTP::ReadSettings() {
+  if (settingsCheck_) NoteSettingsFile(*settingsCheck_, GuardianEvents(Name()));
+  ReadFrom(SettingsFile, defaults_);
+}
 
 void TZNTP::RemoveOwnService() { removeOwnService_(); }
 

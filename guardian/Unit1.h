@@ -9,6 +9,7 @@
 #include "guardian/UdpQuery_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsEncoding.h"
 
 namespace zn {
 
@@ -25,6 +26,10 @@ class TZNTP final : public TService, public TGuardian {
 
   void ServiceExecute() override;
   void Timer1Timer();
+
+  // The check that converts a settings file saved as UTF-8 before each
+  // read, and whose findings the record gets; the one start-up made.
+  void WatchSettingsFile(SettingsFileCheck& check) { settingsCheck_ = &check; }
 
   std::unique_ptr<TTimer> Timer1;
   TIniFile SettingsFile;
@@ -49,6 +54,7 @@ class TZNTP final : public TService, public TGuardian {
   void MainObjectSignalled() override { ServerEnded(); }
 
   const sServerCFG& defaults_;
+  SettingsFileCheck* settingsCheck_ = nullptr;
   std::function<void()> removeOwnService_;
 };
 

@@ -49,7 +49,8 @@ class TIniFile {
   // the read gave instead would lose the operator's text.
   bool HoldsOverlong(const std::string& section, const std::string& key);
 
-  // Throw EIniFileException when the platform refuses the write.
+  // Throw EIniFileException when the platform refuses the write, or the
+  // value is longer than the reads accept.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);

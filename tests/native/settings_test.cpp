@@ -120,6 +120,14 @@ TEST_F(SettingsTest, AnOverlongValueTheOperatorChangedIsWritten) {
   EXPECT_EQ(profile.writes.size(), 6u);
 }
 
+TEST_F(SettingsTest, AValueTooLongToReadIsNeverWritten) {
+  ini.WriteString(kSection, kKeyServerParams, std::string(IProfile::kMaxValue, 'p'));
+  EXPECT_THROW(ini.WriteString(kSection, kKeyServerParams, std::string(IProfile::kMaxValue + 1, 'p')),
+               EIniFileException);
+  EXPECT_EQ(profile.writes.size(), 1u);
+  EXPECT_EQ(profile.Get(kFile, kKeyServerParams).size(), IProfile::kMaxValue);
+}
+
 TEST_F(SettingsTest, StoreSetsRecordThenWritesKeysInOrder) {
   StoreSettings(record, ini, {"D:\\cs", "", true, "0x10", false, true});
   EXPECT_EQ(record.ServerPath, "D:\\cs");
