@@ -12,8 +12,8 @@ class TfMain;
 // service mode. Whatever an action throws reaches the caller.
 // What the settings file's check found at start-up is told here outside
 // service mode (the guardian tells it in service mode): recorded under the
-// copy's own service, and, when the file stayed UTF-8, shown before the
-// window opens.
+// copy's own service, and, when the file stayed UTF-8, shown over the
+// window when it opens.
 Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck);
 
 // Upper-cases by the system's locale rules.

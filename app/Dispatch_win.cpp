@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "framework/Application.h"
 #include "guardian/EventLog_win.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
@@ -41,7 +40,7 @@ Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck) {
       window.BBUninstallClick(nullptr);
       break;
     case Mode::Interactive:
-      if (note && note->kind == SettingsFileNote::NotConverted) ShowMessage(NotConvertedMessage(*note));
+      if (note && note->kind == SettingsFileNote::NotConverted) window.Notice = NotConvertedMessage(*note);
       window.ShowModal();
       break;
   }
