@@ -19,7 +19,7 @@ namespace {
 void RecordSettingsFile(TfMain& window, const SettingsFileNote& note) {
   const FamilyMember own = InstalledGuardian(window.ScmHandle.get());
   WinEventSink(own ? own.name : InstanceName(kFirstInstance))
-      .Write(SettingsFileEntry(note, note.error ? SystemErrorText(note.error) : std::string()));
+      .Write(SettingsFileEntry(SettingsFileOutcome(note), note.error ? SystemErrorText(note.error) : std::string()));
 }
 
 }  // namespace

@@ -37,11 +37,17 @@ std::string ErrorText(uint32_t code, const std::string& systemText) {
   return out;
 }
 
-EventEntry SettingsFileEntry(const SettingsFileNote& n, const std::string& errorText) {
+Outcome SettingsFileOutcome(const SettingsFileNote& n) {
   if (n.kind == SettingsFileNote::Converted)
-    return {EventId::SettingsFileConverted, EventType::Information, {n.file, n.copy}};
+    return {.kind = Outcome::SettingsFileConverted, .file = n.file, .copy = n.copy};
+  return {.kind = Outcome::SettingsFileNotConverted, .error = n.error, .file = n.file, .codePoint = n.lacking};
+}
+
+EventEntry SettingsFileEntry(const Outcome& o, const std::string& errorText) {
+  if (o.kind == Outcome::SettingsFileConverted)
+    return {EventId::SettingsFileConverted, EventType::Information, {o.file, o.copy}};
   return {EventId::SettingsFileNotConverted, EventType::Warning,
-          {n.file, n.lacking ? CodePointText(n.lacking) : ErrorText(n.error, errorText)}};
+          {o.file, o.codePoint ? CodePointText(o.codePoint) : ErrorText(o.error, errorText)}};
 }
 
 EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
@@ -73,12 +79,6 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
          std::to_string(lastError));
 }
 
-void EventRecorder::SettingsFile(const SettingsFileNote& n) {
-  const EventEntry entry = SettingsFileEntry(n, describeError_ && n.error ? describeError_(n.error) : std::string());
-  // The check tells each change of the file once; another change is news.
-  Record(entry, entry.strings.back());
-}
-
 void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times) {
   std::string entries, kept;
   for (const std::string& e : leftOut) entries += (entries.empty() ? "" : ", ") + e;
@@ -88,23 +88,53 @@ void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut,
 }
 
 void EventRecorder::Tick(const TickOutcome& o) {
+  Told(o);
+  Flush();
+}
+
+void EventRecorder::Told(const Outcome& o) {
   switch (o.kind) {
-    case TickOutcome::Nothing:
+    case Outcome::Nothing:
       break;
-    case TickOutcome::Relaunching:
+    case Outcome::ServiceStarted:
+      ServiceStarted();
+      break;
+    case Outcome::Launched:
+      ServerLaunched(o.pid, o.commandLine);
+      break;
+    case Outcome::TakenOver:
+      ServerTakenOver(o.pid, o.othersLeft);
+      break;
+    case Outcome::LaunchRetried:
+      LaunchRetried(o.error, o.retry, o.retryCount);
+      break;
+    case Outcome::GaveUp:
+      GaveUp(o.attempts, o.error);
+      break;
+    case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
       Record({EventId::ServerRelaunched, EventType::Warning, {ExitCodeText(o.exitCode), DurationText(o.uptimeMs)}},
              std::to_string(o.exitCode));
       break;
-    case TickOutcome::SwitchedOff:
+    case Outcome::SwitchedOff:
       Record({EventId::ServerSwitchedOff, EventType::Information, {std::to_string(o.pid)}}, "");
       break;
-    case TickOutcome::NotAnswering:
+    case Outcome::NotAnswering:
       Record({EventId::ServerNotAnswering, EventType::Warning,
               {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
              "");
       break;
-    case TickOutcome::ScheduledRestart:
+    case Outcome::SettingsFileConverted:
+    case Outcome::SettingsFileNotConverted: {
+      const EventEntry entry = SettingsFileEntry(o, o.error && describeError_ ? describeError_(o.error) : std::string());
+      // The check tells each change of the file once; another change is news.
+      Record(entry, entry.strings.back());
+      break;
+    }
+    case Outcome::RestartTimesLeftOut:
+      RestartTimesLeftOut(o.leftOut, o.times);
+      break;
+    case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.
       Record({EventId::ScheduledRestart, EventType::Information,
               {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
@@ -112,7 +142,6 @@ void EventRecorder::Tick(const TickOutcome& o) {
              std::to_string(o.scheduledMinute));
       break;
   }
-  Flush();
 }
 
 void EventRecorder::Flush() {
@@ -154,16 +183,6 @@ void EventRecorder::Record(EventEntry entry, const std::string& cause) {
   }
   windows_.emplace(key, Window{clock_(), entry.id, 0});
   sink_.Write(entry);
-}
-
-FailurePolicy GuardianFailurePolicy() {
-  FailurePolicy p;
-  p.resetSeconds = 24 * 60 * 60;
-  p.actions = {{FailureAction::Restart, 5000},
-               {FailureAction::Restart, 5000},
-               {FailureAction::Restart, 5000},
-               {FailureAction::None, 0}};
-  return p;
 }
 
 }  // namespace zn

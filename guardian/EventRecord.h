@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "guardian/Outcome.h"
+#include "guardian/OutcomeSink.h"
 #include "settings/SettingsEncoding.h"
 
 namespace zn {
@@ -79,29 +81,14 @@ std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 
-// The entry for what the settings file's check found: the file and its
-// copy, or the file and why it stayed UTF-8 (the code point GBK lacks, or
-// the write's error with its text).
-EventEntry SettingsFileEntry(const SettingsFileNote& note, const std::string& errorText);
+// What the settings file's check found, as the outcome the sinks are told.
+Outcome SettingsFileOutcome(const SettingsFileNote& note);
+// Its entry: the file and its copy, or the file and why it stayed UTF-8
+// (the code point GBK lacks, or the write's error with its text).
+EventEntry SettingsFileEntry(const Outcome& outcome, const std::string& errorText);
 
-// What one watch tick found and did, as far as the record cares.
-struct TickOutcome {
-  enum Kind {
-    Nothing,       // running and switched on, or ended and switched off
-    Relaunching,   // ended while switched on: a launch follows
-    SwitchedOff,   // running while switched off: terminated
-    NotAnswering,  // running but silent for too long: terminated
-    ScheduledRestart,  // running at or after a scheduled time: terminated
-  };
-  Kind kind = Nothing;
-  uint32_t pid = 0;
-  uint32_t exitCode = 0;        // Relaunching
-  uint64_t uptimeMs = 0;        // Relaunching: from its start to its end
-  int32_t silenceSeconds = 0;   // NotAnswering
-  int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
-  int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
-  int32_t waitedMinutes = 0;    // ScheduledRestart
-};
+// The outcomes of the tick, as the record's own callers name them.
+using TickOutcome = Outcome;
 
 // Builds the entries and keeps a server that dies every second from flooding
 // the log: an entry identical to one written less than a minute ago is not
@@ -109,7 +96,9 @@ struct TickOutcome {
 // how many were held back. "Identical" means the same kind for the same
 // cause; what changes every time (process id, uptime, retry number) does not
 // make an entry new. Safe to call from the service thread and the timer.
-class EventRecorder {
+// The guardian's first outcome sink: the hold-back is its own, so it never
+// makes the tick wait on anything but its own short lock and the log write.
+class EventRecorder final : public IOutcomeSink {
  public:
   using Clock = std::function<uint64_t()>;                    // milliseconds, never going back
   using ErrorDescriber = std::function<std::string(uint32_t)>;  // the platform's text for an error
@@ -130,14 +119,18 @@ class EventRecorder {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
-  // What the settings file's check found, once per change of the file.
-  void SettingsFile(const SettingsFileNote& note);
   // Entries of the restart times that are not times (leftOut, as read) and
   // the times that count. The value's reader tells each value once.
   void RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);
+
+  // As a sink: each outcome its entry; a tick the summaries whose minute is
+  // over; the end every summary still held.
+  void Told(const Outcome& outcome) override;
+  void Tick() override { Flush(); }
+  void Ending() override { FlushAll(); }
 
   // The summaries whose minute has passed.
   void Flush();
@@ -161,24 +154,5 @@ class EventRecorder {
   std::mutex lock_;
   std::map<std::string, Window> windows_;  // by kind and cause
 };
-
-// The service's failure actions: what the service control manager does when
-// the guardian's process dies without stopping its service.
-struct FailureAction {
-  enum Kind : uint32_t { None = 0, Restart = 1 };  // SC_ACTION_NONE, SC_ACTION_RESTART
-  Kind kind = None;
-  uint32_t delayMs = 0;
-  bool operator==(const FailureAction&) const = default;
-};
-
-struct FailurePolicy {
-  uint32_t resetSeconds = 0;  // failures counted within this period
-  std::vector<FailureAction> actions;
-};
-
-// Restart after 5 s, at most 3 times; the count starts again after a day
-// without failures. The manager repeats the last action for every further
-// failure, so a fourth "none" is what makes the restarts stop at three.
-FailurePolicy GuardianFailurePolicy();
 
 }  // namespace zn

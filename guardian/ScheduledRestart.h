@@ -6,6 +6,7 @@
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
+#include "guardian/Watch.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {
@@ -29,7 +30,9 @@ inline constexpr uint64_t kScheduledSilenceMs = 10000;
 // exchange), and it is restarted once nobody is, once the wait is over, or
 // once it has stopped answering. Only a running server that is switched on
 // is restarted; any launch meanwhile has done what the restart would.
-class ScheduledRestart {
+// A watch: it comes after the hang check in the list, whose end of a hung
+// server goes first.
+class ScheduledRestart final : public IWatch {
  public:
   using LocalClock = std::function<LocalTime()>;
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
@@ -41,17 +44,25 @@ class ScheduledRestart {
   // pending while the server runs switched on; otherwise none is pending.
   void Observe(const ScheduleSettings& settings, bool runningAndOn);
   bool Pending() const { return pending_.has_value(); }
-  // After a look at a value other than the one before: what that value's
-  // reading left out and what it keeps, when it left something out. Told
-  // once per change of the value, so the record says it once, not every
-  // second.
-  std::optional<RestartTimes> LeftOutNews();
 
   // While one is pending, after the tick's query exchange: whether the
   // server is to be restarted now.
   std::optional<ScheduledRestartDue> Decide(int32_t waitMinutes, const ServerAnswers& answers) const;
   // The server was terminated for it.
   void Done() { pending_.reset(); }
+
+  // The exchange the wait asks through, and whose answers it goes by.
+  // Without one a pending restart hears nothing and goes ahead once the
+  // server has "not answered" for the silence limit.
+  void AskThrough(HangCheck& replies) { replies_ = &replies; }
+
+  void Observe(const WatchedServer& server, const sServerCFG& settings) override;
+  std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
+  void Terminated(const Outcome&) override { Done(); }
+  // After a look at a value other than the one before, when its reading
+  // left entries out: those and the times that count. Once per change of
+  // the value, so the record says it once, not every second.
+  std::optional<Outcome> Notice() override;
 
  private:
   struct Wait {
@@ -63,8 +74,9 @@ class ScheduledRestart {
   Clock clock_;
   RestartSchedule schedule_;
   std::optional<Wait> pending_;
+  HangCheck* replies_ = nullptr;
   std::optional<std::string> lastText_;  // the value at the last look
-  std::optional<RestartTimes> news_;
+  std::optional<Outcome> notice_;
 };
 
 }  // namespace zn

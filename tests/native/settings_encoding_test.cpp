@@ -172,13 +172,13 @@ TEST(SettingsEncoding, TheRecordsEntries) {
   SettingsFileNote converted;
   converted.file = kFile;
   converted.copy = kCopy;
-  EXPECT_EQ(SettingsFileEntry(converted, ""),
+  EXPECT_EQ(SettingsFileEntry(SettingsFileOutcome(converted), ""),
             (EventEntry{EventId::SettingsFileConverted, EventType::Information, {kFile, kCopy}}));
   SettingsFileNote lacking{SettingsFileNote::NotConverted, kFile, "", 0x1F600, 0};
-  EXPECT_EQ(SettingsFileEntry(lacking, ""),
+  EXPECT_EQ(SettingsFileEntry(SettingsFileOutcome(lacking), ""),
             (EventEntry{EventId::SettingsFileNotConverted, EventType::Warning, {kFile, "U+1F600"}}));
   SettingsFileNote refused{SettingsFileNote::NotConverted, kFile, "", 0, 5};
-  EXPECT_EQ(SettingsFileEntry(refused, "Access denied."),
+  EXPECT_EQ(SettingsFileEntry(SettingsFileOutcome(refused), "Access denied."),
             (EventEntry{EventId::SettingsFileNotConverted, EventType::Warning, {kFile, "5 (Access denied.)"}}));
   EXPECT_EQ(CodePointText(0xE9), "U+00E9");
 }

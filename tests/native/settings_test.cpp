@@ -97,12 +97,12 @@ TEST_F(SettingsTest, LongValuesReadWholeAndNeverWrittenBackShorter) {
     EXPECT_EQ(r.StartServer, expected.StartServer);
 
     // Apply with the window's fields as the load filled them.
-    StoreSettings(r, f, {r.ServerPath, r.ServerParams, r.AutoRetry, std::to_string(r.RetryCount), r.StartServer,
-                         r.HideWindow});
+    StoreSettings(r, f, FormEntry(r.ServerPath, r.ServerParams, r.AutoRetry, std::to_string(r.RetryCount),
+                                  r.StartServer, r.HideWindow));
     EXPECT_EQ(p.Get(kFile, row.key), value) << "written back changed";
     EXPECT_EQ(p.writes.size(), row.whole ? 6u : 5u);
 
-    GuardianSettings g;
+    sServerCFG g;
     sServerCFG d;
     d.ServerParams = "record params";
     GuardianRead(g, f, d);
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, LongValuesReadWholeAndNeverWrittenBackShorter) {
 TEST_F(SettingsTest, AnOverlongValueTheOperatorChangedIsWritten) {
   profile.Set(kFile, kKeyServerParams, std::string(40000, 'p'));
   LoadSettings(record, ini, kFolder);
-  StoreSettings(record, ini, {kFolder, "-game cstrike -port 27016", false, "3", true, true});
+  StoreSettings(record, ini, FormEntry(kFolder, "-game cstrike -port 27016", false, "3", true, true));
   EXPECT_EQ(profile.Get(kFile, kKeyServerParams), "-game cstrike -port 27016");
   EXPECT_EQ(profile.writes.size(), 6u);
 }
@@ -129,7 +129,7 @@ TEST_F(SettingsTest, AValueTooLongToReadIsNeverWritten) {
 }
 
 TEST_F(SettingsTest, StoreSetsRecordThenWritesKeysInOrder) {
-  StoreSettings(record, ini, {"D:\\cs", "", true, "0x10", false, true});
+  StoreSettings(record, ini, FormEntry("D:\\cs", "", true, "0x10", false, true));
   EXPECT_EQ(record.ServerPath, "D:\\cs");
   EXPECT_EQ(record.RetryCount, 16);
   const std::vector<std::string> order = {kKeyServerPath, kKeyServerParams, kKeyAutoRetry,
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, StoreRetryCountText) {
     FakeProfile p;
     TIniFile f{p, kFile};
     sServerCFG r;
-    StoreSettings(r, f, {"x", "y", false, text, true, true});
+    StoreSettings(r, f, FormEntry("x", "y", false, text, true, true));
     EXPECT_EQ(p.Get(kFile, kKeyRetryCount), stored) << text;
   }
 }
@@ -157,7 +157,7 @@ TEST_F(SettingsTest, StoreRetryCountText) {
 TEST_F(SettingsTest, RefusedWriteStopsAtFailingKeyWithRecordComplete) {
   profile.refuseFromWrite = 3;  // the retry count is the fourth key
   try {
-    StoreSettings(record, ini, {"D:\\cs", "-game x", true, "9", false, false});
+    StoreSettings(record, ini, FormEntry("D:\\cs", "-game x", true, "9", false, false));
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + kFile);
@@ -176,7 +176,7 @@ TEST_F(SettingsTest, GuardianReadKeepsFullRangeAndRecordDefaults) {
   record.RetryCount = 5;
   record.StartServer = false;
   record.HideWindow = false;
-  GuardianSettings g;
+  sServerCFG g;
   GuardianRead(g, ini, record);
   EXPECT_EQ(g.ServerPath, "E:\\hl\\");
   EXPECT_EQ(g.ServerParams, "-p");
