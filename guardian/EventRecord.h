@@ -50,6 +50,9 @@ inline constexpr uint32_t SettingsFileConverted = 0x40000011;
 inline constexpr uint32_t SettingsFileNotConverted = 0x80000013;
 // Entries of "定时重启" that are not times and are ignored.
 inline constexpr uint32_t RestartTimesLeftOut = 0x80000012;
+// A message box of the server's stayed up (guardian/ErrorDialog.h): the
+// server was terminated and is started again.
+inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -72,7 +75,8 @@ class IEventSink {
 };
 
 // "259 (0x00000103)": decimal for the small codes a program picks itself,
-// hex for the status codes a crash leaves.
+// hex for the status codes a crash leaves, and for the common crashes their
+// words: "3221225477 (0xC0000005, access violation / 访问冲突)".
 std::string ExitCodeText(uint32_t code);
 // "812, 1020"; "-" for none, since an empty insertion string is easily lost.
 std::string ProcessIdsText(const std::vector<uint32_t>& ids);

@@ -22,6 +22,7 @@ struct Outcome {
     TakenOver,         // a running server was taken over: pid, othersLeft
     LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
+    HeldUpByDialog,    // a message box of the server's stayed up, terminated: pid, caption, text
     SettingsFileConverted,     // saved as UTF-8, now GBK: file, copy
     SettingsFileNotConverted,  // saved as UTF-8, left so: file, codePoint (GBK lacks it) or error (writing)
     RestartTimesLeftOut,       // entries of the restart times that are not times: leftOut, times
