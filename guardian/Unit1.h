@@ -35,7 +35,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   void Timer1Timer();
 
   // The check that converts a settings file saved as UTF-8 before each
-  // read, and whose findings the record gets; the one start-up made.
+  // read, and whose findings the sinks are told; the one start-up made.
   void WatchSettingsFile(SettingsFileCheck& check) { settingsFileWatch_.Follow(check); }
 
   std::unique_ptr<TTimer> Timer1;
