@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Mode.h"
+#include "settings/SettingsEncoding.h"
 
 namespace zn {
 
@@ -9,7 +10,11 @@ class TfMain;
 // in every mode, so the silent actions see the loaded settings in the
 // window's fields. Returns the mode it chose; the caller runs the service in
 // service mode. Whatever an action throws reaches the caller.
-Mode ServiceCreate(TfMain& window);
+// What the settings file's check found at start-up is told here outside
+// service mode (the guardian tells it in service mode): recorded under the
+// copy's own service, and, when the file stayed UTF-8, shown over the
+// window when it opens.
+Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck);
 
 // Upper-cases by the system's locale rules.
 std::string SystemUpper(std::string text);

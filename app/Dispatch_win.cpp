@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "guardian/EventLog_win.h"
+#include "service/Instances.h"
+#include "service/Registration_win.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -11,11 +14,22 @@ std::string SystemUpper(std::string text) {
   return text;
 }
 
+namespace {
+
+void RecordSettingsFile(TfMain& window, const SettingsFileNote& note) {
+  const FamilyMember own = InstalledGuardian(window.ScmHandle.get());
+  WinEventSink(own ? own.name : InstanceName(kFirstInstance))
+      .Write(SettingsFileEntry(SettingsFileOutcome(note), note.error ? SystemErrorText(note.error) : std::string()));
+}
+
+}  // namespace
+
 // Our framework only runs in service mode, so no argument ever needs hiding
 // from it.
-Mode ServiceCreate(TfMain& window) {
+Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck) {
   window.FormShow();
   const Mode mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
+  const std::optional<SettingsFileNote> note = mode == Mode::Service ? std::nullopt : settingsCheck.TakeNote();
   switch (mode) {
     case Mode::Service:
     case Mode::Status:  // reported before any window exists; never comes here
@@ -27,9 +41,12 @@ Mode ServiceCreate(TfMain& window) {
       window.BBUninstallClick(nullptr);
       break;
     case Mode::Interactive:
+      if (note && note->kind == SettingsFileNote::NotConverted) window.Notice = NotConvertedMessage(*note);
       window.ShowModal();
       break;
   }
+  // After the action, so an install's entry goes to the source it registered.
+  if (note) RecordSettingsFile(window, *note);
   return mode;
 }
 

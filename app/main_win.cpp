@@ -12,6 +12,7 @@
 #include "service/Registration_win.h"
 #include "status/GuardianStatus_win.h"
 #include "status/StatusCommand_win.h"
+#include "settings/SettingsEncoding_win.h"
 #include "window/Main.h"
 
 using namespace zn;
@@ -25,13 +26,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::vector<std::string> params = ParamsOf(GetCommandLineA());
     if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
     OleInitialize(nullptr);  // the folder picker needs it on this thread
+    // Before the window loads the file: one saved as UTF-8 is GBK by then.
+    static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
+    settingsCheck.Look();
     fMain = new TfMain();
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
+    ZNTP->WatchSettingsFile(settingsCheck);
     // Interactive until the dispatch has chosen: an action that throws
     // leaves no service to run.
     Mode mode = Mode::Interactive;
     try {
-      mode = ServiceCreate(*fMain);
+      mode = ServiceCreate(*fMain, settingsCheck);
     } catch (const std::exception& e) {
       ShowException(e);
     }

@@ -2,6 +2,8 @@
 
 namespace zn {
 
+bool GbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 size_t CharSize(std::string_view text, size_t at, LeadByteRule isLead) {
   return at + 1 < text.size() && isLead(static_cast<unsigned char>(text[at])) ? 2 : 1;
 }

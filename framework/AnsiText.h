@@ -18,6 +18,11 @@ using LeadByteRule = bool (*)(unsigned char byte);
 bool AnsiLeadByte(unsigned char byte);
 #endif
 
+// GBK's own rule (code page 936: 0x81 to 0xFE), for text whose spelling is
+// GBK by definition whatever the system: the settings file, whose section
+// and key names the program carries in GBK.
+bool GbkLeadByte(unsigned char byte);
+
 // Bytes of the character that starts at `at`: 2 for a lead byte with a
 // byte after it, else 1 (a lead byte at the very end stands alone, as the
 // platform's CharNext treats it).

@@ -26,6 +26,9 @@ static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePor
 static_assert(ZN_MSG_INSTALL_REFUSED_FULL == EventId::InstallRefusedFull);
 static_assert(ZN_MSG_STATUS_CANNOT_LISTEN == EventId::StatusCannotListen);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_STATUS_PORT == EventId::InstallRefusedSameStatusPort);
+static_assert(ZN_MSG_SETTINGS_FILE_CONVERTED == EventId::SettingsFileConverted);
+static_assert(ZN_MSG_RESTART_TIMES_LEFT_OUT == EventId::RestartTimesLeftOut);
+static_assert(ZN_MSG_SETTINGS_FILE_NOT_CONVERTED == EventId::SettingsFileNotConverted);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);

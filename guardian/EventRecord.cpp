@@ -48,6 +48,19 @@ std::string OrDash(const std::string& text) { return text.empty() ? std::string(
 
 }  // namespace
 
+Outcome SettingsFileOutcome(const SettingsFileNote& n) {
+  if (n.kind == SettingsFileNote::Converted)
+    return {.kind = Outcome::SettingsFileConverted, .file = n.file, .copy = n.copy};
+  return {.kind = Outcome::SettingsFileNotConverted, .error = n.error, .file = n.file, .codePoint = n.lacking};
+}
+
+EventEntry SettingsFileEntry(const Outcome& o, const std::string& errorText) {
+  if (o.kind == Outcome::SettingsFileConverted)
+    return {EventId::SettingsFileConverted, EventType::Information, {o.file, o.copy}};
+  return {EventId::SettingsFileNotConverted, EventType::Warning,
+          {o.file, o.codePoint ? CodePointText(o.codePoint) : ErrorText(o.error, errorText)}};
+}
+
 EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
     : sink_(sink), clock_(std::move(clock)), describeError_(std::move(describeError)) {}
 
@@ -75,6 +88,14 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
   FlushAll();
   Record({EventId::GaveUp, EventType::Error, {std::to_string(attempts), Error(lastError)}},
          std::to_string(lastError));
+}
+
+void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times) {
+  std::string entries, kept;
+  for (const std::string& e : leftOut) entries += (entries.empty() ? "" : ", ") + e;
+  for (int t : times) kept += (kept.empty() ? "" : ", ") + TimeOfDayText(t);
+  // The cause is the value: another wrong value is news, the same one is not.
+  Record({EventId::RestartTimesLeftOut, EventType::Warning, {entries, kept.empty() ? "-" : kept}}, entries + '|' + kept);
 }
 
 void EventRecorder::Tick(const TickOutcome& o) {
@@ -121,6 +142,16 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::FilesPermissive:
       // Each file its own cause: the folder's warning does not hold back its program's.
       Record(FilesPermissiveEntry(o), o.file);
+      break;
+    case Outcome::SettingsFileConverted:
+    case Outcome::SettingsFileNotConverted: {
+      const EventEntry entry = SettingsFileEntry(o, o.error && describeError_ ? describeError_(o.error) : std::string());
+      // The check tells each change of the file once; another change is news.
+      Record(entry, entry.strings.back());
+      break;
+    }
+    case Outcome::RestartTimesLeftOut:
+      RestartTimesLeftOut(o.leftOut, o.times);
       break;
     case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.

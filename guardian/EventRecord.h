@@ -8,6 +8,7 @@
 
 #include "guardian/Outcome.h"
 #include "guardian/OutcomeSink.h"
+#include "settings/SettingsEncoding.h"
 
 namespace zn {
 
@@ -48,6 +49,12 @@ inline constexpr uint32_t StatusCannotListen = 0x80000018;
 // An install refused because another instance serves its status on the same
 // port; written as the two above are.
 inline constexpr uint32_t InstallRefusedSameStatusPort = 0x80000019;
+// The settings file was saved as UTF-8: converted to GBK with the original
+// kept beside it, or left as it is for a character GBK does not have.
+inline constexpr uint32_t SettingsFileConverted = 0x40000011;
+inline constexpr uint32_t SettingsFileNotConverted = 0x80000013;
+// Entries of "定时重启" that are not times and are ignored.
+inline constexpr uint32_t RestartTimesLeftOut = 0x80000012;
 // A message box of the server's stayed up (guardian/ErrorDialog.h): the
 // server was terminated and is started again.
 inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
@@ -90,6 +97,11 @@ std::string ErrorText(uint32_t code, const std::string& systemText);
 
 // Entry 28 for a FilesPermissive outcome: the file, the accounts, the fix.
 EventEntry FilesPermissiveEntry(const Outcome& outcome);
+// What the settings file's check found, as the outcome the sinks are told.
+Outcome SettingsFileOutcome(const SettingsFileNote& note);
+// Its entry: the file and its copy, or the file and why it stayed UTF-8
+// (the code point GBK lacks, or the write's error with its text).
+EventEntry SettingsFileEntry(const Outcome& outcome, const std::string& errorText);
 
 // The outcomes of the tick, as the record's own callers name them.
 using TickOutcome = Outcome;
@@ -123,6 +135,9 @@ class EventRecorder final : public IOutcomeSink {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
+  // Entries of the restart times that are not times (leftOut, as read) and
+  // the times that count. The value's reader tells each value once.
+  void RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);

@@ -11,6 +11,11 @@ bool LaunchSucceeded = false;
 
 const sServerCFG TGuardian::kNoSettings{};
 
+void TGuardian::TellNotices() {
+  for (IWatch* watch : watches_)
+    if (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
+}
+
 void TGuardian::Tell(const Outcome& o) {
   for (IOutcomeSink* sink : sinks_) sink->Told(o);
 }
@@ -149,6 +154,7 @@ void TGuardian::Execute() {
   // next day, and one that comes before the first tick is not missed.
   const WatchedServer none = Watched(false);
   for (IWatch* watch : watches_) watch->Observe(none, *settings_);
+  TellNotices();
   if (settings_->StartServer)
     LaunchServer();
   else
@@ -205,6 +211,7 @@ void TGuardian::Tick() {
   const bool running = queried && code == kServerStillActive;
   const WatchedServer server = Watched(running);
   for (IWatch* watch : watches_) watch->Observe(server, *settings_);
+  TellNotices();
   if (queried && !running) {
     // Ended. A server that chose 259 as its exit code passes for running.
     // Nothing is launched once a stop has been requested: the guardian is

@@ -91,6 +91,8 @@ class TGuardian {
   // Ends the running server, and tells why when it did end.
   bool EndServer(const Outcome& why);
   void Tell(const Outcome& outcome);
+  // What the watches have to tell after their look.
+  void TellNotices();
   // A server is now held (launched or taken over): every watch starts over.
   void Started();
 

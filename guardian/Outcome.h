@@ -24,6 +24,9 @@ struct Outcome {
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
     HeldUpByDialog,    // a message box of the server's stayed up, terminated: pid, caption, text
     FilesPermissive,   // before a launch: others may change the server's file: file, accounts, fix
+    SettingsFileConverted,     // saved as UTF-8, now GBK: file, copy
+    SettingsFileNotConverted,  // saved as UTF-8, left so: file, codePoint (GBK lacks it) or error (writing)
+    RestartTimesLeftOut,       // entries of the restart times that are not times: leftOut, times
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -41,13 +44,17 @@ struct Outcome {
   int32_t attempts = 0;         // GaveUp
   std::string commandLine = {};        // Launched
   std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
+  std::string file = {};                  // SettingsFile*: the settings file; FilesPermissive: the folder or program
+  std::string copy = {};                  // SettingsFileConverted: the original, kept beside it
+  uint32_t codePoint = 0;                 // SettingsFileNotConverted: the character GBK lacks; 0: error says why
+  std::vector<std::string> leftOut = {};  // RestartTimesLeftOut: the entries, as read
+  std::vector<int> times = {};            // RestartTimesLeftOut: the times that count
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line); empty for the kinds above.
   std::string caption = {};
   std::string text = {};
-  // FilesPermissive: the server's folder or program, the accounts by name,
-  // the commands that fix it (one a line).
-  std::string file = {};
+  // FilesPermissive: the accounts by name, the commands that fix it (one a
+  // line).
   std::string accounts = {};
   std::string fix = {};
 };

@@ -11,9 +11,19 @@ namespace zn {
 inline constexpr int kMinutesPerDay = 24 * 60;
 
 // "05:00" or "05:00,17:30": two digits, a colon, two digits per entry, blanks
-// around an entry allowed. An entry of any other shape, or past 23:59, is
-// left out; the rest still count.
+// around an entry allowed. The full-width digits, colon and comma a Chinese
+// input method types count as their ASCII forms. An entry of any other
+// shape, or past 23:59, is left out; the rest still count.
 std::vector<int> ParseRestartTimes(std::string_view text);
+
+// The same reading, with what it left out: each entry that is not a time,
+// without its blanks and with its full-width forms made ASCII. An empty
+// entry (",," or a trailing comma) is no entry and never left out.
+struct RestartTimes {
+  std::vector<int> times;
+  std::vector<std::string> leftOut;
+};
+RestartTimes ReadRestartTimes(std::string_view text);
 
 // "05:00" for 300.
 std::string TimeOfDayText(int minuteOfDay);

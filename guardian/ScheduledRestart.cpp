@@ -11,7 +11,14 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
   // Parsed again each tick from the tick's settings: a hand edit counts from
   // the first tick that sees it.
-  const std::optional<int> due = schedule_.Due(localClock_(), ParseRestartTimes(s.RestartTimes));
+  RestartTimes read = ReadRestartTimes(s.RestartTimes);
+  const std::optional<int> due = schedule_.Due(localClock_(), read.times);
+  if (lastText_ != s.RestartTimes) {
+    lastText_ = s.RestartTimes;
+    notice_.reset();
+    if (!read.leftOut.empty())
+      notice_ = Outcome{.kind = Outcome::RestartTimesLeftOut, .leftOut = std::move(read.leftOut), .times = read.times};
+  }
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is
     // the restart, and a server switched off stays off.
@@ -20,6 +27,12 @@ void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
   }
   // A second time coming during a wait joins it: one restart serves both.
   if (due && !pending_) pending_ = Wait{*due, clock_()};
+}
+
+std::optional<Outcome> ScheduledRestart::Notice() {
+  std::optional<Outcome> notice = std::move(notice_);
+  notice_.reset();
+  return notice;
 }
 
 std::optional<ScheduledRestartDue> ScheduledRestart::Decide(int32_t waitMinutes, const ServerAnswers& a) const {

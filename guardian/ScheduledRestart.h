@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
@@ -58,6 +59,10 @@ class ScheduledRestart final : public IWatch {
   void Observe(const WatchedServer& server, const sServerCFG& settings) override;
   std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
   void Terminated(const Outcome&) override { Done(); }
+  // After a look at a value other than the one before, when its reading
+  // left entries out: those and the times that count. Once per change of
+  // the value, so the record says it once, not every second.
+  std::optional<Outcome> Notice() override;
 
  private:
   struct Wait {
@@ -70,6 +75,8 @@ class ScheduledRestart final : public IWatch {
   RestartSchedule schedule_;
   std::optional<Wait> pending_;
   HangCheck* replies_ = nullptr;
+  std::optional<std::string> lastText_;  // the value at the last look
+  std::optional<Outcome> notice_;
 };
 
 }  // namespace zn

@@ -41,6 +41,7 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
   AddWatch(Restarts);
   AddWatch(BoxWatch);
   LookBeforeLaunch(FilesCheck);
+  AddWatch(settingsFileWatch_);
 }
 
 void TZNTP::ServiceExecute() { Execute(); }

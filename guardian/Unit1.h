@@ -12,10 +12,12 @@
 #include "guardian/ScheduledRestart.h"
 #include "guardian/ServerWindows_win.h"
 #include "guardian/ServiceIdentity.h"
+#include "guardian/SettingsFileWatch.h"
 #include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsEncoding.h"
 #include "settings/SettingsReread.h"
 
 namespace zn {
@@ -32,6 +34,10 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
 
   void ServiceExecute() override;
   void Timer1Timer();
+
+  // The check that converts a settings file saved as UTF-8 before each
+  // read, and whose findings the sinks are told; the one start-up made.
+  void WatchSettingsFile(SettingsFileCheck& check) { settingsFileWatch_.Follow(check); }
 
   std::unique_ptr<TTimer> Timer1;
   TIniFile SettingsFile;
@@ -52,7 +58,10 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
  private:
   // The host.
   IProcessApi& Processes() override;
-  const sServerCFG& Settings() override { return liveSettings_.Get(); }
+  const sServerCFG& Settings() override {
+    settingsFileWatch_.BeforeRead();
+    return liveSettings_.Get();
+  }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }
   bool ServiceThreadAlive() override { return ServiceThreadExists(); }
@@ -68,6 +77,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   std::function<void()> removeOwnService_;
   WinFileChanges fileChanges_;
   LiveSettings liveSettings_;
+  SettingsFileWatch settingsFileWatch_;
 };
 
 extern TZNTP* ZNTP;

@@ -35,6 +35,9 @@ class IWatch {
     (void)server;
     (void)settings;
   }
+  // Right after every Observe: what the watch has to tell that is no
+  // termination (an entry of the settings it cannot use, say), once.
+  virtual std::optional<Outcome> Notice() { return std::nullopt; }
   // While the server runs switched on, in list order until one asks: the
   // outcome of the termination this watch asks for (kind, pid and its
   // fields filled), or none.

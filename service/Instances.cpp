@@ -6,6 +6,7 @@
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
+#include "settings/ServerPort.h"
 
 namespace zn {
 namespace {
@@ -93,7 +94,7 @@ InstallPlan PlanInstall(const std::vector<FamilyMember>& family, const std::stri
 }
 
 GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string& serverParams) {
-  return {ServerProgramPath(serverFolder), QueryPortFromParams(serverParams)};
+  return {ServerProgramPath(serverFolder), ServerPortOf(serverParams)};
 }
 
 GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, LeadByteRule isLead) {

@@ -87,8 +87,8 @@ struct GuardedServer {
   int32_t port = 0;
   int32_t statusPort = 0;  // the status endpoint's (状态端口); 0: none
 };
-// From a server folder text and parameter string: the port after "-port",
-// else 27015, as the hang check takes it.
+// From a server folder text and parameter string: the port the server takes
+// from its parameters (settings/ServerPort.h), as the hang check takes it.
 GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string& serverParams);
 // From the settings file beside a member's program, with the defaults the
 // member itself would use; the program's folder found by character.

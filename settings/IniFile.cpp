@@ -5,7 +5,12 @@
 namespace zn {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
-  return profile_->Read(fileName_, section, key, def);
+  std::string value = profile_->Read(fileName_, section, key, def);
+  return value.size() > IProfile::kMaxValue ? def : value;
+}
+
+bool TIniFile::HoldsOverlong(const std::string& section, const std::string& key) {
+  return profile_->Read(fileName_, section, key, std::string()).size() > IProfile::kMaxValue;
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) {
@@ -17,7 +22,11 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  if (!profile_->Write(fileName_, section, key, value)) throw EIniFileException(fileName_);
+  // Refused before the platform sees it: the profile functions carry a text
+  // as a counted string of at most 32,767 characters, and one longer is not
+  // refused but mishandled (Wine reads past its end).
+  if (value.size() > IProfile::kMaxValue || !profile_->Write(fileName_, section, key, value))
+    throw EIniFileException(fileName_);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {

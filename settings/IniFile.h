@@ -11,12 +11,17 @@ namespace zn {
 class IProfile {
  public:
   virtual ~IProfile() = default;
-  // Returns at most kMaxValue bytes, the default when the key is absent.
+  // The value whole when it has at most kMaxValue bytes, the default when
+  // the key is absent. A longer value comes back longer than kMaxValue
+  // (cut wherever the platform cuts it): the reads take it for invalid.
   virtual std::string Read(const std::string& file, const std::string& section,
                            const std::string& key, const std::string& def) = 0;
   virtual bool Write(const std::string& file, const std::string& section,
                      const std::string& key, const std::string& value) = 0;
-  static constexpr size_t kMaxValue = 2047;
+  // The longest command line the platform starts a program with: a longer
+  // parameter text could not be launched anyway, and no other value comes
+  // near it.
+  static constexpr size_t kMaxValue = 32767;
 };
 
 // A write the platform refused; the message names the file.
@@ -35,11 +40,17 @@ class TIniFile {
 
   const std::string& FileName() const { return fileName_; }
 
+  // A value longer than IProfile::kMaxValue is invalid and gives the default,
+  // as an invalid number does: a cut value would be a value nobody wrote.
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
   int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def);
   bool ReadBool(const std::string& section, const std::string& key, bool def);
+  // The file holds the key with a value too long to read: a write of what
+  // the read gave instead would lose the operator's text.
+  bool HoldsOverlong(const std::string& section, const std::string& key);
 
-  // Throw EIniFileException when the platform refuses the write.
+  // Throw EIniFileException when the platform refuses the write, or the
+  // value is longer than the reads accept.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);

@@ -3,18 +3,44 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 namespace zn {
+namespace {
+
+// Bytes before the terminating zero. A double-byte character that does not
+// fit whole is left out, but the count can still say size - 1: the zero is
+// what counts, or the value would end in a zero or a stale byte.
+size_t ReadInto(char* buffer, DWORD size, const std::string& file, const std::string& section, const std::string& key,
+                const std::string& def) {
+  buffer[0] = '\0';
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, size, file.c_str());
+  return strnlen(buffer, n < size ? n : size);
+}
+
+// Whether a read into size bytes may have been cut: the platform cuts at
+// size - 1 bytes, or one byte earlier when a double-byte character would
+// not fit whole.
+bool MayBeCut(size_t length, size_t size) { return length + 2 >= size; }
+
+// Most values are a line of text: one small read, and the large buffer only
+// for a value that fills it.
+constexpr DWORD kFirstRead = 2048;
+// Room for every value the reads accept, and for one byte more even when
+// the platform leaves a double-byte character out: a longer value always
+// comes back longer than kMaxValue.
+constexpr DWORD kWholeRead = IProfile::kMaxValue + 3;
+static_assert(kWholeRead - 2 > IProfile::kMaxValue);
+
+}  // namespace
 
 std::string WinProfile::Read(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& def) {
-  char buffer[kMaxValue + 1] = {};
-  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, sizeof buffer,
-                                     file.c_str());
-  // A double-byte character that does not fit whole is left out, but the
-  // count can still say 2047: the terminating zero is what counts, or the
-  // value would end in a zero or a stale byte.
-  return std::string(buffer, strnlen(buffer, n));
+  char small[kFirstRead];
+  const size_t n = ReadInto(small, kFirstRead, file, section, key, def);
+  if (!MayBeCut(n, kFirstRead)) return std::string(small, n);
+  std::vector<char> whole(kWholeRead);
+  return std::string(whole.data(), ReadInto(whole.data(), kWholeRead, file, section, key, def));
 }
 
 bool WinProfile::Write(const std::string& file, const std::string& section, const std::string& key,

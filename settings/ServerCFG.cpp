@@ -2,10 +2,9 @@
 
 #include <type_traits>
 #include <utility>
-#include <vector>
 
-#include "framework/CommandLine.h"
 #include "settings/IntText.h"
+#include "settings/ServerPort.h"
 
 namespace zn {
 namespace {
@@ -73,7 +72,7 @@ Value RowDefault(const SettingKey& key, const std::string& programFolder, const 
     case KeyDefault::ProgramFolder:
       return {programFolder, 0};
     case KeyDefault::QueryPortOfParams:
-      return {{}, QueryPortFromParams(serverParams)};
+      return {{}, ServerPortOf(serverParams)};
     case KeyDefault::Fixed:
       break;
   }
@@ -108,7 +107,14 @@ void Write(TIniFile& f, const SettingKey& key, const Value& v) {
   }
 }
 
-bool IsPortSwitch(const std::string& arg) { return AsciiUpper(arg) == "-PORT"; }
+bool SameValue(const Value& a, const Value& b) { return a.text == b.text && a.number == b.number; }
+
+// A key the file holds too long to read came into the record as its
+// default; written back unchanged it would replace the operator's text with
+// that default. What the operator changed in the window is written.
+bool KeepsOverlong(TIniFile& f, const SettingKey& key, const sServerCFG& before, const sServerCFG& after) {
+  return SameValue(Get(before, key.record), Get(after, key.record)) && f.HoldsOverlong(kSection, key.key);
+}
 
 }  // namespace
 
@@ -137,11 +143,12 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
 }
 
 void StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered) {
+  const sServerCFG loaded = r;
   for (const SettingKey& k : kSettingKeys)
     if (k.written) PutRow(r, k, Get(entered, k.record));
   r.RetryCount = RetryCountToRecord(r.RetryCount);
   for (const SettingKey& k : kSettingKeys)
-    if (k.written) Write(f, k, Get(r, k.record));
+    if (k.written && !KeepsOverlong(f, k, loaded, r)) Write(f, k, Get(r, k.record));
 }
 
 void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
@@ -149,18 +156,6 @@ void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
     const Value def = k.written ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
     PutRow(g, k, Read(f, k, def));
   }
-}
-
-int32_t QueryPortFromParams(std::string_view serverParams) {
-  // Split as the server's own run-time library splits its command line; the
-  // first "-port" is the one the server takes.
-  std::vector<std::string> args = SplitCommandLine(serverParams);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (IsPortSwitch(args[i])) {
-      const int32_t port = StrToIntDef(args[i + 1], 0);
-      return port >= 1 && port <= 65535 ? port : kDefaultQueryPort;
-    }
-  return kDefaultQueryPort;
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
@@ -26,16 +25,14 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
 
 // Sets the record's written fields from what was entered (the retry count
 // kept in 0 to 255), then writes the written keys in order. A refused write
-// throws EIniFileException after the earlier keys are written.
+// throws EIniFileException after the earlier keys are written. A key the
+// file holds too long to read is not written unless what was entered
+// changed its field.
 void StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered);
 
 // The guardian's read: every key, each written one defaulting to the
 // window's record, the retry count in its full signed range.
 void GuardianRead(sServerCFG& out, TIniFile& file, const sServerCFG& defaults);
-
-// The number after "-port" in the server's parameters (the port the server
-// answers queries on), else 27015.
-int32_t QueryPortFromParams(std::string_view serverParams);
 
 // Invalid or out-of-range values give the defaults: port 1 to 65535,
 // silence 3 to 86400 s, grace 0 to 86400 s.

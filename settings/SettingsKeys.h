@@ -101,7 +101,7 @@ enum class KeyKind {
 enum class KeyDefault {
   Fixed,              // .text or .number
   ProgramFolder,      // the folder the program runs from
-  QueryPortOfParams,  // the number after "-port" in the server's parameters, else 27015
+  QueryPortOfParams,  // the port the server takes from its parameters (settings/ServerPort.h)
 };
 
 // Where a key's value lives in a record whose fields have one of the given

@@ -326,6 +326,7 @@ int TfMain::ShowModal() {
   ShowWindow(Handle, SW_SHOW);
   SetForegroundWindow(Handle);
   SendMessageA(Handle, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(StartServer), TRUE);  // the first tab stop
+  if (!Notice.empty()) ShowMessage(std::exchange(Notice, std::string()));
   MSG msg;
   while (modalResult_ == 0) {
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);

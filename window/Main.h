@@ -48,8 +48,10 @@ class TfMain {
   void BBHelpClick();
   void StaticText1Click();
 
-  // Modal show; returns when the operator closes the window.
+  // Modal show; returns when the operator closes the window. A notice set
+  // before is shown in a message box over the window once it is on screen.
   int ShowModal();
+  std::string Notice;
   bool Showing() const;
 
   // Sets the two service buttons by the installed test: installed means

@@ -6,8 +6,9 @@
 
 #include "settings/IniFile.h"
 
-// The profile functions in memory, with the platform's limits: a value comes
-// back cut to 2047 bytes, an absent key gives the default.
+// The profile functions in memory, with the platform's limits: a value
+// longer than kMaxValue comes back cut to one byte more, an absent key gives
+// the default.
 class FakeProfile final : public zn::IProfile {
  public:
   using Key = std::tuple<std::string, std::string, std::string>;  // file, section, key
@@ -21,7 +22,7 @@ class FakeProfile final : public zn::IProfile {
     ++reads;
     auto it = values.find({file, section, key});
     std::string v = it == values.end() ? def : it->second;
-    if (v.size() > kMaxValue) v.resize(kMaxValue);
+    if (v.size() > kMaxValue) v.resize(kMaxValue + 1);
     return v;
   }
   bool Write(const std::string& file, const std::string& section, const std::string& key,

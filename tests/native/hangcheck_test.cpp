@@ -133,7 +133,8 @@ TEST(HangSettingsRead, DefaultsAndValueRules) {
       {"-port", {}, {false, 27015, 60, 120}},
       {"-port 70000", {}, {false, 27015, 60, 120}},
       {"-port abc", {}, {false, 27015, 60, 120}},
-      {"+port 27019", {}, {false, 27015, 60, 120}},
+      {"+port 27019", {}, {false, 27019, 60, 120}},  // the same setting as "-port"
+      {"-game cstrike -port 29950, +map de_dust2", {}, {false, 29950, 60, 120}},  // its leading digits
       {"", {}, {false, 27015, 60, 120}},
       {"-port 27016",
        {{kKeyHangCheck, "1"}, {kKeyQueryPort, "27020"}, {kKeySilenceSeconds, "3"}, {kKeyGraceSeconds, "0"}},

@@ -236,6 +236,9 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
       {"our server folder is theirs", "", "-port 1", Folder(1), "-port 2", InstallRefusal::SameServer},
       // An invalid port number is what the server would not take: 27015.
       {"an invalid port is the default", "", "-port x", Folder(9), "-port 27015", InstallRefusal::SamePort},
+      // The server's own reading: leading digits, and "+port" for the same setting.
+      {"a port with a letter after it", "", "-port 28016x", Folder(9), "-port 28016", InstallRefusal::SamePort},
+      {"a port with a comma after it", "", "-port 29950,", Folder(9), "+port 29950", InstallRefusal::SamePort},
   };
   Disk disk;
   for (const Case& c : cases) {

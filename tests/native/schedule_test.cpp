@@ -40,13 +40,42 @@ TEST(RestartTimes, EntriesAndWhatIsLeftOut) {
       {"ab:cd", {}},
       {"05:0a", {}},
       {"+5:00", {}},
-      {"０５:００", {}},  // full-width digits are not digits
+      // The full-width forms a Chinese input method types count as ASCII.
+      {"０５:００", {300}},
+      {"03:00，21:17", {180, 1277}},
+      {"21：17", {1277}},
+      {"２１：１７，０３：００", {180, 1277}},
+      {"03:00， 21:17 ，05:00", {180, 300, 1277}},
+      {"０５：００：００", {}},  // still of the wrong shape
+      {"05：7", {}},
+      // 0xA3 0xAC (a full-width comma) as the second half of 0xB0 0xA3 and
+      // the character after it: no comma there, one entry of the wrong shape.
+      {"05:00\xb0\xa3\xac" "17:30", {}},
+      {"　05:00", {}},  // the full-width blank is not a blank
       {"05 :00", {}},
       {"05:00;17:30", {}},  // one entry of the wrong shape
       {"25:00,05:00,5:7,05:00:00,xx,17:30", {300, 1050}},  // the valid ones among them still count
       {"05:00,", {300}},
   };
   for (const Row& row : rows) EXPECT_EQ(ParseRestartTimes(row.text), row.times) << "[" << row.text << "]";
+}
+
+TEST(RestartTimes, WhatIsLeftOutIsTold) {
+  struct Row {
+    const char* text;
+    std::vector<std::string> leftOut;
+  };
+  const Row rows[] = {
+      {"05:00,17:30", {}},
+      {"03:00，21:17", {}},
+      {"", {}},
+      {"05:00,,17:30,", {}},  // empty entries are none
+      {"25:00,05:00, 5:7 ,xx,17:30", {"25:00", "5:7", "xx"}},
+      {"０５：００：００", {"05:00:00"}},
+      {"05:00;17:30", {"05:00;17:30"}},
+      {"定时", {"定时"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ReadRestartTimes(row.text).leftOut, row.leftOut) << "[" << row.text << "]";
 }
 
 TEST(RestartTimes, SettingsReadNeverWritten) {
@@ -70,6 +99,9 @@ TEST(RestartTimes, SettingsReadNeverWritten) {
       {"", "5", {}, 5},
       {"25:00", "5", {}, 5},
   };
+  // A long value keeps its later entries; past the bound it is invalid: off.
+  const std::string longTimes = std::string(2990, ' ') + "05:00,17:30";
+  const std::string tooLong = std::string(40000 - 11, ' ') + "05:00,17:30";
   for (const Row& row : rows) {
     FakeProfile p;
     TIniFile ini{p, file};
@@ -80,6 +112,12 @@ TEST(RestartTimes, SettingsReadNeverWritten) {
     EXPECT_EQ(ParseRestartTimes(s.RestartTimes), row.expectedTimes);
     EXPECT_EQ(s.WaitMinutes, row.expectedWait);
     EXPECT_TRUE(p.writes.empty());
+  }
+  for (const auto& [value, times] : {std::pair{longTimes, std::vector<int>{300, 1050}}, {tooLong, {}}}) {
+    FakeProfile p;
+    TIniFile ini{p, file};
+    p.Set(file, kKeyRestartTimes, value);
+    EXPECT_EQ(ParseRestartTimes(ReadScheduleSettings(ini).RestartTimes), times) << value.size() << " bytes";
   }
 }
 

@@ -294,3 +294,40 @@ TEST_F(ScheduledRestartTest, HangCheckOnSharesTheOneQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value with entries that are not times is told once per change of the
+// value, however many ticks read it; the full-width forms restart on time.
+TEST_F(ScheduledRestartTest, EntriesLeftOutAreToldOncePerValue) {
+  auto leftOut = [this] {
+    std::vector<std::vector<std::string>> out;
+    for (const EventEntry& e : sink.entries)
+      if (e.id == EventId::RestartTimesLeftOut) out.push_back(e.strings);
+    return out;
+  };
+  Set(kKeyRestartTimes, "05:00，5:30");
+  Start();
+  for (int i = 0; i < 5; ++i) Tick();
+  ASSERT_EQ(leftOut().size(), 1u);
+  EXPECT_EQ(leftOut()[0], (std::vector<std::string>{"5:30", "05:00"}));
+  for (const EventEntry& e : sink.entries)
+    if (e.id == EventId::RestartTimesLeftOut) {
+      EXPECT_EQ(e.type, EventType::Warning);
+    }
+
+  Set(kKeyRestartTimes, "０５：００");  // nothing left out: nothing told
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(leftOut().size(), 1u);
+  Set(kKeyRestartTimes, "xx");
+  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_EQ(leftOut().size(), 2u);
+  EXPECT_EQ(leftOut()[1], (std::vector<std::string>{"xx", "-"}));
+
+  // Back to the full-width value: 05:00 comes and the empty server restarts.
+  Set(kKeyRestartTimes, "０５：００");
+  EXPECT_EQ(TicksUntilTerminated(60), 1);
+  EXPECT_EQ(leftOut().size(), 2u);
+}
+
+}  // namespace

@@ -58,10 +58,74 @@ TEST_F(SettingsTest, LoadAppliesValueRules) {
   }
 }
 
-TEST_F(SettingsTest, LongTextComesBackCut) {
-  profile.Set(kFile, kKeyServerParams, std::string(5000, 'p'));
+// A long value is read whole up to the bound; past it the key is invalid,
+// and Apply or install never write it back shorter unless the operator
+// changed the field.
+TEST_F(SettingsTest, LongValuesReadWholeAndNeverWrittenBackShorter) {
+  const size_t bound = IProfile::kMaxValue;
+  struct Row {
+    const char* key;
+    size_t size;
+    bool whole;  // read whole, else the default
+  };
+  const Row rows[] = {
+      {kKeyServerParams, 3000, true},         {kKeyServerParams, 5000, true},
+      {kKeyServerParams, bound, true},        {kKeyServerParams, bound + 1, false},
+      {kKeyServerParams, 40000, false},       {kKeyServerPath, 3000, true},
+      {kKeyServerPath, 40000, false},         {kKeyRetryCount, 40000, false},
+      {kKeyStartServer, 40000, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " of " + std::to_string(row.size) + " bytes");
+    FakeProfile p;
+    TIniFile f{p, kFile};
+    // Digits, so a number key read whole would be a valid number.
+    const std::string value = std::string(row.size - 1, '0') + "1";
+    p.Set(kFile, row.key, value);
+    sServerCFG r;
+    LoadSettings(r, f, kFolder);
+    // What an empty file loads, with the value in its field when read whole.
+    sServerCFG expected;
+    FakeProfile none;
+    TIniFile empty{none, kFile};
+    LoadSettings(expected, empty, kFolder);
+    if (row.whole && row.key == std::string(kKeyServerParams)) expected.ServerParams = value;
+    if (row.whole && row.key == std::string(kKeyServerPath)) expected.ServerPath = value;
+    EXPECT_EQ(r.ServerParams, expected.ServerParams);
+    EXPECT_EQ(r.ServerPath, expected.ServerPath);
+    EXPECT_EQ(r.RetryCount, expected.RetryCount);
+    EXPECT_EQ(r.StartServer, expected.StartServer);
+
+    // Apply with the window's fields as the load filled them.
+    StoreSettings(r, f, FormEntry(r.ServerPath, r.ServerParams, r.AutoRetry, std::to_string(r.RetryCount),
+                                  r.StartServer, r.HideWindow));
+    EXPECT_EQ(p.Get(kFile, row.key), value) << "written back changed";
+    EXPECT_EQ(p.writes.size(), row.whole ? 6u : 5u);
+
+    sServerCFG g;
+    sServerCFG d;
+    d.ServerParams = "record params";
+    GuardianRead(g, f, d);
+    // Apply wrote the other keys; an overlong one falls back to the record.
+    const bool params = row.key == std::string(kKeyServerParams);
+    EXPECT_EQ(g.ServerParams, !params ? kDefaultServerParams : row.whole ? value : "record params");
+  }
+}
+
+TEST_F(SettingsTest, AnOverlongValueTheOperatorChangedIsWritten) {
+  profile.Set(kFile, kKeyServerParams, std::string(40000, 'p'));
   LoadSettings(record, ini, kFolder);
-  EXPECT_EQ(record.ServerParams.size(), 2047u);
+  StoreSettings(record, ini, FormEntry(kFolder, "-game cstrike -port 27016", false, "3", true, true));
+  EXPECT_EQ(profile.Get(kFile, kKeyServerParams), "-game cstrike -port 27016");
+  EXPECT_EQ(profile.writes.size(), 6u);
+}
+
+TEST_F(SettingsTest, AValueTooLongToReadIsNeverWritten) {
+  ini.WriteString(kSection, kKeyServerParams, std::string(IProfile::kMaxValue, 'p'));
+  EXPECT_THROW(ini.WriteString(kSection, kKeyServerParams, std::string(IProfile::kMaxValue + 1, 'p')),
+               EIniFileException);
+  EXPECT_EQ(profile.writes.size(), 1u);
+  EXPECT_EQ(profile.Get(kFile, kKeyServerParams).size(), IProfile::kMaxValue);
 }
 
 TEST_F(SettingsTest, StoreSetsRecordThenWritesKeysInOrder) {

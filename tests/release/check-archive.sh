@@ -2,7 +2,8 @@
 # check-archive.sh <archive> <version> <guide source> <objdump>
 # Checks the release archive unpacked beside it by pack.sh: exactly its six
 # files, the two programs stripped and free of runtime DLLs, the guide GBK with
-# CRLF line ends and the guide's own text, the checksums right. Reports every
+# CRLF line ends, at most 78 bytes a line and the guide's own text, the
+# checksums right. Reports every
 # failed check, not only the first.
 set -u
 archive=$1 version=$2 guide_source=$3 objdump=$4
@@ -63,6 +64,10 @@ else
   [ "$(iconv -f GBK -t UTF-8 "$guide" | tr -d '\r')" = "$(sed "s/@VERSION@/$version/" "$guide_source" | tr -d '\r')" ] ||
     fail "$guide_name is not the guide's text"
 fi
+# One width, in the bytes Notepad shows them in: a longer line wraps or runs
+# off a window sized for the rest.
+wide=$(tr -d '\r' <"$guide" | LC_ALL=C awk 'length($0) > 78 { print NR ": " length($0) " bytes" }')
+[ -z "$wide" ] || fail "$guide_name has lines wider than 78 bytes:"$'\n'"$wide"
 lines=$(wc -l <"$guide") crlf=$(LC_ALL=C grep -c $'\r$' "$guide") cr=$(tr -cd '\r' <"$guide" | wc -c)
 [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] && [ "$cr" = "$lines" ] ||
   fail "$guide_name: $lines line ends, $crlf of them CRLF, $cr carriage returns"
@@ -73,5 +78,7 @@ sums_names=$(sed 's/^[0-9a-f]\{64\}  //' "$unpacked/SHA256SUMS" | LC_ALL=C sort)
   fail "SHA256SUMS names"$'\n'"$sums_names"
 (cd "$unpacked" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 
+# The sizes as this build made them, rather than figures kept in prose.
+echo "release sizes: Zenthrop.exe $(stat -c %s "$exe") bytes, the archive $(stat -c %s "$archive") bytes"
 [ "$failures" = 0 ] && echo "release archive: all checks passed"
 [ "$failures" = 0 ]

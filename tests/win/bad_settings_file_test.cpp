@@ -114,7 +114,7 @@ void Check(const std::string& iniPath, const std::string& exeFolder, const Want&
   TIniFile ini(WinProfile::Instance(), iniPath);
   sServerCFG r;
   LoadSettings(r, ini, exeFolder);
-  // A default comes back through the same 2047-byte buffer as a value.
+  // A default comes back through the same buffer as a value.
   EXPECT_PRED_FORMAT2(SameText, r.ServerPath, w.path.value_or(exeFolder.substr(0, IProfile::kMaxValue)));
   EXPECT_PRED_FORMAT2(SameText, r.ServerParams, w.params.value_or(kDefaultServerParams));
   EXPECT_EQ(r.AutoRetry, w.autoRetry.value_or(false));
@@ -146,8 +146,9 @@ TEST(BadSettingsFile, Table) {
                                         Line(kKeyServerPath, std::string("ab\0cd", 5)),
        {.path = "ab", .retry = 7}},
       {"a line of 1 MB before the section", std::string(1 << 20, 'j') + "\r\n" + seven, {.retry = 7}},
+      // Too long to be read: invalid, so the default, never a cut value.
       {"a value of 1 MB", kHeader + Line(kKeyServerPath, std::string(1 << 20, 'v')) + Line(kKeyRetryCount, "7"),
-       {.path = std::string(2047, 'v'), .retry = 7}},
+       {.retry = 7}},
       {"UTF-8 mark before a GBK file", "\xEF\xBB\xBF" + seven, {}},
       {"UTF-8 mark before a UTF-8 file",
        "\xEF\xBB\xBF" + Utf8(u8"[服务器设置]\r\n重试次数=7\r\n服务器路径=C:\\服务器\\\r\n"),
@@ -188,12 +189,21 @@ TEST(BadSettingsFile, Table) {
        {.path = "\"", .params = "a\"b"}},
       {"a key without =", kHeader + kKeyRetryCount + "\r\n" + kKeyServerPath + "\r\n", {}},
       {"commented out", kHeader + ";" + Line(kKeyRetryCount, "7") + ";" + Line(kKeyStartServer, "0"), {}},
+      // Long values are read whole, double-byte characters included.
       {"a 5,000-byte path", kHeader + Line(kKeyServerPath, "C:\\" + std::string(4997, 'p')),
-       {.path = "C:\\" + std::string(2044, 'p')}},
-      // The buffer holds 2047 bytes; a double-byte character that does not
-      // fit whole is left out rather than cut in half.
-      {"a 5,000-byte path of double-byte characters", kHeader + Line(kKeyServerPath, Gbk(2500)), {.path = Gbk(1023)}},
-      {"the same, one byte off", kHeader + Line(kKeyServerPath, "a" + Gbk(2500)), {.path = "a" + Gbk(1023)}},
+       {.path = "C:\\" + std::string(4997, 'p')}},
+      {"a 5,000-byte path of double-byte characters", kHeader + Line(kKeyServerPath, Gbk(2500)), {.path = Gbk(2500)}},
+      {"the same, one byte off", kHeader + Line(kKeyServerPath, "a" + Gbk(2500)), {.path = "a" + Gbk(2500)}},
+      // At the bound, and just past it, where a double-byte character that
+      // does not fit whole is left out of the platform's cut.
+      {"a path of exactly the bound", kHeader + Line(kKeyServerPath, std::string(IProfile::kMaxValue, 'p')),
+       {.path = std::string(IProfile::kMaxValue, 'p')}},
+      {"a path one byte past the bound", kHeader + Line(kKeyServerPath, std::string(IProfile::kMaxValue + 1, 'p')), {}},
+      {"double-byte characters ending at the bound",
+       kHeader + Line(kKeyServerPath, "a" + Gbk(IProfile::kMaxValue / 2)), {.path = "a" + Gbk(IProfile::kMaxValue / 2)}},
+      {"double-byte characters one past the bound",
+       kHeader + Line(kKeyServerPath, "ab" + Gbk(IProfile::kMaxValue / 2)), {}},
+      {"double-byte characters cut by the platform", kHeader + Line(kKeyServerPath, "ab" + Gbk(20000)), {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

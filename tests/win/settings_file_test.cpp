@@ -4,6 +4,7 @@
 
 #include "settings/ServerCFG.h"
 #include "settings/Profile_win.h"
+#include "support/SettingsFile.h"
 #include "support/WinTest.h"
 
 using namespace zn;
@@ -59,11 +60,18 @@ TEST(SettingsFile, MissingFileIsNotCreatedByLoad) {
   EXPECT_FALSE(wt::FileExists(dir + kSettingsFileName));
 }
 
-TEST(SettingsFile, ValueLongerThanBufferComesBackCut) {
+TEST(SettingsFile, LongValueComesBackWholeAndOverlongAsInvalid) {
   std::string dir = wt::MakeFolder("settings_long");
   TIniFile ini(WinProfile::Instance(), dir + kSettingsFileName);
   ini.WriteString(kSection, kKeyServerParams, std::string(5000, 'p'));
-  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "").size(), 2047u);
+  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "").size(), 5000u);
+  EXPECT_FALSE(ini.HoldsOverlong(kSection, kKeyServerParams));
+  // Only a hand edit makes a value that long: the write refuses it.
+  EXPECT_THROW(ini.WriteString(kSection, kKeyServerParams, std::string(40000, 'p')), EIniFileException);
+  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "").size(), 5000u);
+  wt::WriteFile(dir + kSettingsFileName, wt::SettingsFileText({{kKeyServerParams, std::string(40000, 'p')}}));
+  EXPECT_EQ(ini.ReadString(kSection, kKeyServerParams, "default"), "default");
+  EXPECT_TRUE(ini.HoldsOverlong(kSection, kKeyServerParams));
 }
 
 }  // namespace
