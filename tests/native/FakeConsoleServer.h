@@ -73,7 +73,8 @@ struct FakeConsoleServer : zn::IConsoleLink {
     if (code == zn::kConsoleGetHeight) {
       SetSlot(1, static_cast<int32_t>(screen.size()));
     } else if (code == zn::kConsoleSetHeight) {
-      if (mode != AnswersZero) SetHeight(Slot(1));
+      // Rows kept, new ones blank, as a console's buffer grows.
+      if (mode != AnswersZero) screen.resize(Slot(1), std::string(zn::kConsoleColumns, ' '));
     } else if (code == zn::kConsoleGetText) {
       int first = Slot(1), last = Slot(2);
       size_t bytes = size_t(last - first + 1) * zn::kConsoleColumns;
