@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "service/Registration_win.h"
+#include "window/ConsoleViewer_win.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -28,6 +30,20 @@ Mode ServiceCreate(TfMain& window) {
     case Mode::Interactive:
       window.ShowModal();
       break;
+    case Mode::Console: {
+      // The copy's own instance, found as every other mode finds it. A user
+      // who is no administrator gets no full-rights manager handle, but may
+      // still read the registrations, and is then told the pipe refused him.
+      ServiceHandle readOnly;
+      SC_HANDLE scm = window.ScmHandle.get();
+      if (!scm) {
+        readOnly.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
+        scm = readOnly.get();
+      }
+      FamilyMember instance = InstalledGuardian(scm);
+      ShowConsoleViewer(instance.number, instance.name);
+      break;
+    }
   }
   return mode;
 }

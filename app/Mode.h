@@ -7,15 +7,17 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Interactive };
+enum class Mode { Service, Install, Uninstall, Interactive, Console };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
+// The viewer of the guarded server's console.
+inline constexpr char kConsoleSwitch[] = "/CONSOLE";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);
 
-// The service switch counts only alone and to the letter; the other two only
+// The service switch counts only alone and to the letter; the others only
 // as the first argument, in any letter case.
 Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper);
 

@@ -29,6 +29,7 @@ const char* Name(Mode m) {
     case Mode::Install: return "install";
     case Mode::Uninstall: return "uninstall";
     case Mode::Interactive: return "interactive";
+    case Mode::Console: return "console";
   }
   return "?";
 }

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace zn {
+
+// The console viewer's window, modal until the operator closes it. It asks
+// the guardian of the instance `serviceName` (empty: this copy has none) over
+// the local channel, on a thread of its own, so a slow guardian never holds
+// up the window. Returns when the window is closed.
+void ShowConsoleViewer(int instance, const std::string& serviceName);
+
+// Starts "<this program> /Console" as a process of its own, for the
+// configuration window's system menu; false when it could not be started.
+bool StartConsoleViewer();
+
+}  // namespace zn
