@@ -11,14 +11,19 @@
 # relaunch-delays.txt).
 # After it, the scale phase: 1, 10 and 30 guarded servers side by side in
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
-# the given counts or those three.
+# the given counts or those three. Last, the console phase: the guardian's
+# CPU with the server's console off, on, and on with a viewer open, and the
+# delay from a typed Enter to the stand-in (about 4 minutes); --console runs
+# it alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
+#   scripts/bench.sh --console
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
 only=
 only_instances=0
+only_console=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -26,11 +31,12 @@ case "${1:-}" in
   --soak) soak=${2:?--soak needs a number} ;;
   --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...]" >&2; exit 2 ;;
+  --console) only_console=1 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --console" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_console_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -43,6 +49,11 @@ run_bench() {
   tests/wine/run-in-wine.sh "$@" >"$out" 2> >(iconv -f GBK -t UTF-8 >&2) || status=$?
   iconv -f GBK -t UTF-8 "$out"
 }
+
+if [ "$only_console" = 1 ]; then
+  run_bench build/win64/bin/win_console_bench.exe
+  exit $status
+fi
 
 if [ "$only_instances" = 0 ]; then
   mkdir -p build/bench
@@ -59,4 +70,7 @@ if [ "$only_instances" = 0 ]; then
 fi
 # The scale phase: many copies, one prefix, one service control manager.
 run_bench build/win64/bin/win_instances_bench.exe "${instance_counts[@]}"
+[ "$only_instances" = 0 ] || exit $status
+echo
+run_bench build/win64/bin/win_console_bench.exe
 exit $status

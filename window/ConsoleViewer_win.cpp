@@ -111,7 +111,8 @@ class ViewerChannel {
 
 class Viewer {
  public:
-  Viewer(int instance, std::string serviceName) : instance_(instance), serviceName_(std::move(serviceName)) {}
+  Viewer(int instance, std::string serviceName, std::function<bool()> consoleOn)
+      : instance_(instance), serviceName_(std::move(serviceName)), consoleOn_(std::move(consoleOn)) {}
   void Run();
 
  private:
@@ -127,8 +128,13 @@ class Viewer {
     if (note_ != text) SetWindowTextA(Control(ConsoleControl::Status), (note_ = text).c_str());
   }
 
+  // Why there is no pipe to reach: the copy has no service, its service is
+  // not running, or it runs with the console off and so opened none.
+  std::string NoPipeNote() const;
+
   int instance_;
   std::string serviceName_;
+  std::function<bool()> consoleOn_;
   HWND window_ = nullptr;
   HWND controls_[kConsoleControlCount] = {};
   HFONT fixed_ = nullptr, font_ = nullptr;
@@ -248,9 +254,7 @@ void Viewer::ShowScreen(const std::string& rows) {
 
 void Viewer::Take(const Answer& a) {
   if (!a.reached) {
-    // Told apart here: no pipe because the copy was never installed, or
-    // because its guardian is not running.
-    Note(ViewerNote(serviceName_.empty() && a.fault == ViewerFault::NotRunning ? ViewerFault::NotInstalled : a.fault));
+    Note(a.fault == ViewerFault::NotRunning ? NoPipeNote() : ViewerNote(a.fault));
     return;
   }
   if (!a.screen) {
@@ -268,6 +272,20 @@ void Viewer::Take(const Answer& a) {
   } else {
     Note(lineNote_);
   }
+}
+
+std::string Viewer::NoPipeNote() const {
+  if (serviceName_.empty()) return ViewerNote(ViewerFault::NotInstalled);
+  // Rights every user has: the note is right for one who is no administrator.
+  ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  ServiceHandle service(scm ? OpenServiceA(scm.get(), serviceName_.c_str(), SERVICE_QUERY_STATUS) : nullptr);
+  SERVICE_STATUS status{};
+  if (!service) return ViewerNote(ViewerFault::NotInstalled);
+  if (!QueryServiceStatus(service.get(), &status) || status.dwCurrentState != SERVICE_RUNNING)
+    return ViewerNote(ViewerFault::NotRunning);
+  if (consoleOn_ && !consoleOn_()) return ReasonNote(kReasonConsoleOff);
+  // Running with the key on: its channel opens within its next second.
+  return ReasonNote(kReasonStarting);
 }
 
 void Viewer::Send() {
@@ -325,7 +343,7 @@ void Viewer::Run() {
   SetForegroundWindow(window_);
   SetFocus(Control(ConsoleControl::Input));
   if (serviceName_.empty()) {
-    Note(ViewerNote(ViewerFault::NotInstalled));
+    Note(NoPipeNote());
   } else {
     Note(ReasonNote(kReasonStarting));
     channel_ = std::make_unique<ViewerChannel>(window_, ChannelPipeName(serviceName_));
@@ -351,8 +369,8 @@ void Viewer::Run() {
 
 }  // namespace
 
-void ShowConsoleViewer(int instance, const std::string& serviceName) {
-  Viewer viewer(instance, serviceName);
+void ShowConsoleViewer(int instance, const std::string& serviceName, std::function<bool()> consoleOn) {
+  Viewer viewer(instance, serviceName, std::move(consoleOn));
   viewer.Run();
 }
 
