@@ -13,6 +13,7 @@
 #include "framework/PipeChannel_win.h"
 #include "guardian/ConsoleRelay.h"
 #include "window/ConsoleView.h"
+#include "window/Layout.h"
 #include "window/Pictures_win.h"
 
 namespace zn {
@@ -137,7 +138,9 @@ class Viewer {
   std::function<bool()> consoleOn_;
   HWND window_ = nullptr;
   HWND controls_[kConsoleControlCount] = {};
-  HFONT fixed_ = nullptr, font_ = nullptr;
+  // Freed with the viewer, after Run has destroyed its window.
+  Icon icon_;
+  Font fixed_, font_;
   int cellW_ = 8, cellH_ = 16;
   std::string shown_, note_;
   std::string lineNote_;  // what the last typed line came to, shown until the next screen note
@@ -157,12 +160,12 @@ LRESULT CALLBACK Viewer::ProcEntry(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 void Viewer::Build() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
-  HICON icon = MakeIcon(kProgramIconArt);
+  icon_ = MakeIcon(kProgramIconArt);
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.hInstance = inst;
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hIcon = wc.hIconSm = icon;
+  wc.hIcon = wc.hIconSm = icon_.get();
   // A dialog-class window: IsDialogMessage gives Tab between the controls
   // and Enter as IDOK, which sends the line.
   wc.lpfnWndProc = &Viewer::ProcEntry;
@@ -172,12 +175,12 @@ void Viewer::Build() {
   RegisterClassExA(&wc);
 
   // Fixed pitch, so the server's 80 columns line up as it drew them.
-  fixed_ = CreateFontA(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "新宋体");
-  font_ = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "宋体");
+  fixed_.reset(CreateFontA(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "新宋体"));
+  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName));
   if (ScreenDC dc{GetDC(nullptr)}) {
-    HGDIOBJ old = SelectObject(dc.get(), fixed_);
+    HGDIOBJ old = SelectObject(dc.get(), fixed_.get());
     TEXTMETRICA tm{};
     if (GetTextMetricsA(dc.get(), &tm)) cellW_ = tm.tmAveCharWidth, cellH_ = tm.tmHeight;
     SelectObject(dc.get(), old);
@@ -188,8 +191,8 @@ void Viewer::Build() {
   AdjustWindowRectEx(&frame, kViewerStyle, FALSE, 0);
   CreateWindowExA(0, kViewerClass, ConsoleCaption(instance_).c_str(), kViewerStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, inst, this);
-  SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+  SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
 
   struct Row {
     ConsoleControl id;
@@ -209,7 +212,7 @@ void Viewer::Build() {
   for (const Row& r : rows) {
     HWND c = CreateWindowExA(0, r.cls, r.text, WS_CHILD | WS_VISIBLE | r.style, 0, 0, 10, 10, window_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(ConsoleControlId(r.id))), inst, nullptr);
-    SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(r.fixed ? fixed_ : font_), FALSE);
+    SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(r.fixed ? fixed_.get() : font_.get()), FALSE);
     controls_[static_cast<int>(r.id)] = c;
   }
   // A line as long as the guardian takes, and no longer.
@@ -363,8 +366,6 @@ void Viewer::Run() {
   for (MSG left; PeekMessageA(&left, window_, kAnswerMessage, kAnswerMessage, PM_REMOVE);)
     delete reinterpret_cast<Answer*>(left.lParam);
   DestroyWindow(window_);
-  DeleteObject(fixed_);
-  DeleteObject(font_);
 }
 
 }  // namespace

@@ -125,6 +125,23 @@ TEST_F(ConsoleTest, TwoViewersAtOnce) {
   EXPECT_TRUE(b.Shows("] say from a", 5000));
 }
 
+// A server that was already running is taken over, and has no console
+// channel: the viewer says so.
+TEST_F(ConsoleTest, ATakenOverServerHasNoConsole) {
+  g = std::make_unique<wt::GuardedServer>("console", std::vector<std::string>{wt::Key(kKeyConsole, "1")});
+  exe = g->Dir() + "Zenthrop.exe";
+  wt::Process running = wt::Start("\"" + g->Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(g->Port()),
+                                  g->Dir());
+  ASSERT_NE(g->WaitForLaunch(1, 10000), 0u);
+  ASSERT_TRUE(g->Install());
+  Sleep(2000);
+  EXPECT_EQ(g->ServerPids().size(), 1u);  // taken over, not launched again
+  Viewer v;
+  ASSERT_TRUE(v.Open(exe, g->Dir()));
+  EXPECT_TRUE(v.Says(ReasonNote(kReasonTakenOver), 5000)) << v.Status();
+  EXPECT_EQ(v.Screen(), "");
+}
+
 // The key absent: the launch is today's to the byte, the server inherits
 // nothing, no pipe is opened, and the viewer says how to turn it on.
 TEST_F(ConsoleTest, OffNoPipeNoSwitches) {
