@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "service/Registration_win.h"
+#include "settings/ServerCFG.h"
 #include "window/ConsoleViewer_win.h"
 #include "window/Main.h"
 
@@ -41,7 +42,11 @@ Mode ServiceCreate(TfMain& window) {
         scm = readOnly.get();
       }
       FamilyMember instance = InstalledGuardian(scm);
-      ShowConsoleViewer(instance.number, instance.name);
+      ShowConsoleViewer(instance.number, instance.name, [&window] {
+        sServerCFG read;
+        GuardianRead(read, window.SettingsFile, window.Settings);
+        return read.Console;
+      });
       break;
     }
   }

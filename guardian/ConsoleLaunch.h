@@ -2,11 +2,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "guardian/ConsoleProtocol.h"
+#include "guardian/ConsoleRelay.h"
+#include "guardian/LaunchExtra.h"
+#include "guardian/OutcomeSink.h"
+#include "guardian/Watch.h"
 
 namespace zn {
 
@@ -40,5 +46,38 @@ class IConsoleHandles {
 };
 // Makes the objects for one launch; null when the platform could not.
 using ConsoleHandleMaker = std::function<std::unique_ptr<IConsoleHandles>()>;
+
+// Gives every launch with the key on its console, and the relay the
+// console of the server the guardian now holds, or the reason it has none.
+// The objects are made for each attempt and handed on only when the server
+// was created; with the key off the call is left exactly as the launcher
+// built it. `opening` runs once, the first time the key is seen on (by the
+// watch's look at the settings, or by a launch), so a guardian whose key
+// stays off opens no channel at all. As a watch it never asks for an end.
+class ConsoleLaunch final : public ILaunchExtra, public IOutcomeSink, public IWatch {
+ public:
+  ConsoleLaunch(ConsoleRelay& relay, ConsoleHandleMaker make, std::function<void()> opening)
+      : relay_(relay), make_(std::move(make)), opening_(std::move(opening)) {}
+
+  void Prepare(TCreateProcessCall& call, const sServerCFG& settings) override;
+  void Finished(const TProcessInformation* created) override;
+  void Told(const Outcome& outcome) override;
+  void Observe(const WatchedServer& server, const sServerCFG& settings) override;
+  std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
+
+ private:
+  void Open() {
+    std::call_once(opened_, [this] {
+      if (opening_) opening_();
+    });
+  }
+
+  ConsoleRelay& relay_;
+  ConsoleHandleMaker make_;
+  std::function<void()> opening_;
+  std::unique_ptr<IConsoleHandles> pending_;  // the attempt under way's objects
+  // The body's thread and the tick's may each be first.
+  std::once_flag opened_;
+};
 
 }  // namespace zn

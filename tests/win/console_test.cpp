@@ -64,7 +64,9 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
   Start({wt::Key(kKeyConsole, "1")});
   const std::string cmd = gt::Launches(g->Dir())[0].cmd;
   EXPECT_NE(cmd.find(" +map de_dust2 -console -HFILE "), std::string::npos) << cmd;
-  EXPECT_NE(wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|"), std::string::npos);
+  EXPECT_TRUE(wt::WaitFor(
+      [&] { return wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|") != std::string::npos; },
+      5000));
 
   Viewer v;
   ASSERT_TRUE(v.Open(exe, g->Dir()));
