@@ -1,9 +1,18 @@
 #pragma once
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "framework/PipeChannel.h"
 #include "guardian/ConsoleProtocol.h"
+
+namespace zn {
+// Answers as the tests read them in a failure.
+inline void PrintTo(const ChannelAnswer& a, std::ostream* os) {
+  *os << (a.ok ? "ok" : "error " + a.reason) << " [" << a.payload.substr(0, 80) << "]";
+}
+}  // namespace zn
 
 // The server's side of the console protocol, played in the caller's thread:
 // Ask() marks a request, Await() answers it the way `mode` says. Like the
