@@ -14,7 +14,9 @@
 #include "guardian/ConsoleRelay.h"
 #include "window/ConsoleView.h"
 #include "window/Layout.h"
+#include "window/Dpi_win.h"
 #include "window/Pictures_win.h"
+#include "window/Scale.h"
 
 namespace zn {
 namespace {
@@ -120,6 +122,7 @@ class Viewer {
   static LRESULT CALLBACK ProcEntry(HWND w, UINT m, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT m, WPARAM wp, LPARAM lp);
   HWND Control(ConsoleControl c) const { return controls_[static_cast<int>(c)]; }
+  int Scaled(int pixels) const { return ScaledPixels(pixels, dpi_); }
   void Build();
   void Place();
   void Send();
@@ -141,6 +144,7 @@ class Viewer {
   // Freed with the viewer, after Run has destroyed its window.
   Icon icon_;
   Font fixed_, font_;
+  int dpi_ = kDesignDpi;
   int cellW_ = 8, cellH_ = 16;
   std::string shown_, note_;
   std::string lineNote_;  // what the last typed line came to, shown until the next screen note
@@ -174,25 +178,32 @@ void Viewer::Build() {
   wc.lpszClassName = kViewerClass;
   RegisterClassExA(&wc);
 
-  // Fixed pitch, so the server's 80 columns line up as it drew them.
-  fixed_.reset(CreateFontA(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "新宋体"));
-  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName));
-  if (ScreenDC dc{GetDC(nullptr)}) {
-    HGDIOBJ old = SelectObject(dc.get(), fixed_.get());
-    TEXTMETRICA tm{};
-    if (GetTextMetricsA(dc.get(), &tm)) cellW_ = tm.tmAveCharWidth, cellH_ = tm.tmHeight;
-    SelectObject(dc.get(), old);
-  }
-
-  RECT frame{0, 0, kConsoleColumns * cellW_ + GetSystemMetrics(SM_CXVSCROLL) + 2 * kMargin + 8,
-             kVisibleRows * cellH_ + 80};
-  AdjustWindowRectEx(&frame, kViewerStyle, FALSE, 0);
   CreateWindowExA(0, kViewerClass, ConsoleCaption(instance_).c_str(), kViewerStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, inst, this);
+                  100, 100, nullptr, nullptr, inst, this);
   SendMessageA(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
   SendMessageA(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
+  // Sized once its DPI is known, on the monitor it was put on, as the
+  // configuration window is.
+  dpi_ = WindowDpi(window_);
+  // Fixed pitch, so the server's 80 columns line up as it drew them.
+  fixed_.reset(CreateFontA(-ScaledPixels(14, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "新宋体"));
+  font_.reset(CreateFontA(-ScaledFontHeight(dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          kFontName));
+  if (HDC dc = GetDC(window_)) {
+    HGDIOBJ old = SelectObject(dc, fixed_.get());
+    TEXTMETRICA tm{};
+    if (GetTextMetricsA(dc, &tm)) cellW_ = tm.tmAveCharWidth, cellH_ = tm.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
+  }
+  const int m = Scaled(kMargin);
+  RECT frame{0, 0, kConsoleColumns * cellW_ + GetSystemMetrics(SM_CXVSCROLL) + 2 * m + Scaled(8),
+             kVisibleRows * cellH_ + Scaled(80)};
+  AdjustWindowRectEx(&frame, kViewerStyle, FALSE, 0);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   struct Row {
     ConsoleControl id;
@@ -215,7 +226,8 @@ void Viewer::Build() {
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(r.fixed ? fixed_.get() : font_.get()), FALSE);
     controls_[static_cast<int>(r.id)] = c;
   }
-  // A line as long as the guardian takes, and no longer.
+  // One past what the guardian takes: a longer paste is cut to that and then
+  // refused with its note, never cut silently to a line that would go.
   SendMessageA(Control(ConsoleControl::Input), EM_SETLIMITTEXT, kConsoleMaxLine + 1, 0);
   Place();
 }
@@ -223,12 +235,13 @@ void Viewer::Build() {
 void Viewer::Place() {
   RECT rc;
   GetClientRect(window_, &rc);
-  const int w = rc.right - kMargin * 2, inputH = cellH_ + 8, statusH = 18, sendW = 80;
-  const int inputTop = rc.bottom - kMargin - inputH, statusTop = inputTop - 4 - statusH;
-  MoveWindow(Control(ConsoleControl::Screen), kMargin, kMargin, w, statusTop - 4 - kMargin, TRUE);
-  MoveWindow(Control(ConsoleControl::Status), kMargin, statusTop, w, statusH, TRUE);
-  MoveWindow(Control(ConsoleControl::Input), kMargin, inputTop, w - sendW - 6, inputH, TRUE);
-  MoveWindow(Control(ConsoleControl::Send), rc.right - kMargin - sendW, inputTop, sendW, inputH, TRUE);
+  const int m = Scaled(kMargin), gap = Scaled(4);
+  const int w = rc.right - m * 2, inputH = cellH_ + Scaled(8), statusH = Scaled(18), sendW = Scaled(80);
+  const int inputTop = rc.bottom - m - inputH, statusTop = inputTop - gap - statusH;
+  MoveWindow(Control(ConsoleControl::Screen), m, m, w, statusTop - gap - m, TRUE);
+  MoveWindow(Control(ConsoleControl::Status), m, statusTop, w, statusH, TRUE);
+  MoveWindow(Control(ConsoleControl::Input), m, inputTop, w - sendW - Scaled(6), inputH, TRUE);
+  MoveWindow(Control(ConsoleControl::Send), rc.right - m - sendW, inputTop, sendW, inputH, TRUE);
 }
 
 void Viewer::ShowScreen(const std::string& rows) {
@@ -315,7 +328,7 @@ LRESULT Viewer::Handle(UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETMINMAXINFO: {
       auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
-      mm->ptMinTrackSize = {320, 200};
+      mm->ptMinTrackSize = {Scaled(320), Scaled(200)};
       return 0;
     }
     case WM_COMMAND: {

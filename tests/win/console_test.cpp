@@ -6,6 +6,7 @@
 #include "framework/PipeChannel_win.h"
 #include "guardian/ConsoleRelay.h"
 #include "guardian/ServiceIdentity.h"
+#include "support/ConsoleViewer.h"
 #include "support/GuardedServer.h"
 #include "window/ConsoleView.h"
 
@@ -13,35 +14,7 @@ using namespace zn;
 
 namespace {
 
-// One viewer window, by its controls.
-struct Viewer {
-  wt::Process process;
-  HWND window = nullptr;
-
-  bool Open(const std::string& exe, const std::string& dir) {
-    process = wt::Start("\"" + exe + "\" /Console", dir);
-    return wt::WaitFor([&] { return (window = wt::FindWindowOf(process.pid, ConsoleCaption(1))) != nullptr; },
-                       20000);
-  }
-  ~Viewer() {
-    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process.Wait(5000) == STILL_ACTIVE) process.Kill();
-  }
-  HWND Control(ConsoleControl c) const { return GetDlgItem(window, ConsoleControlId(c)); }
-  std::string Screen() const { return wt::WindowText(Control(ConsoleControl::Screen)); }
-  std::string Status() const { return wt::WindowText(Control(ConsoleControl::Status)); }
-  std::string Input() const { return wt::WindowText(Control(ConsoleControl::Input)); }
-  void Type(const std::string& line) const {
-    SendMessageA(Control(ConsoleControl::Input), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    wt::Click(Control(ConsoleControl::Send));
-  }
-  bool Shows(const std::string& text, DWORD ms) const {
-    return wt::WaitFor([&] { return Screen().find(text) != std::string::npos; }, ms);
-  }
-  bool Says(const std::string& note, DWORD ms) const {
-    return wt::WaitFor([&] { return Status() == note; }, ms);
-  }
-};
+using Viewer = wt::ConsoleViewer;
 
 std::string StatusRowOf(DWORD pid) { return "pid " + std::to_string(pid) + "  fps"; }
 

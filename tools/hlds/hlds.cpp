@@ -24,8 +24,9 @@
 // also appends "pid=<id>|line=<line>" to COMMANDS.LOG beside it. At its start
 // it appends one line to HANDLES.LOG:
 //   pid=<id>|hfile=<ok|bad>|hparent=<ok|bad>|hchild=<ok|bad>|inheritable=<n>
-// where n counts the handles it holds that are marked inheritable, which at
-// that moment are the ones it inherited. CONSOLE.TXT beside it, read for
+// where n counts the handles it holds that are marked inheritable: at that
+// moment the ones it inherited and the few the platform gives every
+// process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
 // every request: "slow <ms>" answers each request that much later, "never"
 // takes requests and answers none.
 #include <winsock2.h>
@@ -37,7 +38,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include "framework/AnsiText.h"
 
@@ -91,21 +91,6 @@ std::string ReadFile(const std::string& file) {
 }
 
 bool Exists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The number after the first "-port" among the blank-separated parameters.
-unsigned short PortFromCommandLine(const char* cmd) {
-  const char* p = cmd;
-  for (;;) {
-    while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
-    if (!*p) return 27015;
-    const char* start = p;
-    while (*p && static_cast<unsigned char>(*p) > ' ') ++p;
-    if (p - start == 5 && _strnicmp(start, "-port", 5) == 0) {
-      unsigned long n = strtoul(p, nullptr, 10);
-      return n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
-    }
-  }
-}
 
 struct Responder {
   std::string folder;
@@ -242,6 +227,12 @@ bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
       return end != p;
     }
   }
+}
+
+// The number after the first "-port" among the blank-separated parameters.
+unsigned short PortFromCommandLine(const char* cmd) {
+  unsigned long long n = 0;
+  return SwitchValue(cmd, "-port", n) && n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
 }
 
 bool ValidHandle(HANDLE h) {

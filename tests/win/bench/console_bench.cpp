@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/Timing.h"
+#include "support/ConsoleViewer.h"
 #include "support/GuardedServer.h"
 #include "support/ProcessFigures.h"
 #include "window/ConsoleView.h"
@@ -49,21 +50,6 @@ double CpuShare(DWORD pid) {
 
 std::string Share(double pct) { return pct < 0 ? "not measured" : Format("%.3f %% of one core", pct); }
 
-struct Viewer {
-  wt::Process process;
-  HWND window = nullptr;
-  bool Open(const std::string& exe, const std::string& dir) {
-    process = wt::Start("\"" + exe + "\" /Console", dir);
-    return wt::WaitFor([&] { return (window = wt::FindWindowOf(process.pid, ConsoleCaption(1))) != nullptr; },
-                       20000);
-  }
-  ~Viewer() {
-    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process.Wait(5000) == STILL_ACTIVE) process.Kill();
-  }
-  HWND Control(ConsoleControl c) const { return GetDlgItem(window, ConsoleControlId(c)); }
-};
-
 ULONGLONG FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return 0;
@@ -87,7 +73,7 @@ void Phase(bool consoleOn) {
   if (!consoleOn) return;
 
   const std::string exe = g.Dir() + "Zenthrop.exe";
-  Viewer v;
+  wt::ConsoleViewer v;
   if (!v.Open(exe, g.Dir())) {
     Add("one viewer", "not measured: the viewer did not open", "");
     return;
@@ -99,11 +85,11 @@ void Phase(bool consoleOn) {
 
   Progress("typed Enter to the line in COMMANDS.LOG: %d lines", kLines);
   const std::string log = g.Dir() + "COMMANDS.LOG";
-  HWND input = v.Control(ConsoleControl::Input), send = v.Control(ConsoleControl::Send);
+  HWND send = v.Control(ConsoleControl::Send);
   std::vector<double> ms;
   for (int i = 0; i < kLines; ++i) {
     const std::string line = Format("say bench %d", i);
-    SendMessageA(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    v.SetInput(line);
     const ULONGLONG before = FileSize(log);
     Sleep(100 + static_cast<DWORD>(rand() % 400));  // on every phase of the viewer's refresh
     const LONGLONG t0 = Now();
