@@ -13,8 +13,8 @@
 #include "framework/PipeChannel_win.h"
 #include "guardian/ConsoleRelay.h"
 #include "window/ConsoleView.h"
-#include "window/Layout.h"
 #include "window/Dpi_win.h"
+#include "window/Layout.h"
 #include "window/Pictures_win.h"
 #include "window/Scale.h"
 
@@ -99,7 +99,8 @@ class ViewerChannel {
       a->fault = FaultOf(f);
       Post(std::move(a));
       lock.lock();
-      if (!typing) wake_.wait_for(lock, std::chrono::milliseconds(kRefreshMs), [this] { return stop_ || !lines_.empty(); });
+      if (!typing)
+        wake_.wait_for(lock, std::chrono::milliseconds(kRefreshMs), [this] { return stop_ || !lines_.empty(); });
     }
   }
 

@@ -38,7 +38,9 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
   const std::string cmd = gt::Launches(g->Dir())[0].cmd;
   EXPECT_NE(cmd.find(" +map de_dust2 -console -HFILE "), std::string::npos) << cmd;
   EXPECT_TRUE(wt::WaitFor(
-      [&] { return wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|") != std::string::npos; },
+      [&] {
+        return wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|") != std::string::npos;
+      },
       5000));
 
   Viewer v;

@@ -400,7 +400,8 @@ DWORD WINAPI ServeConsole(LPVOID param) {
           result = 0;
           break;
         }
-        for (int r = first; r <= last; ++r) memcpy(view + 4 + static_cast<size_t>(r - first) * kColumns, screen.Row(r).data(), kColumns);
+        for (int r = first; r <= last; ++r)
+          memcpy(view + 4 + static_cast<size_t>(r - first) * kColumns, screen.Row(r).data(), kColumns);
         break;
       }
       case 4:
@@ -450,7 +451,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DWORD code = 0;
   if (ReadExitCode(folder + "EXITCODE.TXT", code)) return static_cast<int>(code);
 
-  if (console.file && ValidHandle(console.file)) CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
+  if (console.file && ValidHandle(console.file))
+    CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
 
 
   // On a thread of its own, so the message loop below stays as it was.
