@@ -31,6 +31,7 @@ const char* Name(zn::Mode m) {
     case zn::Mode::Install: return "install";
     case zn::Mode::Uninstall: return "uninstall";
     case zn::Mode::Interactive: return "interactive";
+    case zn::Mode::Console: return "console";
   }
   return "?";
 }
@@ -40,6 +41,7 @@ const char* Name(model::Mode m) {
     case model::Mode::Install: return "install";
     case model::Mode::Uninstall: return "uninstall";
     case model::Mode::Interactive: return "interactive";
+    case model::Mode::Console: return "console";
   }
   return "?";
 }
