@@ -5,6 +5,8 @@
 #include "guardian/EventLog_win.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
+#include "settings/ServerCFG.h"
+#include "window/ConsoleViewer_win.h"
 #include "window/Main.h"
 
 namespace zn {
@@ -44,6 +46,24 @@ Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck) {
       if (note && note->kind == SettingsFileNote::NotConverted) window.Notice = NotConvertedMessage(*note);
       window.ShowModal();
       break;
+    case Mode::Console: {
+      // The copy's own instance, found as every other mode finds it. A user
+      // who is no administrator gets no full-rights manager handle, but may
+      // still read the registrations, and is then told the pipe refused him.
+      ServiceHandle readOnly;
+      SC_HANDLE scm = window.ScmHandle.get();
+      if (!scm) {
+        readOnly.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
+        scm = readOnly.get();
+      }
+      FamilyMember instance = InstalledGuardian(scm);
+      ShowConsoleViewer(instance.number, instance.name, [&window] {
+        sServerCFG read;
+        GuardianRead(read, window.SettingsFile, window.Settings);
+        return read.Console;
+      });
+      break;
+    }
   }
   // After the action, so an install's entry goes to the source it registered.
   if (note) RecordSettingsFile(window, *note);

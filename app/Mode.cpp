@@ -9,6 +9,7 @@ Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper) {
     if (first == kInstallSwitch) return Mode::Install;
     if (first == kUninstallSwitch) return Mode::Uninstall;
     if (first == kStatusSwitch) return Mode::Status;
+    if (first == kConsoleSwitch) return Mode::Console;
   }
   return Mode::Interactive;
 }

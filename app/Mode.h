@@ -7,17 +7,19 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Status, Interactive };
+enum class Mode { Service, Install, Uninstall, Status, Interactive, Console };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
 // "/Status" and "/Status json": the report on every guardian of the host.
 inline constexpr char kStatusSwitch[] = "/STATUS";
+// The viewer of the guarded server's console.
+inline constexpr char kConsoleSwitch[] = "/CONSOLE";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);
 
-// The service switch counts only alone and to the letter; the other two only
+// The service switch counts only alone and to the letter; the others only
 // as the first argument, in any letter case.
 Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper);
 

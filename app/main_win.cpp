@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/Dispatch.h"
+#include "app/ServerConsole_win.h"
 #include "framework/Application.h"
 #include "framework/PipeChannel_win.h"
 #include "guardian/EventLog_win.h"
@@ -54,9 +55,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddSink(status->Sink());
       ZNTP->AddWatch(status->Sink());
       // The local channel, one per instance, with the verbs of whoever serves
-      // one. Refused (another process holds the name): the guardian guards on.
+      // one: /Status's figures, and the server's console for its viewers.
       static ChannelVerbs verbs;
       status->Serve(verbs);
+      static ServerConsole console(verbs);
+      ZNTP->SetLaunchExtra(&console.Launch());
+      ZNTP->AddSink(console.Sink());
+      ZNTP->AddWatch(console.Watch());
+      // Refused (another process holds the name): the guardian guards on.
       static PipeChannelServer channel;
       channel.Start(ChannelPipeName(name), verbs);
       ZNTP->Run();

@@ -164,7 +164,8 @@ void PipeChannelServer::Listen(KernelHandle next) {
 void PipeChannelServer::Serve(KernelHandle pipe, Connection* self) {
   KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   std::string request;
-  while (event && ReadMessage(pipe.get(), event.get(), request, kChannelMaxRequest, stop_.get(), INFINITE) == Io::Done) {
+  while (event &&
+         ReadMessage(pipe.get(), event.get(), request, kChannelMaxRequest, stop_.get(), INFINITE) == Io::Done) {
     if (Write(pipe.get(), event.get(), verbs_->Dispatch(request), stop_.get(), kWriteTimeoutMs) != Io::Done) break;
   }
   // Whatever ended it (the client gone mid-request, a message too long, the
@@ -214,8 +215,9 @@ ChannelFault PipeChannelClient::Ask(std::string_view verb, std::string_view payl
   Io r = Io::Failed;
   if (w == Io::Done) {
     DWORD spent = GetTickCount() - start;
-    r = spent >= timeoutMs ? Io::TimedOut
-                           : ReadMessage(pipe_.get(), event_.get(), message, kChannelMaxAnswer, nullptr, timeoutMs - spent);
+    r = spent >= timeoutMs
+            ? Io::TimedOut
+            : ReadMessage(pipe_.get(), event_.get(), message, kChannelMaxAnswer, nullptr, timeoutMs - spent);
   } else {
     r = w;
   }

@@ -36,12 +36,15 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
+  if (extra_) extra_->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = host_.Processes().Create(call, created);
   if (!LaunchSucceeded) {
-    lastLaunchError_ = host_.Processes().LastError();
+    lastLaunchError_ = host_.Processes().LastError();  // before the extra's own calls change it
+    if (extra_) extra_->Finished(nullptr);
     return;
   }
+  if (extra_) extra_->Finished(&created);
   Hold(created);
   Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
   // Every launch, the body's first as much as a relaunch, gets its own grace.

@@ -6,6 +6,7 @@
 
 #include "guardian/EndWatch.h"
 #include "guardian/GuardianHost.h"
+#include "guardian/LaunchExtra.h"
 #include "guardian/Outcome.h"
 #include "guardian/OutcomeSink.h"
 #include "guardian/PermissiveFiles.h"
@@ -39,6 +40,8 @@ class TGuardian {
   // Told every outcome in the order added; none until one is added, so only
   // what the wiring adds hears anything.
   void AddSink(IOutcomeSink& sink) { sinks_.push_back(&sink); }
+  // What every launch attempt carries beyond its own call; none by default.
+  void SetLaunchExtra(ILaunchExtra* extra) { extra_ = extra; }
 
   // Reads the settings through the host: the launch and an early end go by
   // the last read (the body's or a tick's).
@@ -99,6 +102,7 @@ class TGuardian {
   IGuardianHost& host_;
   std::vector<IWatch*> watches_;
   std::vector<IOutcomeSink*> sinks_;
+  ILaunchExtra* extra_ = nullptr;
   // Never null: before the first read, the defaults of an empty record.
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;

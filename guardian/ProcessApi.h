@@ -47,6 +47,12 @@ struct TCreateProcessCall {
   uint32_t creationFlags = 0;
   std::optional<std::string> currentDirectory;
   TStartupInfo startupInfo;
+  // When not empty, the new process inherits these handles and no other,
+  // whatever else the caller holds inheritable (a handle list on the
+  // launch, not blanket inheritance); the platform layer marks them
+  // inheritable for this call only. Empty, the call is made exactly as the
+  // fields above say.
+  std::vector<void*> inheritOnly;
 };
 
 // A process that was already running when the guardian looked, held open

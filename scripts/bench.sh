@@ -13,14 +13,17 @@
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
 # the given counts or those three. Then the error-box watch: a held-up
 # server's wait for its restart and the watch's cost per tick (about a
-# minute); --dialog runs that alone. Last, the status phase: /metrics answer
+# minute); --dialog runs that alone. Then the status phase: /metrics answer
 # time over 1,000 scrapes, the idle cost with the endpoint scraped every
 # second, and /Status over 30 guardians (about 4 minutes); --status runs that
-# phase alone.
+# phase alone. Last, the console phase: the guardian's CPU with the server's
+# console off, on, and on with a viewer open, and the delay from a typed Enter
+# to the stand-in (about 4 minutes); --console runs it alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
 #   scripts/bench.sh --dialog
 #   scripts/bench.sh --status
+#   scripts/bench.sh --console
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
@@ -28,6 +31,7 @@ only=
 only_instances=0
 only_dialog=0
 only_status=0
+only_console=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -37,12 +41,13 @@ case "${1:-}" in
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
   --dialog) only_dialog=1 ;;
   --status) only_status=1 ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status" >&2; exit 2 ;;
+  --console) only_console=1 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench \
-  win_status_bench >/dev/null
+  win_status_bench win_console_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -56,6 +61,10 @@ run_bench() {
   iconv -f GBK -t UTF-8 "$out"
 }
 
+if [ "$only_console" = 1 ]; then
+  run_bench build/win64/bin/win_console_bench.exe
+  exit $status
+fi
 if [ "$only_dialog" = 1 ]; then
   run_bench build/win64/bin/win_error_dialog_bench.exe
   exit $status
@@ -85,4 +94,5 @@ echo
 run_bench build/win64/bin/win_error_dialog_bench.exe
 echo
 run_bench build/win64/bin/win_status_bench.exe
+run_bench build/win64/bin/win_console_bench.exe
 exit $status

@@ -26,6 +26,7 @@ inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
 inline constexpr char kKeyStatusPort[] = "状态端口";
 inline constexpr char kKeyStatusAddress[] = "状态地址";
 inline constexpr char kKeyErrorDialogCheck[] = "错误窗口检测";
+inline constexpr char kKeyConsole[] = "控制台";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -87,6 +88,8 @@ struct sServerCFG {
   StatusSettings Status;
   // A server held up by a message box of its own is ended and started again.
   bool ErrorDialogCheck = true;
+  // The server's console connected to the guardian, at each launch.
+  bool Console = false;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -164,6 +167,8 @@ inline constexpr SettingKey kSettingKeys[] = {
     // And the error-box watch's, the one optional key that is on unless the
     // file says 0: a held-up server helps nobody.
     {.key = kKeyErrorDialogCheck, .kind = KeyKind::Flag, .number = 1, .record = &sServerCFG::ErrorDialogCheck},
+    // And the console's.
+    {.key = kKeyConsole, .kind = KeyKind::Flag, .number = 0, .record = &sServerCFG::Console},
 };
 
 // A written key is one the window holds; every key has its one place.

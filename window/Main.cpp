@@ -8,6 +8,8 @@
 #include "service/Registration_win.h"
 #include "settings/IntText.h"
 #include "settings/Profile_win.h"
+#include "window/ConsoleView.h"
+#include "window/ConsoleViewer_win.h"
 #include "window/ControlKinds_win.h"
 #include "window/Dpi_win.h"
 #include "window/Forum.h"
@@ -149,6 +151,13 @@ void TfMain::BuildWindow() {
     SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
   }
 
+  // One more system-menu item, after the system's own: the controls and the
+  // layout stay as they are.
+  if (HMENU menu = GetSystemMenu(Handle, FALSE)) {
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, kConsoleMenuCommand, kConsoleMenuText);
+  }
+
   for (ControlId id : CreationOrder()) {
     const ControlSpec& c = Control(id);
     HWND parent = c.parent == ControlId::Form ? Handle : this->*kFields[static_cast<int>(c.parent)];
@@ -261,6 +270,13 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_HELP:
       return TRUE;  // no control has help attached
+    case WM_SYSCOMMAND:
+      // The low four bits are the system's own.
+      if ((wp & 0xFFF0) == kConsoleMenuCommand) {
+        if (!StartConsoleViewer()) ShowMessage(kConsoleStartFailed);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       modalResult_ = IDCANCEL;
       return 0;

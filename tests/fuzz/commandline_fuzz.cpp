@@ -32,6 +32,7 @@ const char* Name(zn::Mode m) {
     case zn::Mode::Uninstall: return "uninstall";
     case zn::Mode::Status: return "status";
     case zn::Mode::Interactive: return "interactive";
+    case zn::Mode::Console: return "console";
   }
   return "?";
 }
@@ -42,6 +43,7 @@ const char* Name(model::Mode m) {
     case model::Mode::Uninstall: return "uninstall";
     case model::Mode::Status: return "status";
     case model::Mode::Interactive: return "interactive";
+    case model::Mode::Console: return "console";
   }
   return "?";
 }

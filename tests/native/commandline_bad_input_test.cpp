@@ -30,6 +30,7 @@ const char* Name(Mode m) {
     case Mode::Uninstall: return "uninstall";
     case Mode::Status: return "status";
     case Mode::Interactive: return "interactive";
+    case Mode::Console: return "console";
   }
   return "?";
 }

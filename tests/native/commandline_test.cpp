@@ -51,6 +51,19 @@ TEST(CommandLine, ChoosesMode) {
   for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
 }
 
+// The viewer's switch, which until it came opened the configuration window.
+TEST(CommandLine, ChoosesTheConsoleViewer) {
+  const std::pair<Args, Mode> cases[] = {
+      {{"/Console"}, Mode::Console},
+      {{"/CONSOLE"}, Mode::Console},
+      {{"/console", "junk"}, Mode::Console},
+      {{"x", "/Console"}, Mode::Interactive},
+      {{"/Consol"}, Mode::Interactive},
+      {{"Console"}, Mode::Interactive},
+  };
+  for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
+}
+
 }  // namespace
 
 TEST(ArgumentsText, WhatFollowsTheProgramToken) {

@@ -27,6 +27,19 @@
 //                box, which the guardian must leave alone
 // Each box or window shown appends one line to BOX.LOG beside it:
 //   pid=<id>|shown=<fatal|passing|window>|at=<GetTickCount64>
+//
+// Given "-HFILE <n> -HPARENT <n> -HCHILD <n>" it serves the console
+// front-end protocol on those inherited handles (a mapping and two events):
+// its screen holds a status row (row 0, rewritten twice a second), its
+// command line, and "] <line>" for every line typed into it. Each typed line
+// also appends "pid=<id>|line=<line>" to COMMANDS.LOG beside it. At its start
+// it appends one line to HANDLES.LOG:
+//   pid=<id>|hfile=<ok|bad>|hparent=<ok|bad>|hchild=<ok|bad>|inheritable=<n>
+// where n counts the handles it holds that are marked inheritable: at that
+// moment the ones it inherited and the few the platform gives every
+// process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
+// every request: "slow <ms>" answers each request that much later, "never"
+// takes requests and answers none.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -34,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "framework/AnsiText.h"
@@ -77,21 +91,6 @@ void AppendLine(const std::string& file, const std::string& line) {
 }
 
 bool Exists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The number after the first "-port" among the blank-separated parameters.
-unsigned short PortFromCommandLine(const char* cmd) {
-  const char* p = cmd;
-  for (;;) {
-    while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
-    if (!*p) return 27015;
-    const char* start = p;
-    while (*p && static_cast<unsigned char>(*p) > ' ') ++p;
-    if (p - start == 5 && _strnicmp(start, "-port", 5) == 0) {
-      unsigned long n = strtoul(p, nullptr, 10);
-      return n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
-    }
-  }
-}
 
 // Set while the fatal box is up: a server held by its box answers nobody.
 volatile LONG heldByBox = 0;
@@ -274,6 +273,151 @@ DWORD WINAPI Respond(LPVOID param) {
   }
 }
 
+// The value after the first parameter spelled `name` (any letter case).
+bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
+  const size_t len = strlen(name);
+  for (const char* p = cmd;;) {
+    while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
+    if (!*p) return false;
+    const char* start = p;
+    while (*p && static_cast<unsigned char>(*p) > ' ') ++p;
+    if (static_cast<size_t>(p - start) == len && _strnicmp(start, name, len) == 0) {
+      char* end = nullptr;
+      value = strtoull(p, &end, 10);
+      return end != p;
+    }
+  }
+}
+
+// The number after the first "-port" among the blank-separated parameters.
+unsigned short PortFromCommandLine(const char* cmd) {
+  unsigned long long n = 0;
+  return SwitchValue(cmd, "-port", n) && n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
+}
+
+bool ValidHandle(HANDLE h) {
+  DWORD flags = 0;
+  return h && GetHandleInformation(h, &flags);
+}
+
+int InheritableHandles() {
+  int n = 0;
+  for (uintptr_t v = 4; v < 0x4000; v += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags) && (flags & HANDLE_FLAG_INHERIT)) ++n;
+  }
+  return n;
+}
+
+struct Console {
+  std::string folder;
+  std::string commandLine;
+  HANDLE file = nullptr, parent = nullptr, child = nullptr;
+};
+
+constexpr int kColumns = 80;
+
+class Screen {
+ public:
+  explicit Screen(int height) { Resize(height); }
+  int Height() const { return static_cast<int>(rows_.size()) + 1; }
+  void Resize(int height) {
+    height = height < 2 ? 2 : height > 2000 ? 2000 : height;
+    rows_.resize(height - 1, Blank());
+  }
+  // Below the status row, scrolling up; a long text wraps.
+  void Print(const std::string& text) {
+    for (size_t at = 0; at == 0 || at < text.size(); at += kColumns) {
+      rows_.pop_front();
+      rows_.push_back(Padded(text.substr(at, kColumns)));
+    }
+  }
+  void Status(const std::string& text) { status_ = Padded(text); }
+  const std::string& Row(int i) const { return i == 0 ? status_ : rows_[i - 1]; }
+
+ private:
+  static std::string Blank() { return std::string(kColumns, ' '); }
+  static std::string Padded(std::string s) {
+    s.resize(kColumns, ' ');
+    return s;
+  }
+  std::string status_ = Blank();
+  std::deque<std::string> rows_;
+};
+
+int32_t Slot(const char* view, int i) {
+  int32_t v;
+  memcpy(&v, view + 4 * i, 4);
+  return v;
+}
+void SetSlot(char* view, int i, int32_t v) { memcpy(view + 4 * i, &v, 4); }
+
+DWORD WINAPI ServeConsole(LPVOID param) {
+  const Console& me = *static_cast<Console*>(param);
+  char* view = static_cast<char*>(MapViewOfFile(me.file, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (!view) return 1;
+  MEMORY_BASIC_INFORMATION mbi{};
+  VirtualQuery(view, &mbi, sizeof mbi);
+  const size_t size = mbi.RegionSize;
+  const DWORD pid = GetCurrentProcessId();
+  Screen screen(25);
+  screen.Print("Stand-in HLDS console, pid " + std::to_string(pid));
+  screen.Print(me.commandLine);
+  std::string editLine;
+  unsigned frames = 0;
+  DWORD lastStatus = GetTickCount() - 1000;
+  for (;;) {
+    DWORD w = WaitForSingleObject(me.parent, 100);
+    if (GetTickCount() - lastStatus >= 500) {
+      lastStatus = GetTickCount();
+      char status[128];
+      snprintf(status, sizeof status, "pid %lu  fps 100.0  players 0/12  map de_dust2  frame %u", pid, ++frames);
+      screen.Status(status);
+    }
+    if (w != WAIT_OBJECT_0) continue;
+    std::string control = ReadText(me.folder + "CONSOLE.TXT");
+    if (control.rfind("never", 0) == 0) continue;
+    if (control.rfind("slow", 0) == 0) Sleep(strtoul(control.c_str() + 4, nullptr, 10));
+    int32_t result = 1;
+    switch (Slot(view, 0)) {
+      case 2: {  // keystrokes: printable ASCII kept, a newline is Enter
+        for (const char* c = view + 4; c < view + size && *c; ++c) {
+          if (*c == '\n') {
+            screen.Print("] " + editLine);
+            AppendLine(me.folder + "COMMANDS.LOG", "pid=" + std::to_string(pid) + "|line=" + editLine + "\r\n");
+            editLine.clear();
+          } else if (*c >= 0x20 && *c <= 0x7E) {
+            editLine += *c;
+          }
+        }
+        break;
+      }
+      case 3: {  // rows slot 1..slot 2
+        int first = Slot(view, 1), last = Slot(view, 2);
+        // Refused rather than overrun: the test sees a bad range as a failure.
+        if (first < 0 || last < first || last >= screen.Height() ||
+            4 + static_cast<size_t>(last - first + 1) * kColumns > size) {
+          result = 0;
+          break;
+        }
+        for (int r = first; r <= last; ++r)
+          memcpy(view + 4 + static_cast<size_t>(r - first) * kColumns, screen.Row(r).data(), kColumns);
+        break;
+      }
+      case 4:
+        SetSlot(view, 1, screen.Height());
+        break;
+      case 5:
+        screen.Resize(Slot(view, 1));
+        break;
+      default:
+        result = 0;
+    }
+    SetSlot(view, 0, result);
+    SetEvent(me.child);
+  }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -289,8 +433,27 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
            GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow);
   AppendLine(folder + "HLDS.LOG", line);
 
+  unsigned long long hfile = 0, hparent = 0, hchild = 0;
+  const char* cmd = GetCommandLineA();
+  static Console console{folder, cmd};
+  if (SwitchValue(cmd, "-HFILE", hfile) && SwitchValue(cmd, "-HPARENT", hparent) &&
+      SwitchValue(cmd, "-HCHILD", hchild)) {
+    console.file = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(hfile));
+    console.parent = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(hparent));
+    console.child = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(hchild));
+    auto okay = [](HANDLE h) { return ValidHandle(h) ? "ok" : "bad"; };
+    const int inheritable = InheritableHandles();
+    snprintf(line, sizeof line, "pid=%lu|hfile=%s|hparent=%s|hchild=%s|inheritable=%d\r\n", GetCurrentProcessId(),
+             okay(console.file), okay(console.parent), okay(console.child), inheritable);
+    AppendLine(folder + "HANDLES.LOG", line);
+  }
+
   DWORD code = 0;
   if (ReadExitCode(folder + "EXITCODE.TXT", code)) return static_cast<int>(code);
+
+  if (console.file && ValidHandle(console.file))
+    CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
+
 
   // On a thread of its own, so the message loop below stays as it was.
   static Responder responder{folder, PortFromCommandLine(GetCommandLineA())};
