@@ -29,10 +29,7 @@ void MakeReadOnly(const std::string& path) { ASSERT_TRUE(SetFileAttributesA(path
 // The premise: this user cannot write a read-only file. Run as root (not
 // through the runner), every write below would succeed.
 void ExpectWritesRefusedHere(const std::string& folder) {
-  const std::string probe = folder + "probe.ini";
-  wt::WriteFile(probe, "[a]\r\nb=1\r\n");
-  MakeReadOnly(probe);
-  ASSERT_FALSE(WritePrivateProfileStringA("a", "b", "2", probe.c_str()))
+  ASSERT_TRUE(wt::ReadOnlyWriteRefused(folder))
       << "a read-only file was written: run this program through tests/wine/run-unprivileged.sh";
 }
 

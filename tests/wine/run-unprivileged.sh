@@ -4,8 +4,9 @@
 # files all the same, so only another user sees a write refused the way an
 # operator without the rights would. Run by anyone but root, it just runs.
 #
-# The program and the two executables beside it it uses (Zenthrop.exe and the
-# stand-in HLDS.EXE) are copied to a folder that user can read.
+# The program and the executables beside it it uses (Zenthrop.exe, its console
+# companion Zenthrop.com and the stand-in HLDS.EXE) are copied to a folder that
+# user can read.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 [ "$(id -u)" = 0 ] || exec "$here/run-in-wine.sh" "$@"
@@ -36,7 +37,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zn-unprivileged-XXXXXX")
 mkdir "$work/bin"
 bin=$(dirname "$program")
 cp "$program" "$work/bin/"
-for f in Zenthrop.exe HLDS.EXE; do [ -f "$bin/$f" ] && cp "$bin/$f" "$work/bin/"; done
+for f in Zenthrop.exe Zenthrop.com HLDS.EXE; do [ -f "$bin/$f" ] && cp "$bin/$f" "$work/bin/"; done
 chown -R "$uid:$uid" "$work"
 
 setpriv --reuid="$uid" --regid="$uid" --clear-groups \

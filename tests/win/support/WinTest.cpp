@@ -52,6 +52,16 @@ std::string InstallProgram(const std::string& folder, bool withServer) {
   return exe;
 }
 
+bool ReadOnlyWriteRefused(const std::string& folder) {
+  const std::string probe = folder + "probe.ini";
+  WriteFile(probe, "[a]\r\nb=1\r\n");
+  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY);
+  const bool refused = !WritePrivateProfileStringA("a", "b", "2", probe.c_str());
+  SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(probe.c_str());
+  return refused;
+}
+
 std::string ReadFile(const std::string& path) {
   std::string out;
   FILE* f = fopen(path.c_str(), "rb");

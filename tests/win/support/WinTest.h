@@ -24,6 +24,11 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Whether this user is refused a write to a read-only file in folder, as an
+// operator without the rights is. Root writes read-only files all the same,
+// so a test that needs the refusal runs through tests/wine/run-unprivileged.sh.
+bool ReadOnlyWriteRefused(const std::string& folder);
+
 // A started program; owns its process handle, so it is move-only.
 struct Process {
   zn::KernelHandle process;
