@@ -22,6 +22,8 @@ static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_SERVER == EventId::InstallRefusedSameServer);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePort);
 static_assert(ZN_MSG_INSTALL_REFUSED_FULL == EventId::InstallRefusedFull);
+static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
+static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);

@@ -66,6 +66,14 @@ void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
          std::to_string(lastError));
 }
 
+void EventRecorder::AlertFailing(const std::string& address, const std::string& reason) {
+  Record({EventId::AlertFailing, EventType::Warning, {address, reason}}, address);
+}
+
+void EventRecorder::AlertsDropped(uint64_t count) {
+  Record({EventId::AlertsDropped, EventType::Warning, {std::to_string(count)}}, "");
+}
+
 void EventRecorder::Tick(const TickOutcome& o) {
   switch (o.kind) {
     case TickOutcome::Nothing:

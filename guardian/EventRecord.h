@@ -40,6 +40,10 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// The alerts' own failures: an address that takes no alert, and alerts
+// dropped because they came faster than they could be sent.
+inline constexpr uint32_t AlertFailing = 0x8000001A;
+inline constexpr uint32_t AlertsDropped = 0x8000001B;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -117,6 +121,11 @@ class EventRecorder {
   // The launcher gives up after attempts creation attempts and removes the
   // service. Pending summaries go out first, so the log reads in order.
   void GaveUp(int32_t attempts, uint32_t lastError);
+  // An alert could not be delivered to address (which names no token) for
+  // reason; the alerts write it at most once an hour per address.
+  void AlertFailing(const std::string& address, const std::string& reason);
+  // count alerts were dropped unsent, their queue being full.
+  void AlertsDropped(uint64_t count);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);

@@ -167,4 +167,11 @@ ScheduleSettings ReadScheduleSettings(TIniFile& f) {
   return s;
 }
 
+AlertSettings ReadAlertSettings(TIniFile& f) {
+  AlertSettings s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.alert)) Put(s, k.alert, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s;
+}
+
 }  // namespace zn

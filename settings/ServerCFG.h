@@ -36,4 +36,7 @@ HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
 // The times as written; a wait outside 0 to 1440 minutes gives the default.
 ScheduleSettings ReadScheduleSettings(TIniFile& file);
 
+// The alert keys as written; each absent key is the empty text.
+AlertSettings ReadAlertSettings(TIniFile& file);
+
 }  // namespace zn

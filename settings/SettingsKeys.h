@@ -23,6 +23,10 @@ inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
 inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
 inline constexpr char kKeyRestartTimes[] = "定时重启";
 inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
+inline constexpr char kKeyAlertAddress[] = "告警网址";
+inline constexpr char kKeyAlertType[] = "告警类型";
+inline constexpr char kKeyAlertSecret[] = "告警密钥";
+inline constexpr char kKeyAlertKeyword[] = "告警关键词";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -85,6 +89,18 @@ struct ScheduleSettings {
   bool operator==(const ScheduleSettings&) const = default;
 };
 
+// Alerts to a group robot or a webhook; off while the address is empty. The
+// type stays text here: which robot a text (or an address) names is the
+// alerts' own table (alerts/Robots.h). The secret is only ever read.
+struct AlertSettings {
+  std::string Address;
+  std::string Type;
+  std::string Secret;
+  std::string Keyword;
+  bool On() const { return !Address.empty(); }
+  bool operator==(const AlertSettings&) const = default;
+};
+
 // --- The keys of section "服务器设置", one row each ------------------------
 
 enum class KeyKind {
@@ -127,6 +143,7 @@ struct SettingKey {
   FieldIn<GuardianSettings, std::string, bool, int32_t> guardian = {};
   FieldIn<HangSettings, bool, int32_t> hang = {};
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
+  FieldIn<AlertSettings, std::string> alert = {};
 };
 
 // Every key, in the order the reads and writes walk them.
@@ -158,6 +175,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyRestartTimes, .kind = KeyKind::Text, .text = "", .schedule = &ScheduleSettings::RestartTimes},
     {.key = kKeyEmptyWaitMinutes, .kind = KeyKind::Number, .number = kDefaultEmptyWaitMinutes, .lo = 0,
      .hi = kMaxEmptyWaitMinutes, .schedule = &ScheduleSettings::WaitMinutes},
+    // And the alerts'.
+    {.key = kKeyAlertAddress, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Address},
+    {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
+    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
+    {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
 };
 
 // A written key is one the window holds and Apply takes from its fields; a

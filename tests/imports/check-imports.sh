@@ -4,7 +4,7 @@
 # above it (or of its own folder's tests, which no folder may see).
 set -u
 cd "${1:-$(dirname "$0")/../..}"
-layers=(app window service guardian settings framework)
+layers=(app window service alerts guardian settings framework)
 
 level() {
   local i

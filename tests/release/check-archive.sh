@@ -42,7 +42,7 @@ debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }')
 "$objdump" -t "$exe" | grep -qx 'no symbols' || fail "Zenthrop.exe has a symbol table"
 # Parts of Windows itself; a compiler runtime (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll) is not on an operator's machine.
-system_dlls=' advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll ws2_32.dll '
+system_dlls=' advapi32.dll bcrypt.dll comctl32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll winhttp.dll ws2_32.dll '
 for dll in $("$objdump" -p "$exe" | awk '/DLL Name:/ { print tolower($3) }'); do
   [[ $system_dlls == *" $dll "* ]] || fail "Zenthrop.exe imports $dll"
 done
