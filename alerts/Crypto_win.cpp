@@ -1,8 +1,9 @@
+#include "alerts/Platform_win.h"
+
 #include <wincrypt.h>
 
 #include <vector>
 
-#include "alerts/Platform_win.h"
 #include "framework/HandleWeb_win.h"
 
 namespace zn {

@@ -11,7 +11,10 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The value after "name": skipped to, or npos.
 size_t ValueAt(std::string_view json, std::string_view name) {
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  // Appended, not concatenated: GCC 12 warns falsely about "\"" + text.
+  std::string quoted(1, '"');
+  quoted.append(name);
+  quoted += '"';
   for (size_t at = json.find(quoted); at != std::string_view::npos; at = json.find(quoted, at + 1)) {
     size_t i = at + quoted.size();
     while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\r' || json[i] == '\n')) ++i;
