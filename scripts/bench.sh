@@ -12,13 +12,18 @@
 # After it, the scale phase: 1, 10 and 30 guarded servers side by side in
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
 # the given counts or those three.
+# Then the alerts phase: the relaunch delay with alerts off and with an
+# address that answers only after 20 s, and how soon an alert arrives (about
+# 3 minutes); --alerts runs that phase alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
+#   scripts/bench.sh --alerts
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
 only=
 only_instances=0
+only_alerts=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -26,11 +31,12 @@ case "${1:-}" in
   --soak) soak=${2:?--soak needs a number} ;;
   --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...]" >&2; exit 2 ;;
+  --alerts) only_alerts=1 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --alerts" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_alerts_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -43,6 +49,11 @@ run_bench() {
   tests/wine/run-in-wine.sh "$@" >"$out" 2> >(iconv -f GBK -t UTF-8 >&2) || status=$?
   iconv -f GBK -t UTF-8 "$out"
 }
+
+if [ "$only_alerts" = 1 ]; then
+  run_bench build/win64/bin/win_alerts_bench.exe
+  exit $status
+fi
 
 if [ "$only_instances" = 0 ]; then
   mkdir -p build/bench
@@ -59,4 +70,7 @@ if [ "$only_instances" = 0 ]; then
 fi
 # The scale phase: many copies, one prefix, one service control manager.
 run_bench build/win64/bin/win_instances_bench.exe "${instance_counts[@]}"
+[ "$only_instances" = 1 ] && exit $status
+echo
+run_bench build/win64/bin/win_alerts_bench.exe
 exit $status
