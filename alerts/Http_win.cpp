@@ -65,6 +65,12 @@ HttpReply WinHttpClient::Post(const HttpRequest& request) {
                                          WINHTTP_DEFAULT_ACCEPT_TYPES,
                                          parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   if (!call) return Failed();
+  // Again on the request, and the wait for the reply's head on its own: not
+  // every WinHTTP hands the session's timeouts down, and the wait for the
+  // head is a timeout of its own kind.
+  WinHttpSetTimeouts(call.get(), timeouts_.resolve, timeouts_.connect, timeouts_.send, timeouts_.receive);
+  DWORD headWait = static_cast<DWORD>(timeouts_.receive);
+  WinHttpSetOption(call.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headWait, sizeof headWait);
   // A redirect would carry the alert, and a signature made for this
   // address, to another one.
   DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
