@@ -13,6 +13,8 @@ using ServiceHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
 using RegistryKey = UniqueAny<HKEY, RegCloseKey>;
 using Socket = UniqueAny<SOCKET, closesocket, INVALID_SOCKET>;
 using Bitmap = UniqueAny<HBITMAP, DeleteObject>;
+using Font = UniqueAny<HFONT, DeleteObject>;
+using Icon = UniqueAny<HICON, DestroyIcon>;
 using EventSourceHandle = UniqueAny<HANDLE, DeregisterEventSource>;
 using OwnedWindow = UniqueAny<HWND, DestroyWindow>;
 using Library = UniqueAny<HMODULE, FreeLibrary>;
@@ -21,6 +23,11 @@ using LocalText = UniqueAny<char*, LocalFree>;
 // Memory the shell hands over (SHBrowseForFolderA's item list).
 template <typename T>
 using TaskMemory = UniqueAny<T*, CoTaskMemFree>;
+
+// One use of the socket library, ended by WSACleanup; the value only says
+// whether WSAStartup succeeded.
+inline int EndSocketLibrary(bool) { return WSACleanup(); }
+using SocketLibrary = UniqueAny<bool, EndSocketLibrary, false>;
 
 // The screen's device context, which goes back with ReleaseDC(nullptr, ...).
 inline int ReleaseScreenDC(HDC dc) { return ReleaseDC(nullptr, dc); }

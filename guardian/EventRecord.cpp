@@ -143,14 +143,4 @@ void EventRecorder::Record(EventEntry entry, const std::string& cause) {
   sink_.Write(entry);
 }
 
-FailurePolicy GuardianFailurePolicy() {
-  FailurePolicy p;
-  p.resetSeconds = 24 * 60 * 60;
-  p.actions = {{FailureAction::Restart, 5000},
-               {FailureAction::Restart, 5000},
-               {FailureAction::Restart, 5000},
-               {FailureAction::None, 0}};
-  return p;
-}
-
 }  // namespace zn

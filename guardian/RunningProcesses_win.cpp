@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/Handle_win.h"
-#include "guardian/Paths_win.h"
+#include "framework/Paths_win.h"
 #include "guardian/ProcessApi_win.h"
 
 namespace zn {

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "framework/Paths.h"
 
 namespace zn {
 
@@ -25,20 +26,12 @@ std::string ServerProgramPath(const std::string& folder);
 // then the parameters unchanged. The blank stays when there are none.
 std::string ServerCommandLine(const std::string& folder, const std::string& params);
 
-// Whether a path names an existing file; the platform supplies it.
-using FileExistsFn = std::function<bool(const std::string& path)>;
-
 // The only check that a folder is a server folder: its HLDS.EXE exists.
 bool ServerPresent(const std::string& folder, const FileExistsFn& fileExists);
 
 #ifdef _WIN32
-// The platform's test: the path exists and is not a directory.
-bool FileExistsOnDisk(const std::string& path);
 // ServerPresent against the disk.
 bool ServerPresentOnDisk(const std::string& folder);
-// Whether two paths name the same file as the platform compares paths:
-// letter case, doubled separators, "." parts, short and long forms alike.
-bool SamePathOnDisk(const std::string& a, const std::string& b);
 #endif
 
 }  // namespace zn

@@ -19,19 +19,14 @@ sockaddr_in Loopback(uint16_t port) {
 
 }  // namespace
 
-UdpQueryChannel::~UdpQueryChannel() {
-  Close();  // before the cleanup that ends the socket library
-  if (started_) WSACleanup();
-}
-
 void UdpQueryChannel::Close() { socket_.reset(); }
 
 bool UdpQueryChannel::Open() {
   if (socket_) return true;
-  if (!started_) {
+  if (!library_) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    started_ = true;
+    library_.reset(true);
   }
   Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   if (!s) return false;

@@ -16,7 +16,6 @@ namespace zn {
 class UdpQueryChannel final : public IQueryChannel {
  public:
   UdpQueryChannel() = default;
-  ~UdpQueryChannel() override;
   UdpQueryChannel(const UdpQueryChannel&) = delete;
   UdpQueryChannel& operator=(const UdpQueryChannel&) = delete;
 
@@ -27,8 +26,10 @@ class UdpQueryChannel final : public IQueryChannel {
  private:
   bool Open();
 
+  // Declared first, so it ends after the socket: closing a socket after the
+  // library's cleanup is an error.
+  SocketLibrary library_;
   Socket socket_;
-  bool started_ = false;  // WSAStartup has succeeded
 };
 
 }  // namespace zn

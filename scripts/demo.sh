@@ -24,22 +24,16 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target Zenthrop hlds_standin >/dev/null
 bin=$root/build/win64/bin
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-export WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$root/build/wine-template}
+. tests/wine/wine-env.sh
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zn-demo-XXXXXX")
-export WINEPREFIX=$prefix
-xvfb_pid=
 cleanup() {
-  "$WINESERVER" -k 2>/dev/null || true
-  "$WINESERVER" -w 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  zn_wine_end
   if [ "${ZN_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $prefix" >&2; else rm -rf "$prefix"; fi
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  read -r DISPLAY xvfb_pid < <(tests/wine/start-xvfb.sh) || fail "no X display"
-  export DISPLAY
+  zn_wine_xvfb || fail "no X display"
 fi
 
 # Wine's own programs keep inherited output open, so nothing of Wine's goes
@@ -47,14 +41,7 @@ fi
 wine() { "$WINE" "$@" >>"$prefix/wine.out" 2>&1; }
 
 say "Preparing a private Wine prefix ($prefix)"
-template=${ZN_WINE_TEMPLATE:-$root/build/wine-template}
-if [ -d "$template" ]; then
-  cp -a "$template/." "$prefix/"
-else
-  wine wineboot -i
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
-  "$WINESERVER" -w
-fi
+zn_wine_prefix "$prefix"
 # One persistent server for the whole demo: Debian's wineserver would
 # otherwise end the service along with the last program.
 "$WINESERVER" -p

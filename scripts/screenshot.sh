@@ -16,39 +16,24 @@ scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target Zenthrop hlds_standin >/dev/null
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-export WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$root/build/wine-template}
-
-# The test runner makes the template prefix (font replacement for 宋体,
-# unmanaged windows) when it is missing; running anything through it will do.
-if [ ! -d "$ZN_WINE_TEMPLATE" ]; then
-  DISPLAY= tests/wine/run-in-wine.sh cmd /c exit >/dev/null 2>&1 || true
-fi
+. tests/wine/wine-env.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zn-shot-XXXXXX")
-xvfb_pid=
 cleanup() {
-  WINEPREFIX="$work/prefix" "$WINESERVER" -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  zn_wine_end
   rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir "$work/prefix"
-cp -a "$ZN_WINE_TEMPLATE/." "$work/prefix/"
-export WINEPREFIX="$work/prefix"
-# Wine draws the caption buttons with its own symbol font, Marlett (fonts-wine),
-# and draws letters without it; Debian's Wine does not look in the folder that
-# package fills, but every prefix's Fonts folder is searched.
-cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+zn_wine_prefix "$work/prefix"
+zn_wine_symbol_font
 folder="$WINEPREFIX/drive_c/Halverond"
 mkdir -p "$folder"
 cp build/win64/bin/Zenthrop.exe build/win64/bin/HLDS.EXE "$folder/"
 [ -n "$ini" ] && cp "$ini" "$folder/ZNTP.INI"
 
-read -r DISPLAY xvfb_pid < <(tests/wine/start-xvfb.sh)
-export DISPLAY
+zn_wine_xvfb
 "$WINESERVER" -p
 (cd "$folder" && "$WINE" 'C:\Halverond\Zenthrop.exe' >/dev/null 2>&1 &)
 

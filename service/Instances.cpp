@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/CommandLine.h"
-#include "guardian/HangCheck.h"
+#include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/AnsiText.h"
+#include "framework/Paths.h"
 #include "guardian/EventRecord.h"
-#include "guardian/ServerProgram.h"
 #include "settings/IniFile.h"
 
 namespace zn {
@@ -55,9 +55,6 @@ struct FamilyMember {
 
 // The family as registered, by number.
 std::vector<FamilyMember> Family(IServiceDirectory& directory);
-
-// Whether two paths name the same file, as the platform compares paths.
-using SamePathFn = std::function<bool(const std::string&, const std::string&)>;
 
 // The copy's own instance: the lowest-numbered member whose command line
 // names programPath; a member with number 0 when none does.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guardian/EventRecord.h"
+#include "service/FailurePolicy.h"
 #include "service/ServiceActions.h"
 
 namespace zn {

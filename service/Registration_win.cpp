@@ -1,7 +1,7 @@
 #include "service/Registration_win.h"
 
 #include "framework/Application.h"
-#include "guardian/ServerProgram.h"
+#include "framework/Paths_win.h"
 #include "service/RecordSetup.h"
 #include "service/RecordSetup_win.h"
 #include "service/ServiceManager_win.h"

@@ -118,10 +118,10 @@ void TfMain::BuildWindow() {
   glyphs_[static_cast<int>(Glyph::Computer)] = MakeIcon(kComputerGlyph);
   glyphs_[static_cast<int>(Glyph::WasteBin)] = MakeIcon(kWasteBinGlyph);
   glyphs_[static_cast<int>(Glyph::HelpBook)] = MakeIcon(kHelpBookGlyph);
-  RegisterClasses(icon_, &TfMain::FormProcEntry);
+  RegisterClasses(icon_.get(), &TfMain::FormProcEntry);
 
-  font_ = CreateFontA(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName);
+  font_.reset(CreateFontA(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName));
 
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   AppHandle = CreateWindowExA(0, kAppClass, ApplicationTitle().c_str(),
@@ -132,10 +132,10 @@ void TfMain::BuildWindow() {
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   CreateWindowExA(kFormExStyle, kFormClass, kFormCaption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   frame.right - frame.left, frame.bottom - frame.top, AppHandle, nullptr, Instance(), this);
-  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   for (HWND w : {Handle, AppHandle}) {
-    SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
   }
 
   for (ControlId id : CreationOrder()) {
@@ -148,7 +148,7 @@ void TfMain::BuildWindow() {
     HWND w = CreateWindowExA(k.exStyle, k.windowClass, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
                              Instance(), nullptr);
-    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
     if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     if (c.kind == ControlKind::SpeedButton) MakeSpeedButton(w);
@@ -180,7 +180,7 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       const int id = static_cast<int>(item->CtlID) - kFirstControlId;
       if (item->CtlType == ODT_BUTTON && id >= 0 && id < kControlCount) {
-        DrawGlyphButton(*item, glyphs_[static_cast<int>(Control(static_cast<ControlId>(id)).glyph)], font_);
+        DrawGlyphButton(*item, glyphs_[static_cast<int>(Control(static_cast<ControlId>(id)).glyph)].get(), font_.get());
         return TRUE;
       }
       break;

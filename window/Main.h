@@ -81,9 +81,11 @@ class TfMain {
   void DisableTaskWindows();
   void EnableTaskWindows();
 
-  HFONT font_ = nullptr;
-  HICON icon_ = nullptr;
-  HICON glyphs_[4] = {};  // by Glyph
+  // Shown by every window of the form and by the window classes, so they
+  // must outlive all of them: the form lives as long as the process.
+  Font font_;
+  Icon icon_;
+  Icon glyphs_[4];  // by Glyph
   std::vector<HWND> disabledWindows_;
   int modalResult_ = 0;
   bool placed_ = false;

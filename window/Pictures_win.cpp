@@ -6,7 +6,7 @@
 
 namespace zn {
 
-HICON MakeIcon(const PixelArt& art) {
+Icon MakeIcon(const PixelArt& art) {
   Picture p = Decode(art);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -21,7 +21,7 @@ HICON MakeIcon(const PixelArt& art) {
     ScreenDC screen(GetDC(nullptr));
     colour.reset(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   }
-  if (!colour) return nullptr;
+  if (!colour) return Icon();
   auto* px = static_cast<uint32_t*>(bits);
   // Mask rows are padded to 16 bits; a set bit lets the background through.
   const int stride = (p.width + 15) / 16 * 2;
@@ -42,7 +42,7 @@ HICON MakeIcon(const PixelArt& art) {
   ii.hbmMask = monochrome.get();
   ii.hbmColor = colour.get();
   // The icon gets copies of both bitmaps; the owners delete the originals.
-  return CreateIconIndirect(&ii);
+  return Icon(CreateIconIndirect(&ii));
 }
 
 }  // namespace zn

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "framework/Application.h"
+#include "framework/Paths_win.h"
 #include "guardian/EventLog_win.h"
-#include "guardian/ServerProgram.h"
 #include "service/Registration_win.h"
 #include "settings/Profile_win.h"
 #include "window/Main.h"

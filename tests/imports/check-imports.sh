@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Imports run one way: a folder includes only folders below it in this list.
 # Prints what each folder includes and fails on every include of a folder
-# above it (or of its own folder's tests, which no folder may see).
+# above it (or of its own folder's tests, which no folder may see), and on a
+# folder of sources that is not in the list.
 set -u
 cd "${1:-$(dirname "$0")/../..}"
 layers=(app window service alerts guardian settings framework)
@@ -12,7 +13,21 @@ level() {
   echo -1
 }
 
+# Folders that are not the program: its tests, its build tools, build trees.
+outside=(tests tools build)
+
 status=0
+# A folder of the program that is not in the list would never be checked:
+# every one that holds sources must be given its place first.
+for dir in */; do
+  dir=${dir%/}
+  (( $(level "$dir") >= 0 )) && continue
+  [[ " ${outside[*]} " == *" $dir "* || $dir == build-* ]] && continue
+  if [[ -n $(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.rc' \) -print -quit) ]]; then
+    echo "FAIL $dir/ holds program sources but has no place among the layers"
+    status=1
+  fi
+done
 for folder in "${layers[@]}"; do
   [[ -d $folder ]] || continue
   own=$(level "$folder")

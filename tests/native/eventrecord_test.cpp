@@ -215,11 +215,4 @@ TEST(EventTexts, NumbersAsTheOperatorReadsThem) {
   EXPECT_EQ(ProcessIdsText({7, 4294967295u}), "7, 4294967295");
 }
 
-TEST(FailurePolicy, RestartThreeTimesAfterFiveSecondsResetAfterADay) {
-  FailurePolicy p = GuardianFailurePolicy();
-  EXPECT_EQ(p.resetSeconds, 86400u);
-  EXPECT_THAT(p.actions, ElementsAre(FailureAction{FailureAction::Restart, 5000}, FailureAction{FailureAction::Restart, 5000},
-                                     FailureAction{FailureAction::Restart, 5000}, FailureAction{FailureAction::None, 0}));
-}
-
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FakeProfile.h"
-#include "FakeServiceFamily.h"
+#include "FakeServices.h"
 #include "service/Instances.h"
 #include "service/ServiceActions.h"
 #include "settings/ServerCFG.h"
@@ -101,8 +101,8 @@ struct Registered {
 
 std::string As(const std::string& program) { return "\"" + program + "\" /Start_Service"; }
 
-FakeServiceFamily Manager(const std::vector<Registered>& registered) {
-  FakeServiceFamily scm;
+FakeServiceManager Manager(const std::vector<Registered>& registered) {
+  FakeServiceManager scm;
   for (const Registered& r : registered) {
     scm.Register(r.name, "");
     FakeService* s = scm.Find(r.name);
@@ -177,7 +177,7 @@ TEST(InstanceLookup, OwnInstanceAndTheNameAnInstallTakes) {
   Disk disk;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServiceFamily scm = Manager(c.registered);
+    FakeServiceManager scm = Manager(c.registered);
     std::vector<FamilyMember> family = Family(scm);
     FamilyMember own = OwnInstance(family, kOurs, Same);
     EXPECT_EQ(own.number, c.own);
@@ -193,7 +193,7 @@ TEST(InstanceLookup, OwnInstanceAndTheNameAnInstallTakes) {
 }
 
 TEST(InstanceLookup, FamilyIsOrderedByNumberAndReadsTheProgram) {
-  FakeServiceFamily scm = Manager({{"ZNTP10", As(Program(10))},
+  FakeServiceManager scm = Manager({{"ZNTP10", As(Program(10))},
                               {"Spooler", "C:\\windows\\system32\\spoolsv.exe"},
                               {"ZNTP2", "C:\\srv2\\Zenthrop.exe /Start_Service"},
                               {"zntp", As(Program(1))},
@@ -240,7 +240,7 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
   Disk disk;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeServiceFamily scm = Manager(Held(1, 1));
+    FakeServiceManager scm = Manager(Held(1, 1));
     Settings s;
     if (!c.theirFolder.empty()) s.Set(1, kKeyServerPath, c.theirFolder);
     if (c.theirParams != "-") s.Set(1, kKeyServerParams, c.theirParams);
@@ -256,7 +256,7 @@ TEST(InstanceClash, SameServerOrSamePortIsRefused) {
 TEST(InstanceClash, OnlyLiveOtherMembersCount) {
   Disk disk;
   disk.files.erase(Canonical(Program(2)));  // ZNTP2's folder moved away
-  FakeServiceFamily scm = Manager(Held(1, 3) + std::vector<Registered>{{"ZNTP4", As(kOurs)}, {"ZNTP5", "?"}});
+  FakeServiceManager scm = Manager(Held(1, 3) + std::vector<Registered>{{"ZNTP4", As(kOurs)}, {"ZNTP5", "?"}});
   Settings s;
   s.Set(1, kKeyServerParams, "-port 1");
   s.Set(2, kKeyServerParams, "-port 2");  // stale: guards nothing
@@ -282,7 +282,7 @@ TEST(InstanceClash, TheOtherCopysSettingsBesideAProgramWithADoubleByteName) {
   const std::string program = "C:\\srv7\\守护\xd5\x5c.exe";
   Disk disk;
   disk.files.insert(Canonical(program));
-  FakeServiceFamily scm = Manager({{"ZNTP", As(program)}});
+  FakeServiceManager scm = Manager({{"ZNTP", As(program)}});
   Settings s;
   s.profile.Set("C:\\srv7\\ZNTP.INI", kKeyServerParams, "-port 27777");
   InstallRefusal r =
@@ -346,7 +346,7 @@ class Copy final : public IRegistrationHost {
 struct Host : ::testing::Test {
   Disk disk;
   Settings settings;
-  FakeServiceFamily scm;
+  FakeServiceManager scm;
   // Copy n in its own folder, its server on port 27000 + n.
   Copy Nth(int n) { return Copy(Program(n), Folder(n), "-port " + std::to_string(27000 + n), disk, settings.profile); }
   void Installed(int n, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
+#include "service/FailurePolicy.h"
 #include "service/RecordSetup.h"
 
 using namespace zn;
@@ -84,6 +85,13 @@ TEST(RecordSetup, ActionsUnchanged) {
     Log plain = run(false), with = run(true);
     EXPECT_EQ(WithoutSetup(with), plain) << c.install << c.byOperator << c.registered;
   }
+}
+
+TEST(FailurePolicy, RestartThreeTimesAfterFiveSecondsResetAfterADay) {
+  FailurePolicy p = GuardianFailurePolicy();
+  EXPECT_EQ(p.resetSeconds, 86400u);
+  EXPECT_THAT(p.actions, ElementsAre(FailureAction{FailureAction::Restart, 5000}, FailureAction{FailureAction::Restart, 5000},
+                                     FailureAction{FailureAction::Restart, 5000}, FailureAction{FailureAction::None, 0}));
 }
 
 }  // namespace

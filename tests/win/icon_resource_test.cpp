@@ -65,25 +65,23 @@ void ExpectSamePicture(const IconPixels& got, const IconPixels& want) {
 
 TEST(IconResource, TheProgramFileCarriesTheRunTimeIcon) {
   const std::string exe = wt::BinFolder() + "Zenthrop.exe";
-  const IconPixels runTime = PixelsOf(MakeIcon(kProgramIconArt));
+  const IconPixels runTime = PixelsOf(MakeIcon(kProgramIconArt).get());
   ASSERT_EQ(runTime.width, 32);
   ASSERT_EQ(runTime.colour.size(), 32u * 32u);
 
   // The resource, as the loader finds it.
-  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  Library module(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   ASSERT_TRUE(module);
-  HICON resource = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0));
+  Icon resource(static_cast<HICON>(LoadImageA(module.get(), MAKEINTRESOURCEA(1), IMAGE_ICON, 32, 32, 0)));
   ASSERT_TRUE(resource) << "no icon 1 in " << exe;
-  ExpectSamePicture(PixelsOf(resource), runTime);
-  DestroyIcon(resource);
-  FreeLibrary(module);
+  ExpectSamePicture(PixelsOf(resource.get()), runTime);
 
   // The file's icon, as the shell takes it: the first one, the only one.
   EXPECT_EQ(ExtractIconExA(exe.c_str(), -1, nullptr, nullptr, 0), 1u);
   HICON large = nullptr;
   ASSERT_EQ(ExtractIconExA(exe.c_str(), 0, &large, nullptr, 1), 1u);
-  ExpectSamePicture(PixelsOf(large), runTime);
-  DestroyIcon(large);
+  Icon extracted(large);
+  ExpectSamePicture(PixelsOf(extracted.get()), runTime);
 }
 
 }  // namespace

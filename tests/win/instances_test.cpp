@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/Handle_win.h"
+#include "framework/Paths_win.h"
 #include "guardian/EventRecord.h"
-#include "guardian/ServerProgram.h"
 #include "service/Instances.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"

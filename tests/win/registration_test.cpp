@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "framework/Paths_win.h"
 #include "service/ServiceActions.h"
-#include "guardian/ServerProgram.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
 #include "settings/ServerCFG.h"

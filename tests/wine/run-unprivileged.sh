@@ -15,10 +15,9 @@ program=$1
 shift
 
 # The user's template: a copy of root's, owned by the user, made once.
-root_template=${ZN_WINE_TEMPLATE:-${TMPDIR:-/tmp}/zn-wine-template-0}
-if [ ! -d "$root_template" ]; then
-  ZN_WINE_TEMPLATE=$root_template "$here/run-in-wine.sh" cmd.exe /c exit >/dev/null 2>&1
-fi
+. "$here/wine-env.sh"
+root_template=$ZN_WINE_TEMPLATE
+zn_wine_template
 template=$root_template.$uid
 # Made again when root's is newer (cp -a keeps the time of the copied one).
 if [ ! -d "$template" ] || [ "$root_template" -nt "$template" ]; then

@@ -1,12 +1,13 @@
-// Paths as the platform compares them: the take-over's test of a running
-// server's image and the instances' test of a registered program file.
-#include "guardian/Paths_win.h"
+#include "framework/Paths_win.h"
 
 #include <windows.h>
 
-#include "guardian/ServerProgram.h"
-
 namespace zn {
+
+bool FileExistsOnDisk(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 // CP_ACP, not the program's own code page: it is the code page
 // CreateProcessA reads the launch's command line in, so the path means here
