@@ -5,6 +5,7 @@
 
 #include "app/Dispatch.h"
 #include "framework/Application.h"
+#include "guardian/EventLog_win.h"
 #include "guardian/Unit1.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
@@ -12,8 +13,8 @@
 
 using namespace zn;
 
-// The one place where the parts meet: the window, the guardian service and
-// the registration the guardian removes itself with.
+// The one place where the parts meet: the window, the guardian service, the
+// registration the guardian removes itself with and the guardian's sinks.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     OleInitialize(nullptr);  // the folder picker needs it on this thread
@@ -32,6 +33,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // every other mode finds it: nothing on the command line says so.
       std::string name = GuardianServiceName(fMain->ScmHandle.get());
       ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
+      // Who is told what happened, in this order: the restart record, under
+      // the instance's own source. A further listener is one more line here.
+      ZNTP->AddSink(GuardianEvents(name));
       ZNTP->Run();
     }
   } catch (const std::exception& e) {

@@ -18,6 +18,9 @@ using Icon = UniqueAny<HICON, DestroyIcon>;
 using EventSourceHandle = UniqueAny<HANDLE, DeregisterEventSource>;
 using OwnedWindow = UniqueAny<HWND, DestroyWindow>;
 using Library = UniqueAny<HMODULE, FreeLibrary>;
+// A folder's change notice; held as null where the platform said
+// INVALID_HANDLE_VALUE.
+using ChangeNotification = UniqueAny<HANDLE, FindCloseChangeNotification>;
 // What FormatMessageA allocated for FORMAT_MESSAGE_ALLOCATE_BUFFER.
 using LocalText = UniqueAny<char*, LocalFree>;
 // Memory the shell hands over (SHBrowseForFolderA's item list).

@@ -75,23 +75,43 @@ void EventRecorder::AlertsDropped(uint64_t count) {
 }
 
 void EventRecorder::Tick(const TickOutcome& o) {
+  Told(o);
+  Flush();
+}
+
+void EventRecorder::Told(const Outcome& o) {
   switch (o.kind) {
-    case TickOutcome::Nothing:
+    case Outcome::Nothing:
       break;
-    case TickOutcome::Relaunching:
+    case Outcome::ServiceStarted:
+      ServiceStarted();
+      break;
+    case Outcome::Launched:
+      ServerLaunched(o.pid, o.commandLine);
+      break;
+    case Outcome::TakenOver:
+      ServerTakenOver(o.pid, o.othersLeft);
+      break;
+    case Outcome::LaunchRetried:
+      LaunchRetried(o.error, o.retry, o.retryCount);
+      break;
+    case Outcome::GaveUp:
+      GaveUp(o.attempts, o.error);
+      break;
+    case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
       Record({EventId::ServerRelaunched, EventType::Warning, {ExitCodeText(o.exitCode), DurationText(o.uptimeMs)}},
              std::to_string(o.exitCode));
       break;
-    case TickOutcome::SwitchedOff:
+    case Outcome::SwitchedOff:
       Record({EventId::ServerSwitchedOff, EventType::Information, {std::to_string(o.pid)}}, "");
       break;
-    case TickOutcome::NotAnswering:
+    case Outcome::NotAnswering:
       Record({EventId::ServerNotAnswering, EventType::Warning,
               {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
              "");
       break;
-    case TickOutcome::ScheduledRestart:
+    case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.
       Record({EventId::ScheduledRestart, EventType::Information,
               {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
@@ -99,7 +119,6 @@ void EventRecorder::Tick(const TickOutcome& o) {
              std::to_string(o.scheduledMinute));
       break;
   }
-  Flush();
 }
 
 void EventRecorder::Flush() {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "guardian/Outcome.h"
+#include "guardian/OutcomeSink.h"
+
 namespace zn {
 
 // The guardian's record in the Application event log, under the source of
@@ -75,24 +78,8 @@ std::string DurationText(uint64_t ms);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 
-// What one watch tick found and did, as far as the record cares.
-struct TickOutcome {
-  enum Kind {
-    Nothing,       // running and switched on, or ended and switched off
-    Relaunching,   // ended while switched on: a launch follows
-    SwitchedOff,   // running while switched off: terminated
-    NotAnswering,  // running but silent for too long: terminated
-    ScheduledRestart,  // running at or after a scheduled time: terminated
-  };
-  Kind kind = Nothing;
-  uint32_t pid = 0;
-  uint32_t exitCode = 0;        // Relaunching
-  uint64_t uptimeMs = 0;        // Relaunching: from its start to its end
-  int32_t silenceSeconds = 0;   // NotAnswering
-  int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
-  int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
-  int32_t waitedMinutes = 0;    // ScheduledRestart
-};
+// The outcomes of the tick, as the record's own callers name them.
+using TickOutcome = Outcome;
 
 // Builds the entries and keeps a server that dies every second from flooding
 // the log: an entry identical to one written less than a minute ago is not
@@ -100,7 +87,9 @@ struct TickOutcome {
 // how many were held back. "Identical" means the same kind for the same
 // cause; what changes every time (process id, uptime, retry number) does not
 // make an entry new. Safe to call from the service thread and the timer.
-class EventRecorder {
+// The guardian's first outcome sink: the hold-back is its own, so it never
+// makes the tick wait on anything but its own short lock and the log write.
+class EventRecorder final : public IOutcomeSink {
  public:
   using Clock = std::function<uint64_t()>;                    // milliseconds, never going back
   using ErrorDescriber = std::function<std::string(uint32_t)>;  // the platform's text for an error
@@ -129,6 +118,12 @@ class EventRecorder {
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);
+
+  // As a sink: each outcome its entry; a tick the summaries whose minute is
+  // over; the end every summary still held.
+  void Told(const Outcome& outcome) override;
+  void Tick() override { Flush(); }
+  void Ending() override { FlushAll(); }
 
   // The summaries whose minute has passed.
   void Flush();

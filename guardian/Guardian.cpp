@@ -6,44 +6,49 @@
 
 namespace zn {
 
-void TGuardian::ReadFrom(TIniFile& file, const sServerCFG& defaults) {
-  GuardianSettings s;
-  GuardianRead(s, file, defaults);
-  ServerPath = s.ServerPath;
-  ServerParams = s.ServerParams;
-  StartServer = s.StartServer;
-  AutoRetry = s.AutoRetry;
-  RetryCount = s.RetryCount;
-  HideWindow = s.HideWindow ? 1 : 0;
-  Hang = ReadHangSettings(file, ServerParams);
-  Schedule = ReadScheduleSettings(file);
-}
-
 TProcessInformation ServerProcess;
 bool LaunchSucceeded = false;
 
+const sServerCFG TGuardian::kNoSettings{};
+
+void TGuardian::Tell(const Outcome& o) {
+  for (IOutcomeSink* sink : sinks_) sink->Told(o);
+}
+
+WatchedServer TGuardian::Watched(bool running) const {
+  return {ServerProcess.hProcess, ServerProcess.dwProcessId, running, settings_->StartServer,
+          host_.StopRequested()};
+}
+
+void TGuardian::Started() {
+  const WatchedServer server = Watched(true);
+  for (IWatch* watch : watches_) watch->Started(server);
+}
+
 void TGuardian::Attempt(TCreateProcessCall& call) {
-  call.commandLine = ServerCommandLine(ServerPath, ServerParams);
+  const sServerCFG& s = *settings_;
+  call.commandLine = ServerCommandLine(s.ServerPath, s.ServerParams);
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
-  call.currentDirectory = ServerPath;
+  call.currentDirectory = s.ServerPath;
   TProcessInformation created;
-  LaunchSucceeded = processes_->Create(call, created);
+  LaunchSucceeded = host_.Processes().Create(call, created);
   if (!LaunchSucceeded) {
-    lastLaunchError_ = processes_->LastError();
+    lastLaunchError_ = host_.Processes().LastError();
     return;
   }
   Hold(created);
-  if (record_) record_->ServerLaunched(created.dwProcessId, call.commandLine);
+  Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
   // Every launch, the body's first as much as a relaunch, gets its own grace.
-  if (hangCheck_) hangCheck_->Launched();
+  Started();
 }
 
 void TGuardian::Hold(const TProcessInformation& server) {
   // Nothing reads the replaced server's handles again; keeping them would
   // leak two handles per relaunch for as long as the guardian runs.
-  if (ServerProcess.hThread) processes_->Close(ServerProcess.hThread);
-  if (ServerProcess.hProcess) processes_->Close(ServerProcess.hProcess);
+  IProcessApi& processes = host_.Processes();
+  if (ServerProcess.hThread) processes.Close(ServerProcess.hThread);
+  if (ServerProcess.hProcess) processes.Close(ServerProcess.hProcess);
   ServerProcess = server;
   endWatch_.Replaced();
 }
@@ -51,7 +56,8 @@ void TGuardian::Hold(const TProcessInformation& server) {
 bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
   // Keyed on the program file alone, never on the service's name: copies of
   // the guardian guarding other folders must never see each other's servers.
-  std::vector<TRunningProcess> found = processes_->RunningFrom(ServerProgramPath(ServerPath));
+  IProcessApi& processes = host_.Processes();
+  std::vector<TRunningProcess> found = processes.RunningFrom(ServerProgramPath(settings_->ServerPath));
   if (found.empty()) return false;
   // Oldest first; the others are named in that order too.
   std::sort(found.begin(), found.end(), [](const TRunningProcess& a, const TRunningProcess& b) {
@@ -59,7 +65,7 @@ bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
   });
   for (size_t i = 1; i < found.size(); ++i) {
     othersLeft.push_back(found[i].dwProcessId);
-    processes_->Close(found[i].hProcess);
+    processes.Close(found[i].hProcess);
   }
   Hold({found[0].hProcess, nullptr, found[0].dwProcessId, 0});
   return true;
@@ -68,10 +74,16 @@ bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
 bool TGuardian::TakeOverRunning() {
   std::vector<uint32_t> othersLeft;
   if (!HoldRunning(othersLeft)) return false;
-  if (record_) record_->ServerTakenOver(ServerProcess.dwProcessId, othersLeft);
+  Tell({.kind = Outcome::TakenOver, .pid = ServerProcess.dwProcessId, .othersLeft = othersLeft});
   // Its grace starts now, as a launched server's does: nothing says how long
   // it has been silent before the guardian came.
-  if (hangCheck_) hangCheck_->Launched();
+  Started();
+  return true;
+}
+
+bool TGuardian::EndServer(const Outcome& why) {
+  if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
+  Tell(why);
   return true;
 }
 
@@ -79,20 +91,19 @@ void TGuardian::SwitchOffRunning() {
   // Held, not only terminated, so the ticks that follow find it ended and
   // switched off and do not go after the others one by one.
   std::vector<uint32_t> othersLeft;
-  if (HoldRunning(othersLeft) && processes_->Terminate(ServerProcess.hProcess, 0))
-    Note({TickOutcome::SwitchedOff, ServerProcess.dwProcessId});
+  if (HoldRunning(othersLeft)) EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
 
 void TGuardian::LaunchServer() {
   TCreateProcessCall call;
   call.startupInfo.dwFlags = kStartfUseShowWindow;
-  call.startupInfo.wShowWindow = HideWindow != 0 ? kSwHide : kSwShow;
+  call.startupInfo.wShowWindow = settings_->HideWindow ? kSwHide : kSwShow;
   call.processAttributes = {false, true};
   call.threadAttributes = {false, true};
   call.inheritHandles = false;
   call.creationFlags = kCreateDefaultErrorMode;
 
-  RetryCounter = 0;
+  retryCounter_ = 0;
   if (TakeOverRunning()) {
     LaunchSucceeded = true;
     return;
@@ -103,42 +114,47 @@ void TGuardian::LaunchServer() {
     // stop handling) ends the retries: a server started now would outlive
     // the guardian unwatched. Not a giving up: the service is stopping, not
     // unlaunchable, and its registration stays.
-    if (TerminationMarked()) return;
+    if (host_.StopRequested()) return;
     // Signed on both sides: a count of zero or below allows no retry.
-    if (!AutoRetry || RetryCounter >= RetryCount) {
-      if (record_) record_->GaveUp(RetryCounter + 1, lastLaunchError_);
+    const sServerCFG& s = *settings_;
+    if (!s.AutoRetry || retryCounter_ >= s.RetryCount) {
+      Tell({.kind = Outcome::GaveUp, .error = lastLaunchError_, .attempts = retryCounter_ + 1});
       GiveUp();
       return;
     }
-    if (record_) record_->LaunchRetried(lastLaunchError_, RetryCounter + 1, RetryCount);
+    Tell({.kind = Outcome::LaunchRetried,
+          .error = lastLaunchError_,
+          .retry = retryCounter_ + 1,
+          .retryCount = s.RetryCount});
     Attempt(call);
-    ++RetryCounter;
+    ++retryCounter_;
   }
 }
 
 void TGuardian::GiveUp() {
-  RemoveOwnService();
+  host_.RemoveOwnService();
   // Called from the body, the remove action's own stop request was swallowed
   // by its message processing on this very thread, so the flag is what ends
   // the body. Called from the tick, the stop has normally ended the service
   // thread already and there is nothing left to mark.
-  if (ServiceThreadAlive()) MarkTerminated();
+  if (host_.ServiceThreadAlive()) host_.MarkStopped();
 }
 
 void TGuardian::Execute() {
-  if (record_) record_->ServiceStarted();
+  Tell({.kind = Outcome::ServiceStarted});
   ReadSettings();
-  // The schedule's first look: a time already past waits for its next day,
-  // and one that comes before the first tick is not missed.
-  if (restart_) restart_->Observe(Schedule, false);
-  if (StartServer)
+  // The watches' first look: a scheduled time already past waits for its
+  // next day, and one that comes before the first tick is not missed.
+  const WatchedServer none = Watched(false);
+  for (IWatch* watch : watches_) watch->Observe(none, *settings_);
+  if (settings_->StartServer)
     LaunchServer();
   else
     SwitchOffRunning();
   Watch(true);
-  while (!TerminationMarked()) ServeRequests();
+  while (!host_.StopRequested()) host_.ServeRequests();
   // Entries held back this last minute are told before the guardian ends.
-  if (record_) record_->FlushAll();
+  for (IOutcomeSink* sink : sinks_) sink->Ending();
 }
 
 void TGuardian::LaunchFromTick() {
@@ -153,7 +169,7 @@ void TGuardian::Watch(bool enabled) {
   // Off before the timer, on after it: the server record the body's launch
   // wrote is complete before the tick's thread may read it.
   if (!enabled) watching_ = false;
-  SetWatchTimer(enabled);
+  host_.SetWatchTimer(enabled);
   if (enabled) watching_ = true;
 }
 
@@ -164,56 +180,54 @@ void* TGuardian::ServerEndToAwait() const {
 void TGuardian::ServerEnded() {
   void* server = ServerProcess.hProcess;
   endWatch_.Settle(server);
-  if (EndWatch::TickNow(processes_->UptimeMs(server), StartServer)) Tick();
+  if (EndWatch::TickNow(host_.Processes().UptimeMs(server), settings_->StartServer)) Tick();
+}
+
+void TGuardian::LookForAnEnd(const WatchedServer& server) {
+  for (IWatch* watch : watches_) {
+    const std::optional<Outcome> asked = watch->Look(server, *settings_);
+    if (!asked) continue;
+    // Ended as a switched-off server is; launched again as any ended server
+    // is, by the tick its end brings forward. The first to ask is the one:
+    // the others are not asked once the server is on its way out.
+    if (EndServer(*asked)) watch->Terminated(*asked);
+    return;
+  }
 }
 
 void TGuardian::Tick() {
   ReadSettings();
+  IProcessApi& processes = host_.Processes();
   uint32_t code = 0;
-  const bool queried = processes_->ExitCode(ServerProcess.hProcess, code);
+  const bool queried = processes.ExitCode(ServerProcess.hProcess, code);
   const bool running = queried && code == kServerStillActive;
-  if (restart_) restart_->Observe(Schedule, running && StartServer);
-  const bool restartPending = restart_ && restart_->Pending();
-  if (queried && code != kServerStillActive) {
-    // Ended. A server that chose 259 as its exit code lands in the other
-    // branch and passes for running. Nothing is launched once a stop has
-    // been requested: the guardian is ending, and a server it started now
-    // would outlive it unwatched.
+  const WatchedServer server = Watched(running);
+  for (IWatch* watch : watches_) watch->Observe(server, *settings_);
+  if (queried && !running) {
+    // Ended. A server that chose 259 as its exit code passes for running.
+    // Nothing is launched once a stop has been requested: the guardian is
+    // ending, and a server it started now would outlive it unwatched.
     endWatch_.Settle(ServerProcess.hProcess);
-    if (StartServer && !TerminationMarked()) {
-      Note({TickOutcome::Relaunching, ServerProcess.dwProcessId, code, processes_->UptimeMs(ServerProcess.hProcess)});
+    if (server.switchedOn && !server.stopping) {
+      Tell({.kind = Outcome::Relaunching,
+            .pid = ServerProcess.dwProcessId,
+            .exitCode = code,
+            .uptimeMs = processes.UptimeMs(ServerProcess.hProcess)});
       LaunchFromTick();
     }
-  } else if (!StartServer) {
+  } else if (!server.switchedOn) {
     // Running, or nothing launched yet (then the call has nothing to end).
-    if (processes_->Terminate(ServerProcess.hProcess, 0))
-      Note({TickOutcome::SwitchedOff, ServerProcess.dwProcessId});
-  } else if (!ServerProcess.hProcess && !TerminationMarked()) {
+    EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
+  } else if (!ServerProcess.hProcess && !server.stopping) {
     // Switched on while nothing has been launched in this run: the body
     // started switched off, and the help promises that switching on starts
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
-  } else if (queried && hangCheck_ && hangCheck_->Tick(Hang, restartPending)) {
-    // Running but no longer answering: ended as a switched-off server is,
-    // and launched again as any ended server is, by the tick its end brings
-    // forward.
-    if (processes_->Terminate(ServerProcess.hProcess, 0))
-      Note({TickOutcome::NotAnswering, ServerProcess.dwProcessId, 0, 0, Hang.SilenceSeconds});
-  } else if (restartPending) {
-    const std::optional<ScheduledRestartDue> due =
-        restart_->Decide(Schedule.WaitMinutes, hangCheck_ ? hangCheck_->Answers() : ServerAnswers{});
-    // Ended as a switched-off server is; launched again as any ended server.
-    if (due && processes_->Terminate(ServerProcess.hProcess, 0)) {
-      restart_->Done();
-      TickOutcome o{TickOutcome::ScheduledRestart, ServerProcess.dwProcessId};
-      o.scheduledMinute = due->scheduledMinute;
-      o.humans = due->humans.value_or(-1);
-      o.waitedMinutes = due->waitedMinutes;
-      Note(o);
-    }
+  } else if (running) {
+    LookForAnEnd(server);
   }
-  Note({});  // the record's summaries whose minute is over
+  for (IOutcomeSink* sink : sinks_) sink->Tick();
 }
 
 }  // namespace zn

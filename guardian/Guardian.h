@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "guardian/EndWatch.h"
-#include "guardian/EventRecord.h"
-#include "guardian/HangCheck.h"
+#include "guardian/GuardianHost.h"
+#include "guardian/Outcome.h"
+#include "guardian/OutcomeSink.h"
 #include "guardian/ProcessApi.h"
-#include "guardian/ScheduledRestart.h"
-#include "settings/IniFile.h"
-#include "settings/ServerCFG.h"
+#include "guardian/Watch.h"
+#include "settings/SettingsKeys.h"
 
 namespace zn {
 
@@ -23,35 +23,27 @@ extern TProcessInformation ServerProcess;
 // process-creation attempt succeeded, or a running server was taken over.
 extern bool LaunchSucceeded;
 
-// The guardian's fields and rules: launch, the body and the watch tick. The
-// service object supplies what lies around them (the settings read, the
-// service framework, the watch timer, the remove action) through the hooks.
+// The guardian's rules: launch, the body and the watch tick. What lies
+// around them (processes, service framework, timer, settings, remove action)
+// comes through the host; the rules that may end a running server are the
+// watches, and whoever wants to know what happened is a sink.
 class TGuardian {
  public:
-  explicit TGuardian(IProcessApi& processes) : processes_(&processes) {}
-  virtual ~TGuardian() = default;
+  explicit TGuardian(IGuardianHost& host) : host_(host) {}
   TGuardian(const TGuardian&) = delete;
   TGuardian& operator=(const TGuardian&) = delete;
 
-  std::string ServerPath;
-  std::string ServerParams;
-  bool StartServer = false;
-  bool AutoRetry = false;
-  int32_t RetryCounter = 0;
-  int32_t RetryCount = 0;
-  int32_t HideWindow = 0;  // 0 or 1
-  // Hung-server detection, from the same read; off unless the file says so.
-  HangSettings Hang;
-  // Scheduled restarts, likewise; no times unless the file names some.
-  ScheduleSettings Schedule;
+  // Asked every tick in the order added; the first to ask ends the server.
+  void AddWatch(IWatch& watch) { watches_.push_back(&watch); }
+  // Told every outcome in the order added; none until one is added, so only
+  // what the wiring adds hears anything.
+  void AddSink(IOutcomeSink& sink) { sinks_.push_back(&sink); }
 
-  // The check that asks a running server whether it still answers. Without
-  // one (the default) the tick only watches the exit code.
-  void WatchReplies(HangCheck* check) { hangCheck_ = check; }
-  // The daily restarts. They ask the server through the check above; without
-  // one a pending restart hears nothing and goes ahead once the server has
-  // "not answered" for the silence limit.
-  void ScheduleRestarts(ScheduledRestart* restart) { restart_ = restart; }
+  // Reads the settings through the host: the launch and an early end go by
+  // the last read (the body's or a tick's).
+  void ReadSettings() { settings_ = &host_.Settings(); }
+  // Retries made by the current launch.
+  int32_t RetryCounter() const { return retryCounter_; }
 
   // One launch. A server already running from the program file the launch
   // would start is taken over instead (the oldest, when there are several),
@@ -76,26 +68,6 @@ class TGuardian {
   // off or ended within a second of its start (then the regular tick sees it).
   void ServerEnded();
 
-  // The restart record the guardian writes to; none until the service hands
-  // one over, so only service mode records anything.
-  void SetRecord(EventRecorder* record) { record_ = record; }
-
- protected:
-  // Guardian read into the fields above (RetryCounter excepted), Hang and
-  // Schedule included.
-  virtual void ReadSettings() = 0;
-  // The read every ReadSettings performs: the file's values, the window's
-  // record for the defaults.
-  void ReadFrom(TIniFile& file, const sServerCFG& defaults);
-  // The silent remove action against the guardian's own service.
-  virtual void RemoveOwnService() = 0;
-  virtual bool ServiceThreadAlive() = 0;
-  virtual void MarkTerminated() = 0;
-  virtual bool TerminationMarked() = 0;
-  // Handles pending service requests, waiting for one when there is none.
-  virtual void ServeRequests() = 0;
-  virtual void SetWatchTimer(bool enabled) = 0;
-
  private:
   void Attempt(TCreateProcessCall& call);
   // Makes server the one watched, releasing the handles of the one before.
@@ -108,20 +80,28 @@ class TGuardian {
   void GiveUp();
   void LaunchFromTick();
   void Watch(bool enabled);
-  // The record's entry for what a tick found and did.
-  void Note(const TickOutcome& outcome) {
-    if (record_) record_->Tick(outcome);
-  }
+  WatchedServer Watched(bool running) const;
+  // The first watch to ask ends the running server; none asks, nothing.
+  void LookForAnEnd(const WatchedServer& server);
+  // Ends the running server, and tells why when it did end.
+  bool EndServer(const Outcome& why);
+  void Tell(const Outcome& outcome);
+  // A server is now held (launched or taken over): every watch starts over.
+  void Started();
 
-  IProcessApi* processes_;
-  EventRecorder* record_ = nullptr;
+  IGuardianHost& host_;
+  std::vector<IWatch*> watches_;
+  std::vector<IOutcomeSink*> sinks_;
+  // Never null: before the first read, the defaults of an empty record.
+  const sServerCFG* settings_ = &kNoSettings;
+  int32_t retryCounter_ = 0;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
-  HangCheck* hangCheck_ = nullptr;
-  ScheduledRestart* restart_ = nullptr;
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.
   std::atomic<bool> watching_{false};
+
+  static const sServerCFG kNoSettings;
 };
 
 }  // namespace zn

@@ -53,4 +53,9 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
   return false;
 }
 
+std::optional<Outcome> HangCheck::Look(const WatchedServer& server, const sServerCFG& settings) {
+  if (!Tick(settings.Hang, alsoAsk_)) return std::nullopt;
+  return Outcome{.kind = Outcome::NotAnswering, .pid = server.pid, .silenceSeconds = settings.Hang.SilenceSeconds};
+}
+
 }  // namespace zn

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "guardian/Query.h"
+#include "guardian/Watch.h"
 #include "settings/ServerCFG.h"
 
 namespace zn {
@@ -35,10 +36,11 @@ struct ServerAnswers {
   uint64_t countsAt = 0;
 };
 
-// Decides when a running server has stopped answering its queries. Its
-// exchange is the one query a tick sends, whoever wants the answers: the
-// socket and the challenge are shared, never two requests in one tick.
-class HangCheck {
+// Decides when a running server has stopped answering its queries: the
+// watch that ends a hung server. Its exchange is the one query a tick sends,
+// whoever wants the answers: the socket and the challenge are shared, never
+// two requests in one tick.
+class HangCheck final : public IWatch {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
 
@@ -59,6 +61,13 @@ class HangCheck {
 
   const ServerAnswers& Answers() const { return answers_; }
 
+  // Another rule wants the answers this tick (told before the watches look):
+  // the exchange goes on with the feature off.
+  void AlsoAsk(bool ask) { alsoAsk_ = ask; }
+
+  void Started(const WatchedServer&) override { Launched(); }
+  std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
+
  private:
   IQueryChannel& channel_;
   Clock clock_;
@@ -66,6 +75,7 @@ class HangCheck {
   uint64_t launchedAt_;
   ServerAnswers answers_;
   bool watching_ = false;
+  bool alsoAsk_ = false;
   int32_t port_ = 0;
 };
 

@@ -9,8 +9,8 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
     : localClock_(std::move(localClock)), clock_(std::move(clock)) {}
 
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
-  // Parsed again each tick, as every key is read again: a hand edit counts
-  // from the next tick on.
+  // Parsed again each tick from the tick's settings: a hand edit counts from
+  // the first tick that sees it.
   const std::optional<int> due = schedule_.Due(localClock_(), ParseRestartTimes(s.RestartTimes));
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is
@@ -42,6 +42,23 @@ std::optional<ScheduledRestartDue> ScheduledRestart::Decide(int32_t waitMinutes,
     return std::nullopt;
   }
   return due;
+}
+
+void ScheduledRestart::Observe(const WatchedServer& server, const sServerCFG& settings) {
+  Observe(settings.Schedule, server.running && server.switchedOn);
+  if (replies_) replies_->AlsoAsk(Pending());
+}
+
+std::optional<Outcome> ScheduledRestart::Look(const WatchedServer& server, const sServerCFG& settings) {
+  if (!Pending()) return std::nullopt;
+  const std::optional<ScheduledRestartDue> due =
+      Decide(settings.Schedule.WaitMinutes, replies_ ? replies_->Answers() : ServerAnswers{});
+  if (!due) return std::nullopt;
+  return Outcome{.kind = Outcome::ScheduledRestart,
+                 .pid = server.pid,
+                 .scheduledMinute = due->scheduledMinute,
+                 .humans = due->humans.value_or(-1),
+                 .waitedMinutes = due->waitedMinutes};
 }
 
 }  // namespace zn

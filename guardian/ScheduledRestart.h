@@ -5,6 +5,7 @@
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
+#include "guardian/Watch.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {
@@ -28,7 +29,9 @@ inline constexpr uint64_t kScheduledSilenceMs = 10000;
 // exchange), and it is restarted once nobody is, once the wait is over, or
 // once it has stopped answering. Only a running server that is switched on
 // is restarted; any launch meanwhile has done what the restart would.
-class ScheduledRestart {
+// A watch: it comes after the hang check in the list, whose end of a hung
+// server goes first.
+class ScheduledRestart final : public IWatch {
  public:
   using LocalClock = std::function<LocalTime()>;
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
@@ -47,6 +50,15 @@ class ScheduledRestart {
   // The server was terminated for it.
   void Done() { pending_.reset(); }
 
+  // The exchange the wait asks through, and whose answers it goes by.
+  // Without one a pending restart hears nothing and goes ahead once the
+  // server has "not answered" for the silence limit.
+  void AskThrough(HangCheck& replies) { replies_ = &replies; }
+
+  void Observe(const WatchedServer& server, const sServerCFG& settings) override;
+  std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
+  void Terminated(const Outcome&) override { Done(); }
+
  private:
   struct Wait {
     int minute = 0;
@@ -57,6 +69,7 @@ class ScheduledRestart {
   Clock clock_;
   RestartSchedule schedule_;
   std::optional<Wait> pending_;
+  HangCheck* replies_ = nullptr;
 };
 
 }  // namespace zn

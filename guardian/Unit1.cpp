@@ -1,6 +1,5 @@
 #include "guardian/Unit1.h"
 
-#include "guardian/EventLog_win.h"
 #include "guardian/ProcessApi_win.h"
 #include "settings/Profile_win.h"
 
@@ -18,31 +17,33 @@ LocalTime LocalNow() {
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
 }
 
+uint64_t TickClock() { return static_cast<uint64_t>(GetTickCount64()); }
+
 }  // namespace
 
 TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::function<void()> removeOwnService)
     : TService(kServiceName, kServiceDisplayName),
-      TGuardian(WinProcessApi::Instance()),
+      TGuardian(static_cast<IGuardianHost&>(*this)),
       Timer1(std::make_unique<TTimer>(1000, [this] { Timer1Timer(); })),
       SettingsFile(WinProfile::Instance(), settingsFile),
-      ReplyWatch(QueryChannel, [] { return static_cast<uint64_t>(GetTickCount64()); }),
-      Restarts(LocalNow, [] { return static_cast<uint64_t>(GetTickCount64()); }),
-      defaults_(defaults),
-      removeOwnService_(std::move(removeOwnService)) {
-  WatchReplies(&ReplyWatch);
-  ScheduleRestarts(&Restarts);
+      ReplyWatch(QueryChannel, TickClock),
+      Restarts(LocalNow, TickClock),
+      removeOwnService_(std::move(removeOwnService)),
+      fileChanges_(settingsFile),
+      liveSettings_(SettingsFile, defaults, fileChanges_, TickClock) {
+  // The watches, in the order they are asked: a hung server's end goes
+  // before a scheduled one.
+  Restarts.AskThrough(ReplyWatch);
+  AddWatch(ReplyWatch);
+  AddWatch(Restarts);
 }
 
-void TZNTP::ServiceExecute() {
-  // Each instance writes under its own source, named as its service.
-  SetRecord(&GuardianEvents(Name()));
-  Execute();
-}
+void TZNTP::ServiceExecute() { Execute(); }
 
 void TZNTP::Timer1Timer() { Tick(); }
 
-void TZNTP::ReadSettings() { ReadFrom(SettingsFile, defaults_); }
+IProcessApi& TZNTP::Processes() { return WinProcessApi::Instance(); }
 
-void TZNTP::RemoveOwnService() { removeOwnService_(); }
+uint64_t TZNTP::NowMs() { return TickClock(); }
 
 }  // namespace zn

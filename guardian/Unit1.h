@@ -5,21 +5,25 @@
 
 #include "framework/ServiceApp_win.h"
 #include "guardian/Guardian.h"
+#include "guardian/GuardianHost.h"
+#include "guardian/HangCheck.h"
+#include "guardian/ScheduledRestart.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
+#include "settings/FileChanges_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsReread.h"
 
 namespace zn {
 
 // The guardian service object. In service mode its body launches and
-// watches the game server. The fields and rules of the guardian proper are
-// TGuardian's (ServerPath ... HideWindow, LaunchServer); this class puts them
-// on the platform: the service framework, the watch timer and the settings
-// file. What it needs of the rest of the program comes in through its
-// constructor: the settings file's path, the record whose fields are the
-// read's defaults, and the silent remove action.
-class TZNTP final : public TService, public TGuardian {
+// watches the game server. The rules are TGuardian's; this class is their
+// host on the platform: the service framework, the watch timer, the
+// settings file and the processes. What it needs of the rest of the program
+// comes in through its constructor: the settings file's path, the record
+// whose fields are the read's defaults, and the silent remove action.
+class TZNTP final : public TService, private IGuardianHost, public TGuardian {
  public:
   TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::function<void()> removeOwnService);
 
@@ -37,19 +41,24 @@ class TZNTP final : public TService, public TGuardian {
   ScheduledRestart Restarts;
 
  private:
-  void ReadSettings() override;
-  void RemoveOwnService() override;
+  // The host.
+  IProcessApi& Processes() override;
+  const sServerCFG& Settings() override { return liveSettings_.Get(); }
+  bool StopRequested() override { return Terminated(); }
+  void MarkStopped() override { Terminate(); }
   bool ServiceThreadAlive() override { return ServiceThreadExists(); }
-  void MarkTerminated() override { Terminate(); }
-  bool TerminationMarked() override { return Terminated(); }
   void ServeRequests() override { ProcessRequests(true); }
   void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
+  void RemoveOwnService() override { removeOwnService_(); }
+  uint64_t NowMs() override;
+
   // The server's end brings the tick forward.
   HANDLE MainObject() override { return static_cast<HANDLE>(ServerEndToAwait()); }
   void MainObjectSignalled() override { ServerEnded(); }
 
-  const sServerCFG& defaults_;
   std::function<void()> removeOwnService_;
+  WinFileChanges fileChanges_;
+  LiveSettings liveSettings_;
 };
 
 extern TZNTP* ZNTP;

@@ -3,6 +3,7 @@
 # a PNG of it, so its look can be checked by eye.
 #
 #   scripts/screenshot.sh <out.png> [ZNTP.INI to use]
+#   ZN_WINE_DPI=144 scripts/screenshot.sh <out.png>   on a 150 % screen
 #
 # The program runs from C:\Halverond\ in a throw-away prefix, beside the
 # stand-in HLDS.EXE; without a settings file it shows the defaults.
@@ -35,6 +36,7 @@ cp build/win64/bin/Zenthrop.exe build/win64/bin/HLDS.EXE "$folder/"
 
 zn_wine_xvfb
 "$WINESERVER" -p
+[ -n "${ZN_WINE_DPI:-}" ] && zn_wine_dpi "$ZN_WINE_DPI"
 (cd "$folder" && "$WINE" 'C:\Halverond\Zenthrop.exe' >/dev/null 2>&1 &)
 
 # The form's X window carries the caption as its name; wait until it is mapped.

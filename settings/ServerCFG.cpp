@@ -1,6 +1,7 @@
 #include "settings/ServerCFG.h"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/CommandLine.h"
@@ -38,9 +39,7 @@ Value Get(const Record& record, const FieldIn<Record, T...>& field) {
   return v;
 }
 
-// Text to a text field, a number to any other: a flag is on when not 0, an
-// 8-bit field saturates, and a text field of a Number key (the form's retry
-// count) is read by the integer rule with the key's fixed default.
+// Text to a text field, a number to any other: a flag is on when not 0.
 template <typename Record, typename... T>
 void Put(Record& record, const FieldIn<Record, T...>& field, const Value& v) {
   std::visit(
@@ -53,8 +52,6 @@ void Put(Record& record, const FieldIn<Record, T...>& field, const Value& v) {
             f = v.text;
           else if constexpr (std::is_same_v<F, bool>)
             f = v.number != 0;
-          else if constexpr (std::is_same_v<F, uint8_t>)
-            f = RetryCountToRecord(v.number);
           else
             f = v.number;
         }
@@ -62,12 +59,12 @@ void Put(Record& record, const FieldIn<Record, T...>& field, const Value& v) {
       field);
 }
 
-// What a form field gives a key: the text of a Number is read as the
-// window's count field is, with the key's fixed default.
-Value FormValue(const SettingsForm& form, const SettingKey& key) {
-  Value v = Get(form, key.form);
-  if (key.kind == KeyKind::Number) v.number = StrToIntDef(v.text, key.number);
-  return v;
+// A value to wherever the row keeps it in the one record.
+void PutRow(sServerCFG& r, const SettingKey& key, const Value& v) {
+  Put(r, key.record, v);
+  Put(r.Hang, key.hang, v);
+  Put(r.Schedule, key.schedule, v);
+  Put(r.Alert, key.alert, v);
 }
 
 // The row's default; the rules take what the walk has read so far.
@@ -123,21 +120,34 @@ uint8_t RetryCountToRecord(int32_t value) {
 
 void LoadSettings(sServerCFG& r, TIniFile& f, const std::string& exeFolder) {
   for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.record)) Put(r, k.record, Read(f, k, RowDefault(k, exeFolder, r.ServerParams)));
+    if (k.written) PutRow(r, k, Read(f, k, RowDefault(k, exeFolder, r.ServerParams)));
+  r.RetryCount = RetryCountToRecord(r.RetryCount);
 }
 
-void StoreSettings(sServerCFG& r, TIniFile& f, const SettingsForm& form) {
+sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool autoRetry,
+                     const std::string& retryCountText, bool startServer, bool hideWindow) {
+  sServerCFG e;
+  e.ServerPath = std::move(serverPath);
+  e.ServerParams = std::move(serverParams);
+  e.AutoRetry = autoRetry;
+  e.RetryCount = StrToIntDef(retryCountText, kDefaultRetryCount);
+  e.StartServer = startServer;
+  e.HideWindow = hideWindow;
+  return e;
+}
+
+void StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered) {
   for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.form)) Put(r, k.record, FormValue(form, k));
+    if (k.written) PutRow(r, k, Get(entered, k.record));
+  r.RetryCount = RetryCountToRecord(r.RetryCount);
   for (const SettingKey& k : kSettingKeys)
     if (k.written) Write(f, k, Get(r, k.record));
 }
 
-void GuardianRead(GuardianSettings& g, TIniFile& f, const sServerCFG& d) {
+void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
   for (const SettingKey& k : kSettingKeys) {
-    if (!Holds(k.guardian)) continue;
-    const Value def = Holds(k.record) ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
-    Put(g, k.guardian, Read(f, k, def));
+    const Value def = k.written ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
+    PutRow(g, k, Read(f, k, def));
   }
 }
 
@@ -154,24 +164,24 @@ int32_t QueryPortFromParams(std::string_view serverParams) {
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {
-  HangSettings s;
+  sServerCFG s;
   for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.hang)) Put(s, k.hang, Read(f, k, RowDefault(k, std::string(), serverParams)));
-  return s;
+    if (Holds(k.hang)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), serverParams)));
+  return s.Hang;
 }
 
 ScheduleSettings ReadScheduleSettings(TIniFile& f) {
-  ScheduleSettings s;
+  sServerCFG s;
   for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.schedule)) Put(s, k.schedule, Read(f, k, RowDefault(k, std::string(), std::string())));
-  return s;
+    if (Holds(k.schedule)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s.Schedule;
 }
 
 AlertSettings ReadAlertSettings(TIniFile& f) {
-  AlertSettings s;
+  sServerCFG s;
   for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.alert)) Put(s, k.alert, Read(f, k, RowDefault(k, std::string(), std::string())));
-  return s;
+    if (Holds(k.alert)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s.Alert;
 }
 
 }  // namespace zn

@@ -10,20 +10,28 @@ namespace zn {
 
 // The reads and writes of the settings file, each a walk over kSettingKeys.
 
-// The record holds 8 bits. Wrapping would turn a stored 300 into 44 and -1
-// into 255 (one attempt becoming 256), so out-of-range counts saturate.
+// The window's view of the retry count holds 8 bits (0 to 255). Wrapping
+// would turn a stored 300 into 44 and -1 into 255 (one attempt becoming
+// 256), so out-of-range counts saturate.
 uint8_t RetryCountToRecord(int32_t value);
 
-// Fills every field from the file; a missing file or key gives the defaults.
+// The window's load: fills the written keys' fields from the file, the
+// retry count kept in 0 to 255; a missing file or key gives the defaults.
 void LoadSettings(sServerCFG& record, TIniFile& file, const std::string& exeFolder);
 
-// Sets the record's fields from the form, then writes the written keys in
-// order. A refused write throws EIniFileException after the earlier keys are
-// written.
-void StoreSettings(sServerCFG& record, TIniFile& file, const SettingsForm& form);
+// What the window's fields say, as the record Apply stores: the retry count
+// text read by the integer rule with its default.
+sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool autoRetry,
+                     const std::string& retryCountText, bool startServer, bool hideWindow);
 
-// The guardian's read: each key defaults to the record's current value.
-void GuardianRead(GuardianSettings& out, TIniFile& file, const sServerCFG& defaults);
+// Sets the record's written fields from what was entered (the retry count
+// kept in 0 to 255), then writes the written keys in order. A refused write
+// throws EIniFileException after the earlier keys are written.
+void StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered);
+
+// The guardian's read: every key, each written one defaulting to the
+// window's record, the retry count in its full signed range.
+void GuardianRead(sServerCFG& out, TIniFile& file, const sServerCFG& defaults);
 
 // The number after "-port" in the server's parameters (the port the server
 // answers queries on), else 27015.

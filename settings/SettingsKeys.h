@@ -41,38 +41,7 @@ inline constexpr int32_t kMaxSeconds = 86400;
 inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
 inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
 
-// The window's settings record: one per process.
-struct sServerCFG {
-  std::string ServerPath;
-  std::string ServerParams;
-  bool AutoRetry = false;
-  uint8_t RetryCount = 0;
-  bool StartServer = false;
-  bool HideWindow = false;
-};
-
-// What Apply takes from the window's fields: the retry count as its text.
-struct SettingsForm {
-  std::string ServerPath;
-  std::string ServerParams;
-  bool AutoRetry = false;
-  std::string RetryCountText;
-  bool StartServer = false;
-  bool HideWindow = false;
-};
-
-// The guardian's own copy: the retry count keeps its full signed range.
-struct GuardianSettings {
-  std::string ServerPath;
-  std::string ServerParams;
-  bool StartServer = false;
-  bool AutoRetry = false;
-  int32_t RetryCount = 0;
-  bool HideWindow = false;
-};
-
-// Hung-server detection, read by the guardian every tick; off unless the
-// file says so.
+// Hung-server detection; off unless the file says so.
 struct HangSettings {
   bool Enabled = false;
   int32_t QueryPort = kDefaultQueryPort;
@@ -80,9 +49,9 @@ struct HangSettings {
   int32_t GraceSeconds = kDefaultGraceSeconds;
 };
 
-// Scheduled restarts, read by the guardian every tick; no times unless the
-// file names some. The times stay text here: what makes an entry valid is
-// the schedule's rule (guardian/RestartSchedule.h).
+// Scheduled restarts; no times unless the file names some. The times stay
+// text here: what makes an entry valid is the schedule's rule
+// (guardian/RestartSchedule.h).
 struct ScheduleSettings {
   std::string RestartTimes;  // "05:00,17:30"
   int32_t WaitMinutes = kDefaultEmptyWaitMinutes;
@@ -99,6 +68,25 @@ struct AlertSettings {
   std::string Keyword;
   bool On() const { return !Address.empty(); }
   bool operator==(const AlertSettings&) const = default;
+};
+
+// The settings record: the one record of section "服务器设置". The window
+// owns one per process, loaded once (its view: the six written keys, the
+// retry count kept in 0 to 255); the guardian's read fills another from the
+// file every time it may have changed, each written key defaulting to the
+// window's record, the retry count in its full signed range. A new key is a
+// row below and a field here (or in a part below).
+struct sServerCFG {
+  std::string ServerPath;
+  std::string ServerParams;
+  bool AutoRetry = false;
+  int32_t RetryCount = 0;
+  bool StartServer = false;
+  bool HideWindow = false;
+  // Only ever read; the window's load leaves them at their defaults.
+  HangSettings Hang;
+  ScheduleSettings Schedule;
+  AlertSettings Alert;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -134,13 +122,9 @@ struct SettingKey {
   // A Number outside [lo, hi] (or not a number at all) gives the default.
   int32_t lo = std::numeric_limits<int32_t>::min();
   int32_t hi = std::numeric_limits<int32_t>::max();
-  // Read by the window's load (its defaults are the row's) and written by
-  // Apply from the form; an 8-bit field saturates.
-  FieldIn<sServerCFG, std::string, bool, uint8_t> record = {};
-  FieldIn<SettingsForm, std::string, bool> form = {};
-  // Read by the guardian every tick; the default is the window record's
-  // field where the key has one, else the row's.
-  FieldIn<GuardianSettings, std::string, bool, int32_t> guardian = {};
+  // Where the value lives in the one record: a field of its own, or one in
+  // the part of a rule that has several keys.
+  FieldIn<sServerCFG, std::string, bool, int32_t> record = {};
   FieldIn<HangSettings, bool, int32_t> hang = {};
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
   FieldIn<AlertSettings, std::string> alert = {};
@@ -149,20 +133,17 @@ struct SettingKey {
 // Every key, in the order the reads and writes walk them.
 inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyServerPath, .kind = KeyKind::Text, .written = true, .rule = KeyDefault::ProgramFolder,
-     .record = &sServerCFG::ServerPath, .form = &SettingsForm::ServerPath, .guardian = &GuardianSettings::ServerPath},
+     .record = &sServerCFG::ServerPath},
     {.key = kKeyServerParams, .kind = KeyKind::Text, .written = true, .text = kDefaultServerParams,
-     .record = &sServerCFG::ServerParams, .form = &SettingsForm::ServerParams,
-     .guardian = &GuardianSettings::ServerParams},
+     .record = &sServerCFG::ServerParams},
     {.key = kKeyAutoRetry, .kind = KeyKind::Flag, .written = true, .number = 0,
-     .record = &sServerCFG::AutoRetry, .form = &SettingsForm::AutoRetry, .guardian = &GuardianSettings::AutoRetry},
+     .record = &sServerCFG::AutoRetry},
     {.key = kKeyRetryCount, .kind = KeyKind::Number, .written = true, .number = kDefaultRetryCount,
-     .record = &sServerCFG::RetryCount, .form = &SettingsForm::RetryCountText,
-     .guardian = &GuardianSettings::RetryCount},
+     .record = &sServerCFG::RetryCount},
     {.key = kKeyStartServer, .kind = KeyKind::Flag, .written = true, .number = 1,
-     .record = &sServerCFG::StartServer, .form = &SettingsForm::StartServer,
-     .guardian = &GuardianSettings::StartServer},
+     .record = &sServerCFG::StartServer},
     {.key = kKeyHideWindow, .kind = KeyKind::Flag, .written = true, .number = 1,
-     .record = &sServerCFG::HideWindow, .form = &SettingsForm::HideWindow, .guardian = &GuardianSettings::HideWindow},
+     .record = &sServerCFG::HideWindow},
     // The hang check's keys are only ever read.
     {.key = kKeyHangCheck, .kind = KeyKind::Flag, .number = 0, .hang = &HangSettings::Enabled},
     {.key = kKeyQueryPort, .kind = KeyKind::Number, .rule = KeyDefault::QueryPortOfParams, .lo = 1, .hi = 65535,
@@ -182,15 +163,18 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
 };
 
-// A written key is one the window holds and Apply takes from its fields; a
-// key the window holds is one it writes.
-constexpr bool WrittenKeysAreTheWindows() {
+// A written key is one the window holds; every key has its one place.
+constexpr bool EveryKeyHasOneField() {
   for (const SettingKey& k : kSettingKeys) {
-    const bool held = !std::holds_alternative<std::monostate>(k.record);
-    if (k.written != held || held == std::holds_alternative<std::monostate>(k.form)) return false;
+    const int places = !std::holds_alternative<std::monostate>(k.record) +
+                       !std::holds_alternative<std::monostate>(k.hang) +
+                       !std::holds_alternative<std::monostate>(k.schedule) +
+                       !std::holds_alternative<std::monostate>(k.alert);
+    if (places != 1) return false;
+    if (k.written && std::holds_alternative<std::monostate>(k.record)) return false;
   }
   return true;
 }
-static_assert(WrittenKeysAreTheWindows());
+static_assert(EveryKeyHasOneField());
 
 }  // namespace zn

@@ -1,10 +1,14 @@
 #include "window/GlyphButton_win.h"
 
+#include "window/Scale.h"
+
 namespace zn {
 
 // Glyph left of the caption, both centred together, 4 pixels apart; greyed
-// and embossed when disabled, shifted by a pixel while pressed.
-void DrawGlyphButton(const DRAWITEMSTRUCT& d, HICON glyph, HFONT font) {
+// and embossed when disabled, shifted by a pixel while pressed. The frame,
+// the shift and the focus rectangle's inset stay single pixels at any DPI,
+// as the platform draws its own buttons' edges.
+void DrawGlyphButton(const DRAWITEMSTRUCT& d, HICON glyph, HFONT font, int dpi) {
   HDC dc = d.hDC;
   RECT r = d.rcItem;
   const bool pushed = d.itemState & ODS_SELECTED;
@@ -22,7 +26,7 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& d, HICON glyph, HFONT font) {
   HGDIOBJ oldFont = SelectObject(dc, font);
   RECT tr{0, 0, 0, 0};
   DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE);
-  const int spacing = 4, g = 16;
+  const int spacing = ScaledPixels(kGlyphSpacing, dpi), g = ScaledPixels(kGlyphSize, dpi);
   int x = r.left + (r.right - r.left - (g + spacing + tr.right)) / 2;
   int gy = r.top + (r.bottom - r.top - g) / 2;
   int ty = r.top + (r.bottom - r.top - tr.bottom) / 2;

@@ -1,5 +1,8 @@
 #include "window/GroupBox_win.h"
 
+#include "window/Dpi_win.h"
+#include "window/Scale.h"
+
 namespace zn {
 
 LRESULT CALLBACK GroupBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -34,7 +37,8 @@ LRESULT CALLBACK GroupBoxProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       char text[256];
       int n = GetWindowTextA(w, text, sizeof text);
       if (n > 0) {
-        RECT tr{8, 0, 8, tm.tmHeight};
+        const int indent = ScaledPixels(8, WindowDpi(w));
+        RECT tr{indent, 0, indent, tm.tmHeight};
         DrawTextA(dc, text, n, &tr, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));

@@ -1,18 +1,22 @@
 #include "window/Main.h"
 
 #include <exception>
+#include <iterator>
+#include <utility>
 
 #include "framework/Application.h"
 #include "service/Registration_win.h"
 #include "settings/IntText.h"
 #include "settings/Profile_win.h"
 #include "window/ControlKinds_win.h"
+#include "window/Dpi_win.h"
 #include "window/Forum.h"
 #include "window/GlyphButton_win.h"
 #include "window/GroupBox_win.h"
 #include "window/HelpText.h"
 #include "window/Layout.h"
 #include "window/Pictures_win.h"
+#include "window/Scale.h"
 #include "window/SpeedButton_win.h"
 
 namespace zn {
@@ -113,15 +117,19 @@ TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
 }
 
+void TfMain::MakeScaledResources(int dpi) {
+  const int side = ScaledPixels(kGlyphSize, dpi);
+  const std::pair<Glyph, const PixelArt*> glyphs[] = {
+      {Glyph::Computer, &kComputerGlyph}, {Glyph::WasteBin, &kWasteBinGlyph}, {Glyph::HelpBook, &kHelpBookGlyph}};
+  for (auto [glyph, art] : glyphs) glyphs_[static_cast<int>(glyph)] = MakeIcon(ScaledPicture(Decode(*art), side, side));
+  font_.reset(CreateFontA(-ScaledFontHeight(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          kFontName));
+}
+
 void TfMain::BuildWindow() {
   icon_ = MakeIcon(kProgramIconArt);
-  glyphs_[static_cast<int>(Glyph::Computer)] = MakeIcon(kComputerGlyph);
-  glyphs_[static_cast<int>(Glyph::WasteBin)] = MakeIcon(kWasteBinGlyph);
-  glyphs_[static_cast<int>(Glyph::HelpBook)] = MakeIcon(kHelpBookGlyph);
   RegisterClasses(icon_.get(), &TfMain::FormProcEntry);
-
-  font_.reset(CreateFontA(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName));
 
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   AppHandle = CreateWindowExA(0, kAppClass, ApplicationTitle().c_str(),
@@ -132,6 +140,9 @@ void TfMain::BuildWindow() {
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   CreateWindowExA(kFormExStyle, kFormClass, kFormCaption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   frame.right - frame.left, frame.bottom - frame.top, AppHandle, nullptr, Instance(), this);
+  // The window's own DPI is known once it exists, on the monitor it was put on.
+  dpi_ = WindowDpi(Handle);
+  MakeScaledResources(dpi_);
   SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   for (HWND w : {Handle, AppHandle}) {
     SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
@@ -145,8 +156,9 @@ void TfMain::BuildWindow() {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | k.style;
     if (c.tabStop) style |= WS_TABSTOP;
     if (!c.enabled) style |= WS_DISABLED;
-    HWND w = CreateWindowExA(k.exStyle, k.windowClass, c.caption.c_str(), style, c.left, c.top, c.width, c.height, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
+    const Box box = ScaledBox(c, dpi_);
+    HWND w = CreateWindowExA(k.exStyle, k.windowClass, c.caption.c_str(), style, box.left, box.top, box.width,
+                             box.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(DialogId(id))),
                              Instance(), nullptr);
     SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     if (c.checked) SendMessageA(w, BM_SETCHECK, BST_CHECKED, 0);
@@ -154,6 +166,34 @@ void TfMain::BuildWindow() {
     if (c.kind == ControlKind::SpeedButton) MakeSpeedButton(w);
     this->*kFields[static_cast<int>(id)] = w;
   }
+  FitClient();
+}
+
+void TfMain::PlaceControls() {
+  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  for (const ControlSpec& c : Controls()) {
+    HWND w = this->*kFields[static_cast<int>(c.id)];
+    const Box box = ScaledBox(c, dpi_);
+    SetWindowPos(w, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    // An edit takes margins from every new font: the count field keeps none.
+    if (c.kind == ControlKind::FixedEdit) SendMessageA(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+  }
+  FitClient();
+  InvalidateRect(Handle, nullptr, TRUE);
+}
+
+void TfMain::FitClient() {
+  // The frame's thickness is the window's own at its DPI, whatever
+  // AdjustWindowRectEx (the system's DPI) would say.
+  RECT outer, inner;
+  GetWindowRect(Handle, &outer);
+  GetClientRect(Handle, &inner);
+  const Box client = ScaledClient(dpi_);
+  if (inner.right != client.width || inner.bottom != client.height)
+    SetWindowPos(Handle, nullptr, 0, 0, outer.right - outer.left - inner.right + client.width,
+                 outer.bottom - outer.top - inner.bottom + client.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
@@ -180,7 +220,8 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       const int id = static_cast<int>(item->CtlID) - kFirstControlId;
       if (item->CtlType == ODT_BUTTON && id >= 0 && id < kControlCount) {
-        DrawGlyphButton(*item, glyphs_[static_cast<int>(Control(static_cast<ControlId>(id)).glyph)].get(), font_.get());
+        DrawGlyphButton(*item, glyphs_[static_cast<int>(Control(static_cast<ControlId>(id)).glyph)].get(), font_.get(),
+                        dpi_);
         return TRUE;
       }
       break;
@@ -202,6 +243,22 @@ LRESULT TfMain::HandleMessage(UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale (per-monitor awareness only):
+      // the platform has scaled the frame and suggests where it goes; the
+      // inside is ours to scale. The old font and glyphs go once every
+      // control has the new ones.
+      Font oldFont = std::move(font_);
+      Icon oldGlyphs[std::size(glyphs_)];
+      for (size_t i = 0; i < std::size(glyphs_); ++i) oldGlyphs[i] = std::move(glyphs_[i]);
+      dpi_ = LOWORD(wp);
+      MakeScaledResources(dpi_);
+      if (const auto* suggested = reinterpret_cast<const RECT*>(lp))
+        SetWindowPos(Handle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      PlaceControls();
+      return 0;
+    }
     case WM_HELP:
       return TRUE;  // no control has help attached
     case WM_CLOSE:
@@ -254,12 +311,8 @@ void TfMain::FormShow() {
 
 void TfMain::bSaveClick() {
   StoreSettings(Settings, SettingsFile,
-                {.ServerPath = Text(CSSPath),
-                 .ServerParams = Text(CSSParam),
-                 .AutoRetry = Checked(AutoRetray),
-                 .RetryCountText = Text(RetrayCount),
-                 .StartServer = Checked(StartServer),
-                 .HideWindow = Checked(HideServerWindow)});
+                FormEntry(Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
+                          Checked(StartServer), Checked(HideServerWindow)));
 }
 
 int TfMain::ShowModal() {

@@ -73,6 +73,15 @@ class TfMain {
   static LRESULT CALLBACK FormProcEntry(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void BuildWindow();
+  // The font and the glyphs at dpi; the controls still show the old ones
+  // until PlaceControls hands them the new.
+  void MakeScaledResources(int dpi);
+  // Every control at its designed place, size and font scaled to dpi_, and
+  // the form's client area with them.
+  void PlaceControls();
+  // The form's client area at its designed size scaled to dpi_; the form
+  // keeps its top-left corner.
+  void FitClient();
   void Click(ControlId id);
   void Centre();
   // Around a modal window of the platform (the folder picker): every other
@@ -86,6 +95,8 @@ class TfMain {
   Font font_;
   Icon icon_;
   Icon glyphs_[4];  // by Glyph
+  // The DPI the window is laid out for: its monitor's, else the system's.
+  int dpi_ = 96;
   std::vector<HWND> disabledWindows_;
   int modalResult_ = 0;
   bool placed_ = false;

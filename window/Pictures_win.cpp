@@ -6,8 +6,9 @@
 
 namespace zn {
 
-Icon MakeIcon(const PixelArt& art) {
-  Picture p = Decode(art);
+Icon MakeIcon(const PixelArt& art) { return MakeIcon(Decode(art)); }
+
+Icon MakeIcon(const Picture& p) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = p.width;

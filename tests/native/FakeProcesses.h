@@ -32,6 +32,7 @@ struct FakeProcesses final : zn::IProcessApi {
   std::set<void*> open;
   std::vector<std::pair<void*, uint32_t>> terminations;
   int badCloses = 0;
+  bool terminable = true;  // false: every termination is refused (access denied)
   uintptr_t nextHandle = 0x100;
   uint32_t pid = 1000;   // the last process id handed out
   uint32_t error = 2;    // LastError after a refused launch: ERROR_FILE_NOT_FOUND
@@ -76,6 +77,7 @@ struct FakeProcesses final : zn::IProcessApi {
   }
   bool Terminate(void* h, uint32_t code) override {
     terminations.emplace_back(h, code);
+    if (!terminable) return false;
     auto it = processOf.find(h);
     if (it == processOf.end() || !open.count(h)) return false;
     Proc& p = procs[it->second];

@@ -236,6 +236,8 @@ TEST_F(AlerterFixture, WithoutAnAddressNothingIsSentKeptOrTouched) {
 TEST_F(AlerterFixture, AMarkLeftByTheLastRunIsAlertedAndAStopClearsIt) {
   rig.marker.set = true;
   alerter->Started();
+  EXPECT_EQ(rig.marker.touched, 0) << "the start comes before the settings are read";
+  alerter->Tick();
   ASSERT_TRUE(alerter->Delivery().Settle(10000));
   ASSERT_EQ(rig.http.Count(), 1u);
   EXPECT_NE(rig.http.requests[0].body.find("\"event\":\"guardian_restarted\""), std::string::npos);
@@ -246,6 +248,7 @@ TEST_F(AlerterFixture, AMarkLeftByTheLastRunIsAlertedAndAStopClearsIt) {
   // A clean start after the clean end says nothing and marks again.
   Make();
   alerter->Started();
+  alerter->Tick();
   EXPECT_TRUE(rig.marker.set);
   EXPECT_EQ(rig.http.Count(), 1u);
 }
@@ -311,7 +314,7 @@ TEST(AlertSettingsRead, TheFourKeysAreReadAsWrittenAndNeverWritten) {
   EXPECT_EQ(s.Keyword, "开服");
 
   sServerCFG record;
-  StoreSettings(record, ini, SettingsForm{"C:\\s\\", "-game cstrike", false, "3", true, true});
+  StoreSettings(record, ini, FormEntry("C:\\s\\", "-game cstrike", false, "3", true, true));
   for (const std::string& key : profile.writes)
     for (const char* alertKey : {kKeyAlertAddress, kKeyAlertType, kKeyAlertSecret, kKeyAlertKeyword})
       EXPECT_NE(key, alertKey);

@@ -6,57 +6,43 @@
 #include <map>
 
 #include "FakeEventSink.h"
+#include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
+#include "guardian/HangCheck.h"
 #include "guardian/ServerProgram.h"
 
 using namespace zn;
 
 namespace {
 
-struct Guardian final : TGuardian {
-  explicit Guardian(FakeProcesses& p) : TGuardian(p) {}
-  bool on = true, retry = false, hang = false;
-  int32_t retries = 0;
-  bool terminated = false;
-  int removes = 0;
-
-  void ReadSettings() override {
-    ServerPath = "C:\\srv";
-    ServerParams = "-game cstrike";
-    StartServer = on;
-    AutoRetry = retry;
-    RetryCount = retries;
-    HideWindow = 1;
-    Hang = {};
-    Hang.Enabled = hang;
-    Hang.SilenceSeconds = 3;
-    Hang.GraceSeconds = 0;
-  }
-  void RemoveOwnService() override { ++removes; }
-  bool ServiceThreadAlive() override { return true; }
-  void MarkTerminated() override { terminated = true; }
-  bool TerminationMarked() override { return terminated; }
-  void ServeRequests() override { terminated = true; }  // a stop request arrives at once
-  void SetWatchTimer(bool) override {}
-};
-
 struct GuardianRecord : ::testing::Test {
   FakeProcesses procs;
-  Guardian g{procs};
+  GuardianOnFakeHost g{procs};
   FakeEventSink sink;
   uint64_t now = 5'000'000;
   EventRecorder rec{sink, [this] { return now; }};
   const std::string cmd = ServerCommandLine("C:\\srv", "-game cstrike");
 
+  bool recorded = true;
+
+  // A server switched on, not retried, silent for 3 s counting as hung
+  // when the check is on, with no grace.
   void SetUp() override {
-    ServerProcess = {};
-    LaunchSucceeded = false;
-    g.SetRecord(&rec);
+    g.Set(kKeyServerPath, "C:\\srv");
+    g.Set(kKeyServerParams, "-game cstrike");
+    g.Set(kKeyStartServer, "1");
+    g.Set(kKeyAutoRetry, "0");
+    g.Set(kKeyRetryCount, "0");
+    g.Set(kKeyHideWindow, "1");
+    g.Set(kKeyHangCheck, "0");
+    g.Set(kKeySilenceSeconds, "3");
+    g.Set(kKeyGraceSeconds, "0");
   }
   // The body as the service runs it, and then ticks as the timer would.
   void Start() {
+    if (recorded) g.AddSink(rec);
     g.Execute();
     g.terminated = false;  // the tests go on ticking a serving guardian
   }
@@ -101,7 +87,7 @@ TEST_F(GuardianRecord, ATakeOverIsRecordedInsteadOfALaunchWithTheOthersLeftAlone
 }
 
 TEST_F(GuardianRecord, SwitchedOffAtTheStartARunningServerIsRecordedAsSwitchedOff) {
-  g.on = false;
+  g.Set(kKeyStartServer, "0");
   const uint32_t server = FakeProcesses::Pid(procs.RunFrom(ServerProgramPath("C:\\srv"), 300));
   Start();
   EXPECT_EQ(sink.entries,
@@ -110,7 +96,7 @@ TEST_F(GuardianRecord, SwitchedOffAtTheStartARunningServerIsRecordedAsSwitchedOf
 }
 
 TEST_F(GuardianRecord, BodySwitchedOffRecordsOnlyTheStart) {
-  g.on = false;
+  g.Set(kKeyStartServer, "0");
   Start();
   TickAfter(1000);  // nothing launched: the termination has nothing to end
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted));
@@ -135,7 +121,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
   EXPECT_NE(sink.entries[1].strings[0], std::to_string(firstPid));
   sink.entries.clear();
 
-  g.on = false;  // running, switched off: terminated
+  g.Set(kKeyStartServer, "0");  // running, switched off: terminated
   uint32_t secondPid = ServerProcess.dwProcessId;
   TickAfter(1000);
   EXPECT_EQ(sink.entries, (std::vector<EventEntry>{
@@ -171,8 +157,8 @@ TEST_F(GuardianRecord, ServerEndingEverySecondIsSummarisedNotRepeated) {
 TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
   FakeQueryChannel channel;  // nothing ever answers
   HangCheck check{channel, [this] { return now; }};
-  g.WatchReplies(&check);
-  g.hang = true;
+  g.AddWatch(check);
+  g.Set(kKeyHangCheck, "1");
   Start();
   sink.entries.clear();
   const uint32_t pid = ServerProcess.dwProcessId;
@@ -184,8 +170,8 @@ TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
 TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {
   procs.launchable = [](const TCreateProcessCall&) { return false; };
   procs.error = 2;
-  g.retry = true;
-  g.retries = 2;
+  g.Set(kKeyAutoRetry, "1");
+  g.Set(kKeyRetryCount, "2");
   Start();
   EXPECT_EQ(g.removes, 1);
   EXPECT_THAT(sink.Ids(), ElementsAre(EventId::ServiceStarted, EventId::LaunchRetried, EventId::Suppressed,
@@ -204,7 +190,7 @@ TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
 }
 
 TEST_F(GuardianRecord, NoRecordNoEntriesAndTheSameBehaviour) {
-  g.SetRecord(nullptr);
+  recorded = false;
   Start();
   procs.EndProcess(ServerProcess.hProcess, 1, 10);
   TickAfter(1000);

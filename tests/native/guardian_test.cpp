@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
+#include "guardian/HangCheck.h"
 #include "guardian/ServerProgram.h"
 #include "settings/ServerCFG.h"
 
@@ -19,57 +21,13 @@ using namespace zn;
 namespace {
 
 const std::string kFolder = "C:\\srv\\";
-const std::string kFile = kFolder + "ZNTP.INI";
 
 // The guardian with a fake service around it: a settings file in memory, a
 // watch timer that is only a flag, a remove action and a request loop that
 // do what the test says.
-struct FakeGuardian final : TGuardian {
-  explicit FakeGuardian(FakeProcesses& p) : TGuardian(p) { LoadSettings(defaults, ini, kFolder); }
-
-  FakeProfile profile;
-  TIniFile ini{profile, kFile};
-  sServerCFG defaults;
-  bool threadAlive = true;
-  bool terminated = false;
-  bool timer = false;
-  int removes = 0;
-  int marks = 0;   // by the launcher
-  int serves = 0;
-  std::vector<std::string> events;
-  std::function<void()> onRemove = [] {};
-  std::function<void()> onServe = [this] { terminated = true; };  // a stop request arrives
-
-  void Set(const std::string& key, const std::string& value) { profile.Set(kFile, key, value); }
-
-  void ReadSettings() override { ReadFrom(ini, defaults); }
-  void RemoveOwnService() override {
-    ++removes;
-    events.push_back(timer ? "remove(timer on)" : "remove");
-    onRemove();
-  }
-  bool ServiceThreadAlive() override { return threadAlive; }
-  void MarkTerminated() override {
-    ++marks;
-    terminated = true;
-    events.push_back("mark");
-  }
-  bool TerminationMarked() override { return terminated; }
-  void ServeRequests() override {
-    ++serves;
-    onServe();
-  }
-  void SetWatchTimer(bool enabled) override {
-    timer = enabled;
-    events.push_back(enabled ? "timer on" : "timer off");
-  }
-};
+using FakeGuardian = GuardianOnFakeHost;
 
 struct GuardianTest : ::testing::Test {
-  void SetUp() override {
-    ServerProcess = {};
-    LaunchSucceeded = false;
-  }
   FakeProcesses procs;
   FakeGuardian g{procs};
 
@@ -98,7 +56,6 @@ TEST_F(GuardianTest, AttemptsPerLaunchOfAnUnlaunchableServer) {
       {"2", "0x3", 4},  // any non-zero flag is on
   };
   for (const Row& row : rows) {
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     p.launchable = [](const TCreateProcessCall&) { return false; };
@@ -107,7 +64,7 @@ TEST_F(GuardianTest, AttemptsPerLaunchOfAnUnlaunchableServer) {
     fg.ReadSettings();
     fg.LaunchServer();
     EXPECT_EQ(p.calls.size(), row.attempts) << row.autoRetry << " " << row.count;
-    EXPECT_EQ(fg.RetryCounter, static_cast<int32_t>(row.attempts - 1));
+    EXPECT_EQ(fg.RetryCounter(), static_cast<int32_t>(row.attempts - 1));
     EXPECT_FALSE(LaunchSucceeded);
     EXPECT_EQ(fg.removes, 1);
   }
@@ -120,13 +77,13 @@ TEST_F(GuardianTest, RetriesStopAtTheFirstSuccessAndTheCounterStartsAtZero) {
   procs.launchable = [this](const TCreateProcessCall&) { return procs.calls.size() == 5; };
   g.LaunchServer();
   EXPECT_EQ(procs.calls.size(), 5u);
-  EXPECT_EQ(g.RetryCounter, 4);
+  EXPECT_EQ(g.RetryCounter(), 4);
   EXPECT_TRUE(LaunchSucceeded);
   EXPECT_EQ(g.removes, 0);
 
   procs.launchable = [](const TCreateProcessCall&) { return true; };
   g.LaunchServer();
-  EXPECT_EQ(g.RetryCounter, 0);
+  EXPECT_EQ(g.RetryCounter(), 0);
 }
 
 TEST_F(GuardianTest, CreationArguments) {
@@ -143,7 +100,6 @@ TEST_F(GuardianTest, CreationArguments) {
       {"", "", "1", "\"\\HLDS.EXE\" ", kSwHide},
   };
   for (const Row& row : rows) {
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     fg.Set(kKeyServerPath, row.path);
@@ -212,7 +168,6 @@ TEST_F(GuardianTest, TickOutcomes) {
       {State::Ended259, true, 1, false},  {State::Ended259, false, 1, true},
   };
   for (const Row& row : rows) {
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     const std::string name = std::to_string(static_cast<int>(row.state)) + (row.on ? " on" : " off");
@@ -461,7 +416,6 @@ TEST_F(TakeOverTest, TheLookIsForTheFileTheLaunchWouldStart) {
       {"D:\\游戏 服务器", "D:\\游戏 服务器\\HLDS.EXE"},
   };
   for (const Row& row : rows) {
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     fg.Set(kKeyServerPath, row.folder);
@@ -497,7 +451,6 @@ TEST_F(GuardianTest, AStopRequestedBetweenRetriesEndsThemWithoutGivingUp) {
   };
   const Row rows[] = {{false, 1}, {false, 3}, {true, 1}, {true, 3}};
   for (const Row& row : rows) {
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     fg.Set(kKeyAutoRetry, "1");
@@ -519,7 +472,7 @@ TEST_F(GuardianTest, AStopRequestedBetweenRetriesEndsThemWithoutGivingUp) {
     else
       fg.LaunchServer();
     EXPECT_EQ(p.calls.size() - before, row.stopAfter) << row.fromTick << " " << row.stopAfter;
-    EXPECT_EQ(fg.RetryCounter, static_cast<int32_t>(row.stopAfter - 1));
+    EXPECT_EQ(fg.RetryCounter(), static_cast<int32_t>(row.stopAfter - 1));
     EXPECT_FALSE(LaunchSucceeded);
     EXPECT_EQ(fg.removes, 0);
     EXPECT_EQ(fg.marks, 0);
@@ -537,8 +490,7 @@ struct HangGuardianTest : GuardianTest {
   HangCheck check{channel, [this] { return now; }};
 
   void SetUp() override {
-    GuardianTest::SetUp();
-    g.WatchReplies(&check);
+    g.AddWatch(check);
     g.Set(kKeyHangCheck, "1");
     g.Set(kKeySilenceSeconds, "3");
     g.Set(kKeyGraceSeconds, "0");
@@ -686,7 +638,6 @@ TEST_F(EndWatchTest, WhichEndsRelaunchAtOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    SetUp();
     FakeProcesses p;
     FakeGuardian fg(p);
     fg.Execute();

@@ -5,33 +5,18 @@
 #include <gtest/gtest.h>
 
 #include "FakeEventSink.h"
+#include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
 #include "FakeProfile.h"
 #include "FakeQueryChannel.h"
 #include "guardian/Guardian.h"
+#include "guardian/ScheduledRestart.h"
 #include "settings/ServerCFG.h"
 
 using namespace zn;
 
 namespace {
 
-const std::string kFile = "C:\\srv\\ZNTP.INI";
-
-struct Guardian final : TGuardian {
-  explicit Guardian(FakeProcesses& p) : TGuardian(p) { LoadSettings(defaults, ini, "C:\\srv\\"); }
-  FakeProfile profile;
-  TIniFile ini{profile, kFile};
-  sServerCFG defaults;
-  bool terminated = false;
-
-  void ReadSettings() override { ReadFrom(ini, defaults); }
-  void RemoveOwnService() override {}
-  bool ServiceThreadAlive() override { return true; }
-  void MarkTerminated() override { terminated = true; }
-  bool TerminationMarked() override { return terminated; }
-  void ServeRequests() override { terminated = true; }
-  void SetWatchTimer(bool) override {}
-};
 
 struct ScheduledRestartTest : ::testing::Test {
   // The guardian starts at 04:59:30 local time, unless a test says otherwise.
@@ -46,7 +31,7 @@ struct ScheduledRestartTest : ::testing::Test {
   HangCheck check{channel, [this] { return now; }};
   ScheduledRestart restart{[this] { return Local(); }, [this] { return now; }};
   FakeProcesses procs;
-  Guardian g{procs};
+  GuardianOnFakeHost g{procs};
   FakeEventSink sink;
   EventRecorder rec{sink, [this] { return now; }};
 
@@ -58,14 +43,13 @@ struct ScheduledRestartTest : ::testing::Test {
   int64_t SecondsAfterFive() const { return startSecond - 5 * 3600 + static_cast<int64_t>((now - startedAt) / 1000); }
 
   void SetUp() override {
-    ServerProcess = {};
-    LaunchSucceeded = false;
     channel.answer = [this] { return silent ? std::string() : FakeInfoReply(players, bots); };
-    g.WatchReplies(&check);
-    g.ScheduleRestarts(&restart);
-    g.SetRecord(&rec);
+    restart.AskThrough(check);
+    g.AddWatch(check);
+    g.AddWatch(restart);
+    g.AddSink(rec);
   }
-  void Set(const char* key, const char* value) { g.profile.Set(kFile, key, value); }
+  void Set(const char* key, const char* value) { g.Set(key, value); }
   void Start() {
     g.Execute();
     g.terminated = false;  // the tests go on ticking a serving guardian

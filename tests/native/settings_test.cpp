@@ -65,7 +65,7 @@ TEST_F(SettingsTest, LongTextComesBackCut) {
 }
 
 TEST_F(SettingsTest, StoreSetsRecordThenWritesKeysInOrder) {
-  StoreSettings(record, ini, {"D:\\cs", "", true, "0x10", false, true});
+  StoreSettings(record, ini, FormEntry("D:\\cs", "", true, "0x10", false, true));
   EXPECT_EQ(record.ServerPath, "D:\\cs");
   EXPECT_EQ(record.RetryCount, 16);
   const std::vector<std::string> order = {kKeyServerPath, kKeyServerParams, kKeyAutoRetry,
@@ -85,7 +85,7 @@ TEST_F(SettingsTest, StoreRetryCountText) {
     FakeProfile p;
     TIniFile f{p, kFile};
     sServerCFG r;
-    StoreSettings(r, f, {"x", "y", false, text, true, true});
+    StoreSettings(r, f, FormEntry("x", "y", false, text, true, true));
     EXPECT_EQ(p.Get(kFile, kKeyRetryCount), stored) << text;
   }
 }
@@ -93,7 +93,7 @@ TEST_F(SettingsTest, StoreRetryCountText) {
 TEST_F(SettingsTest, RefusedWriteStopsAtFailingKeyWithRecordComplete) {
   profile.refuseFromWrite = 3;  // the retry count is the fourth key
   try {
-    StoreSettings(record, ini, {"D:\\cs", "-game x", true, "9", false, false});
+    StoreSettings(record, ini, FormEntry("D:\\cs", "-game x", true, "9", false, false));
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + kFile);
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, GuardianReadKeepsFullRangeAndRecordDefaults) {
   record.RetryCount = 5;
   record.StartServer = false;
   record.HideWindow = false;
-  GuardianSettings g;
+  sServerCFG g;
   GuardianRead(g, ini, record);
   EXPECT_EQ(g.ServerPath, "E:\\hl\\");
   EXPECT_EQ(g.ServerParams, "-p");

@@ -123,7 +123,7 @@ void Check(const std::string& iniPath, const std::string& exeFolder, const Want&
   EXPECT_EQ(r.HideWindow, w.hide.value_or(true));
 
   const sServerCFG d = GuardianDefaults();
-  GuardianSettings g;
+  sServerCFG g;
   GuardianRead(g, ini, d);
   EXPECT_PRED_FORMAT2(SameText, g.ServerPath, w.path.value_or(d.ServerPath));
   EXPECT_PRED_FORMAT2(SameText, g.ServerParams, w.params.value_or(d.ServerParams));

@@ -14,7 +14,7 @@ TEST(SettingsFile, StoreWritesGbkSectionAndKeys) {
   std::string dir = wt::MakeFolder("settings_store");
   TIniFile ini(WinProfile::Instance(), dir + kSettingsFileName);
   sServerCFG r;
-  StoreSettings(r, ini, {"C:\\服务器 目录", "", true, "300", false, true});
+  StoreSettings(r, ini, FormEntry("C:\\服务器 目录", "", true, "300", false, true));
   std::string bytes = wt::ReadFile(dir + kSettingsFileName);
   // GBK of 服务器设置 / 服务器路径 / 重试次数
   EXPECT_NE(bytes.find("[\xb7\xfe\xce\xf1\xc6\xf7\xc9\xe8\xd6\xc3]"), std::string::npos) << bytes;

@@ -11,6 +11,7 @@
 #                   session (services too) goes to C:\<name> instead of stderr,
 #                   so a test can read what Wine's stubs saw (see WINEDEBUG);
 #                   its tail is repeated on stderr when the program fails
+# ZN_WINE_DPI       the screen's DPI for the run (Wine's LogPixels); 96 unless set
 set -u
 . "$(dirname "$0")/wine-env.sh"
 
@@ -26,6 +27,7 @@ fi
 # A persistent server: Debian's wrapper would otherwise end services with the
 # last program.
 "$WINESERVER" -p
+[ -n "${ZN_WINE_DPI:-}" ] && zn_wine_dpi "$ZN_WINE_DPI"
 if [ -n "${ZN_WINE_DEBUG_FILE:-}" ]; then
   debug_file="$prefix/drive_c/$ZN_WINE_DEBUG_FILE"
   "$WINE" "$@" 2>"$debug_file"

@@ -8,6 +8,9 @@
 #                         need be) and makes it WINEPREFIX
 #   zn_wine_symbol_font   puts Wine's own symbol font into the prefix
 #   zn_wine_xvfb          a private Xvfb: DISPLAY, and its pid in zn_xvfb_pid
+#   zn_wine_dpi DPI       gives the prefix's screen DPI pixels per inch (96
+#                         is Windows' 100 %, 144 its 150 %), for programs
+#                         started after it
 #   zn_wine_end           ends the prefix's Wine server and the Xvfb started here
 #
 # A prefix is only ever a copy of a finished template: one that is used while
@@ -69,6 +72,13 @@ zn_wine_xvfb() {
   read -r display pid < <("$zn_wine_here/start-xvfb.sh") || return 1
   export DISPLAY=$display
   zn_xvfb_pid=$pid
+}
+
+# Wine takes its one DPI for every monitor from the user's LogPixels, as
+# Windows takes the system DPI; a DPI-aware program then lays itself out by
+# it. Run after the server is up: reg writes through it.
+zn_wine_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
 # Only the prefix made here: before it, WINEPREFIX may still name the

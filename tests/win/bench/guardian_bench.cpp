@@ -24,8 +24,10 @@
 #include "guardian/HangCheck.h"
 #include "guardian/UdpQuery_win.h"
 #include "guardian/ProcessApi_win.h"
-#include "settings/ServerCFG.h"
+#include "settings/FileChanges_win.h"
 #include "settings/Profile_win.h"
+#include "settings/ServerCFG.h"
+#include "settings/SettingsReread.h"
 #include "support/GuardianTest.h"
 #include "support/ProcessFigures.h"
 #include "support/WinTest.h"
@@ -115,33 +117,50 @@ void WindowOpenTime() {
 }
 
 // The guardian's tick as the service runs it, minus the service around it:
-// the same read of the real settings file, the same exit-code query on a
+// the same read of the real settings file (again only when it may have
+// changed, or every tick when `everyTick`), the same exit-code query on a
 // running server, the same hung-server watch (off, as the file leaves it)
 // and the same restart record.
-class TickBench final : public TGuardian {
+class TickBench final : private IGuardianHost {
  public:
-  TickBench(TIniFile& file, const sServerCFG& defaults)
-      : TGuardian(WinProcessApi::Instance()),
-        file_(file),
+  TickBench(TIniFile& file, const sServerCFG& defaults, bool everyTick)
+      : file_(file),
         defaults_(defaults),
-        watch_(channel_, [] { return static_cast<uint64_t>(GetTickCount64()); }) {
-    WatchReplies(&watch_);
-    SetRecord(&GuardianEvents());
+        everyTick_(everyTick),
+        changes_(file.FileName()),
+        live_(file, defaults, changes_, Clock),
+        watch_(channel_, Clock),
+        guardian_(*this) {
+    guardian_.AddWatch(watch_);
+    guardian_.AddSink(GuardianEvents());
   }
+  void Tick() { guardian_.Tick(); }
 
  private:
-  void ReadSettings() override { ReadFrom(file_, defaults_); }  // as TZNTP::ReadSettings
-  void RemoveOwnService() override {}
+  static uint64_t Clock() { return static_cast<uint64_t>(GetTickCount64()); }
+  IProcessApi& Processes() override { return WinProcessApi::Instance(); }
+  const sServerCFG& Settings() override {
+    if (!everyTick_) return live_.Get();
+    GuardianRead(read_, file_, defaults_);
+    return read_;
+  }
+  bool StopRequested() override { return false; }
+  void MarkStopped() override {}
   bool ServiceThreadAlive() override { return false; }
-  void MarkTerminated() override {}
-  bool TerminationMarked() override { return false; }
   void ServeRequests() override {}
   void SetWatchTimer(bool) override {}
+  void RemoveOwnService() override {}
+  uint64_t NowMs() override { return Clock(); }
 
   TIniFile& file_;
   const sServerCFG& defaults_;
+  const bool everyTick_;
+  sServerCFG read_;
+  WinFileChanges changes_;
+  LiveSettings live_;
   UdpQueryChannel channel_;
   HangCheck watch_;
+  TGuardian guardian_;
 };
 
 template <typename F>
@@ -177,26 +196,38 @@ void TickCost() {
   sServerCFG defaults;
   LoadSettings(defaults, file, dir);
 
-  // The six reads and the exit-code query alone.
-  GuardianSettings read;
+  // The full read (every key) and the exit-code query alone.
+  sServerCFG read;
   uint32_t code = 0;
   const std::vector<double> core = TimeEach(kTicks, [&] {
     GuardianRead(read, file, defaults);
     WinProcessApi::Instance().ExitCode(server.process.get(), code);
   });
+  // The two signs of a change the tick now asks instead.
+  WinFileChanges changes(ini);
+  const std::vector<double> signs = TimeEach(kTicks, [&] {
+    changes.Noticed();
+    changes.Stamp();
+  });
 
-  TickBench guardian(file, defaults);
   ServerProcess.hProcess = server.process.get();
-  const std::vector<double> whole = TimeEach(kTicks, [&] { guardian.Tick(); });
+  TickBench everyTick(file, defaults, true);
+  const std::vector<double> reading = TimeEach(kTicks, [&] { everyTick.Tick(); });
+  TickBench asTheService(file, defaults, false);
+  const std::vector<double> whole = TimeEach(kTicks, [&] { asTheService.Tick(); });
   ServerProcess = {};  // the handle belongs to server, which closes it
   const bool quiet = gt::Launches(dir).size() == 1 && server.Wait(0) == STILL_ACTIVE;
 
-  Add("tick cost: six profile reads (GuardianRead) of the real file and the exit-code query",
+  Add("tick cost: the full read of the real file (GuardianRead, twelve profile reads) and the exit-code query",
       Spread(Summarise(core), "μs", 0) + Format(" (%d ticks)", kTicks),
       "machine (Wine's profile functions open the file each time)");
-  Add("tick cost: the whole tick (also the four hang-check keys, the watch off, the record)",
+  Add("tick cost: the folder's change notice and the file's size and write time",
+      Spread(Summarise(signs), "μs", 0) + Format(" (%d ticks)", kTicks), "machine (two calls to the Wine server)");
+  Add("tick cost: the whole tick reading the file every tick (as before the change signs)",
+      Spread(Summarise(reading), "μs", 0) + Format(" (%d ticks)", kTicks), "machine (twelve profile reads)");
+  Add("tick cost: the whole tick as the service runs it (the file unchanged: read every 10 s)",
       Spread(Summarise(whole), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
-      "machine (ten profile reads)");
+      "machine (the change signs; a full read one tick in ten thousand ms)");
   server.Kill();
   server.Wait(5000);
 }

@@ -89,6 +89,14 @@ void Window::SetText(zn::ControlId id, const std::string& text) const {
   SendMessageA(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+bool Window::SendDpiChanged(int dpi, const RECT& suggested) const {
+  RemoteBuffer rect(process.pid, sizeof suggested);
+  if (!rect.address) return false;
+  rect.Write(&suggested, sizeof suggested);
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), rect.At(), SMTO_BLOCK, 5000, &result) != 0;
+}
+
 HWND Window::Focus() const {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;

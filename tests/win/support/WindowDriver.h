@@ -42,6 +42,10 @@ struct Window {
 
   // The process's message box with the application title; null when none.
   HWND WaitMessageBox(DWORD timeoutMs = 5000) const;
+  // WM_DPICHANGED as the platform sends it when the form moves to a monitor
+  // of another scale (Wine has one scale for all), the suggested frame in
+  // the program's own memory; false when it could not be sent.
+  bool SendDpiChanged(int dpi, const RECT& suggested) const;
   // Closes the form as the close button does; returns the exit code.
   DWORD Close();
 };

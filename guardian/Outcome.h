@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zn {
+
+// What happened to the guarded server or to the guardian: one flat record
+// per event, told to every outcome sink (guardian/OutcomeSink.h). Flat on
+// purpose: a sink reads the fields its kind names and ignores the rest, so a
+// new feature appends a kind (and, where none fits, a field) without
+// touching the sinks that do not care.
+struct Outcome {
+  enum Kind {
+    Nothing,           // a tick with nothing to tell; never told, kept for the record's own callers
+    Relaunching,       // ended while switched on, a launch follows: pid, exitCode, uptimeMs
+    SwitchedOff,       // running while switched off, terminated: pid
+    NotAnswering,      // silent for too long, terminated: pid, silenceSeconds
+    ScheduledRestart,  // terminated at a scheduled time: pid, scheduledMinute, humans, waitedMinutes
+    ServiceStarted,    // the body has begun
+    Launched,          // a server was created: pid, commandLine
+    TakenOver,         // a running server was taken over: pid, othersLeft
+    LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
+    GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
+    // New kinds are appended here, never inserted: a sink may keep counts by kind.
+  };
+
+  Kind kind = Nothing;
+  uint32_t pid = 0;
+  uint32_t exitCode = 0;        // Relaunching
+  uint64_t uptimeMs = 0;        // Relaunching: from its start to its end
+  int32_t silenceSeconds = 0;   // NotAnswering
+  int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
+  int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
+  int32_t waitedMinutes = 0;    // ScheduledRestart
+  uint32_t error = 0;           // LaunchRetried, GaveUp: the platform's code for the last failure
+  int32_t retry = 0;            // LaunchRetried: 1-based
+  int32_t retryCount = 0;       // LaunchRetried: retries allowed
+  int32_t attempts = 0;         // GaveUp
+  std::string commandLine = {};        // Launched
+  std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
+  // Free texts for kinds that carry what the server itself showed (a
+  // dialog's caption and text, a console line); empty for the kinds above.
+  std::string caption = {};
+  std::string text = {};
+};
+
+}  // namespace zn

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "guardian/Outcome.h"
+#include "settings/SettingsKeys.h"
+
+namespace zn {
+
+// The server as one tick sees it.
+struct WatchedServer {
+  void* process = nullptr;  // the watched server's process handle; null when none is held
+  uint32_t pid = 0;
+  bool running = false;     // its exit code says it still runs
+  bool switchedOn = false;  // 启动服务器 as the tick read it
+  bool stopping = false;    // a stop of the service has been accepted
+};
+
+// A rule that looks at the guarded server once a tick and may ask for its
+// termination (the hang check, the scheduled restart). The guardian holds
+// them in a list: every tick it lets each observe, then, while the server
+// runs switched on, asks each in list order to look, terminates the server
+// on the first that asks, and tells the sinks that watch's outcome. The
+// server is then launched again as any ended server is.
+// Every call is on the tick's thread (Started also on the body's, before the
+// first tick), and must be short: never waits on the network or a peer.
+class IWatch {
+ public:
+  virtual ~IWatch() = default;
+  // A server was launched or taken over; a grace period starts here.
+  virtual void Started(const WatchedServer& server) { (void)server; }
+  // First thing every tick, whatever the server does and before any watch
+  // looks: for a rule that must see every tick (the schedule's minutes).
+  virtual void Observe(const WatchedServer& server, const sServerCFG& settings) {
+    (void)server;
+    (void)settings;
+  }
+  // While the server runs switched on, in list order until one asks: the
+  // outcome of the termination this watch asks for (kind, pid and its
+  // fields filled), or none.
+  virtual std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) = 0;
+  // The termination this watch asked for has been done.
+  virtual void Terminated(const Outcome& outcome) { (void)outcome; }
+};
+
+}  // namespace zn

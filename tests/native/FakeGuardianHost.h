@@ -1,0 +1,81 @@
+#pragma once
+// What lies around the guardian, in memory: processes, a settings file, a
+// service whose stop flag, request loop, timer and remove action do what the
+// test says, and a clock the test moves. Every guardian test builds its
+// guardian on one of these.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeProcesses.h"
+#include "FakeProfile.h"
+#include "guardian/Guardian.h"
+#include "guardian/GuardianHost.h"
+#include "settings/ServerCFG.h"
+
+struct FakeGuardianHost : zn::IGuardianHost {
+  static constexpr char kFolder[] = "C:\\srv\\";
+
+  // A fresh host forgets the server a test before it left: the guardian's
+  // record of its server is the process's own.
+  explicit FakeGuardianHost(FakeProcesses& p) : procs(p) {
+    zn::ServerProcess = {};
+    zn::LaunchSucceeded = false;
+    zn::LoadSettings(defaults, ini, kFolder);
+  }
+
+  FakeProcesses& procs;
+  FakeProfile profile;
+  const std::string file = std::string(kFolder) + "ZNTP.INI";
+  zn::TIniFile ini{profile, file};
+  zn::sServerCFG defaults;  // the window's record: the read's defaults
+  zn::sServerCFG read;
+  bool threadAlive = true;
+  bool terminated = false;
+  bool timer = false;
+  int removes = 0;
+  int marks = 0;  // by the launcher
+  int serves = 0;
+  uint64_t now = 1000;
+  std::vector<std::string> events;
+  std::function<void()> onRemove = [] {};
+  std::function<void()> onServe = [this] { terminated = true; };  // a stop request arrives
+
+  // A key of the settings file, as a hand edit leaves it.
+  void Set(const std::string& key, const std::string& value) { profile.Set(file, key, value); }
+
+  zn::IProcessApi& Processes() override { return procs; }
+  // Every key every time: the fake is the file itself, with no notice to miss.
+  const zn::sServerCFG& Settings() override {
+    zn::GuardianRead(read, ini, defaults);
+    return read;
+  }
+  bool StopRequested() override { return terminated; }
+  void MarkStopped() override {
+    ++marks;
+    terminated = true;
+    events.push_back("mark");
+  }
+  bool ServiceThreadAlive() override { return threadAlive; }
+  void ServeRequests() override {
+    ++serves;
+    onServe();
+  }
+  void SetWatchTimer(bool enabled) override {
+    timer = enabled;
+    events.push_back(enabled ? "timer on" : "timer off");
+  }
+  void RemoveOwnService() override {
+    ++removes;
+    events.push_back(timer ? "remove(timer on)" : "remove");
+    onRemove();
+  }
+  uint64_t NowMs() override { return now; }
+};
+
+// The real guardian on a fake host, under one name, as the tests drive both.
+struct GuardianOnFakeHost : FakeGuardianHost, zn::TGuardian {
+  explicit GuardianOnFakeHost(FakeProcesses& p)
+      : FakeGuardianHost(p), zn::TGuardian(static_cast<zn::IGuardianHost&>(*this)) {}
+};

@@ -1,0 +1,132 @@
+// The tick's list of watches and its sinks: who is asked when, which ask
+// ends the server, and what every sink hears.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeGuardianHost.h"
+#include "FakeProcesses.h"
+
+using namespace zn;
+
+namespace {
+
+// A watch that writes down every call and asks for an end when told to.
+struct ScriptedWatch final : IWatch {
+  ScriptedWatch(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
+  std::string name;
+  std::vector<std::string>& log;
+  bool ask = false;
+  void Started(const WatchedServer&) override { log.push_back(name + " started"); }
+  void Observe(const WatchedServer& s, const sServerCFG&) override {
+    log.push_back(name + (s.running ? " observes running" : " observes not running"));
+  }
+  std::optional<Outcome> Look(const WatchedServer& s, const sServerCFG&) override {
+    log.push_back(name + " looks");
+    if (!ask) return std::nullopt;
+    return Outcome{.kind = Outcome::NotAnswering, .pid = s.pid, .silenceSeconds = 7};
+  }
+  void Terminated(const Outcome&) override { log.push_back(name + " terminated"); }
+};
+
+struct RecordingSink final : IOutcomeSink {
+  RecordingSink(std::string n, std::vector<std::string>& l) : name(std::move(n)), log(l) {}
+  std::string name;
+  std::vector<std::string>& log;
+  std::vector<Outcome> told;
+  void Told(const Outcome& o) override {
+    told.push_back(o);
+    log.push_back(name + " told " + std::to_string(o.kind));
+  }
+  void Tick() override { log.push_back(name + " tick"); }
+  void Ending() override { log.push_back(name + " ending"); }
+};
+
+struct WatchListTest : ::testing::Test {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  std::vector<std::string> log;
+  ScriptedWatch first{"first", log}, second{"second", log};
+  RecordingSink a{"a", log}, b{"b", log};
+
+  void SetUp() override {
+    g.AddWatch(first);
+    g.AddWatch(second);
+    g.AddSink(a);
+    g.AddSink(b);
+  }
+  void Start() {
+    g.Execute();
+    g.terminated = false;
+    log.clear();
+  }
+};
+
+TEST_F(WatchListTest, TheBodyTellsEverySinkInOrderAndEndsWithThem) {
+  g.Execute();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "a told " + std::to_string(Outcome::ServiceStarted),
+                     "b told " + std::to_string(Outcome::ServiceStarted),
+                     "first observes not running", "second observes not running",
+                     "a told " + std::to_string(Outcome::Launched), "b told " + std::to_string(Outcome::Launched),
+                     "first started", "second started", "a ending", "b ending"}));
+  EXPECT_EQ(a.told[1].pid, ServerProcess.dwProcessId);
+  EXPECT_EQ(a.told[1].commandLine, procs.calls[0].commandLine);
+}
+
+TEST_F(WatchListTest, NobodyAsksEveryWatchLooksAndTheSinksTick) {
+  Start();
+  g.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes running", "second observes running", "first looks",
+                                           "second looks", "a tick", "b tick"}));
+  EXPECT_TRUE(procs.terminations.empty());
+}
+
+TEST_F(WatchListTest, TheFirstToAskEndsTheServerAndTheRestAreNotAsked) {
+  Start();
+  const uint32_t pid = ServerProcess.dwProcessId;
+  first.ask = second.ask = true;
+  g.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes running", "second observes running", "first looks",
+                                           "a told " + std::to_string(Outcome::NotAnswering),
+                                           "b told " + std::to_string(Outcome::NotAnswering), "first terminated",
+                                           "a tick", "b tick"}));
+  ASSERT_EQ(procs.terminations.size(), 1u);
+  EXPECT_EQ(a.told.back().pid, pid);
+  EXPECT_EQ(a.told.back().silenceSeconds, 7);
+  // Ended: the next tick relaunches, and no watch looks at an ended server.
+  log.clear();
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes not running", "second observes not running",
+                                           "a told " + std::to_string(Outcome::Relaunching),
+                                           "b told " + std::to_string(Outcome::Relaunching),
+                                           "a told " + std::to_string(Outcome::Launched),
+                                           "b told " + std::to_string(Outcome::Launched), "first started",
+                                           "second started", "a tick", "b tick"}));
+}
+
+TEST_F(WatchListTest, AnEndThatFailsIsNeitherToldNorDoneAndTheOthersWait) {
+  Start();
+  procs.terminable = false;
+  first.ask = second.ask = true;
+  g.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes running", "second observes running", "first looks",
+                                           "a tick", "b tick"}));
+  EXPECT_EQ(procs.terminations.size(), 1u);
+  EXPECT_EQ(a.told.size(), 2u) << "only the body's start and launch";
+}
+
+TEST_F(WatchListTest, SwitchedOffNobodyLooks) {
+  Start();
+  first.ask = true;
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes running", "second observes running",
+                                           "a told " + std::to_string(Outcome::SwitchedOff),
+                                           "b told " + std::to_string(Outcome::SwitchedOff), "a tick", "b tick"}));
+}
+
+}  // namespace
