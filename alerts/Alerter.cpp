@@ -10,23 +10,20 @@ Alerter::Alerter(AlerterPlatform platform, std::function<AlertSettings()> settin
       place_(std::move(place)),
       delivery_(p_.delivery) {}
 
-void Alerter::Mark() {
-  if (marked_) return;
-  p_.marker.Set();
-  marked_ = true;
+void Alerter::Started() {
+  std::lock_guard<std::mutex> hold(lock_);
+  started_ = true;
 }
 
-void Alerter::Started() {
-  const AlertSettings s = settings_();
-  if (!s.On()) return;
-  std::unique_lock<std::mutex> hold(lock_);
-  const bool left = p_.marker.Left();
-  Mark();
-  hold.unlock();
+void Alerter::Mark(const AlertSettings& s) {
+  const bool left = started_ && p_.marker.Left();
+  started_ = false;
+  if (!marked_) p_.marker.Set();
+  marked_ = true;
   if (left) {
     AlertEvent restarted;
     restarted.kind = AlertKind::GuardianRestarted;
-    Told(restarted);
+    Deliver(restarted, s);
   }
 }
 
@@ -34,7 +31,11 @@ void Alerter::Told(AlertEvent event) {
   const AlertSettings s = settings_();
   if (!s.On()) return;
   std::lock_guard<std::mutex> hold(lock_);
-  Mark();
+  Mark(s);
+  Deliver(std::move(event), s);
+}
+
+void Alerter::Deliver(AlertEvent event, const AlertSettings& s) {
   event.time = p_.localTime();
   if (std::optional<AlertThrottle::Due> due = throttle_.Event(event, p_.delivery.tickMs()))
     Send(*due, s, RowOf(event.kind).urgent);
@@ -44,7 +45,7 @@ void Alerter::Tick() {
   const AlertSettings s = settings_();
   if (!s.On()) return;
   std::lock_guard<std::mutex> hold(lock_);
-  Mark();
+  Mark(s);
   if (std::optional<AlertThrottle::Due> due = throttle_.Tick(p_.delivery.tickMs())) Send(*due, s, false);
 }
 
@@ -68,10 +69,17 @@ void Alerter::Send(const AlertThrottle::Due& due, const AlertSettings& settings,
   Outgoing out{settings,
                {due.event.kind, AlertMessageText(settings.Keyword, place, due.event, due.others), place, due.event.time,
                 due.others.Total()}};
-  if (wait)
-    delivery_.SendNow(std::move(out), kUrgentWaitMs);
-  else
+  if (!wait) {
     delivery_.Post(std::move(out));
+    return;
+  }
+  // Past whatever the worker is busy with, then what it still has, both
+  // within the one bound: nothing will be left to send them once the
+  // service is gone.
+  const uint64_t start = p_.delivery.tickMs();
+  delivery_.SendNow(std::move(out), kUrgentWaitMs);
+  const uint64_t spent = p_.delivery.tickMs() - start;
+  if (spent < kUrgentWaitMs) delivery_.Settle(static_cast<uint32_t>(kUrgentWaitMs - spent));
 }
 
 void RecordedAlertFailures::AddressFailing(const std::string& address, const std::string& reason) {

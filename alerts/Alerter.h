@@ -42,7 +42,9 @@ class Alerter {
   // place: the service's name and the server folder (host is the platform's).
   Alerter(AlerterPlatform platform, std::function<AlertSettings()> settings, std::function<AlertPlace()> place);
 
-  // The guardian's body has started.
+  // The guardian's body has started. Told before its first read of the
+  // settings, so the look at the mark waits for the first event or tick
+  // that finds alerts on.
   void Started();
   void Told(AlertEvent event);
   // Once a tick: a held message whose minute is over goes out.
@@ -55,13 +57,16 @@ class Alerter {
 
  private:
   void Send(const AlertThrottle::Due& due, const AlertSettings& settings, bool wait);
-  void Mark();
+  void Deliver(AlertEvent event, const AlertSettings& settings);
+  // With alerts on: the look at the mark a start left pending, then the mark.
+  void Mark(const AlertSettings& settings);
 
   AlerterPlatform p_;
   std::function<AlertSettings()> settings_;
   std::function<AlertPlace()> place_;
   std::mutex lock_;
   AlertThrottle throttle_;
+  bool started_ = false;  // a start whose mark is still to be looked at
   bool marked_ = false;
   AlertDelivery delivery_;
 };

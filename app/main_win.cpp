@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "alerts/Alerts_win.h"
 #include "app/Dispatch.h"
 #include "framework/Application.h"
 #include "guardian/EventLog_win.h"
@@ -34,8 +35,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       std::string name = GuardianServiceName(fMain->ScmHandle.get());
       ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
       // Who is told what happened, in this order: the restart record, under
-      // the instance's own source. A further listener is one more line here.
+      // the instance's own source, then the alerts, which go by the
+      // guardian's own read of the settings. A further listener is one more
+      // line here.
       ZNTP->AddSink(GuardianEvents(name));
+      ZNTP->AddSink(GuardianAlerts(name, []() -> const sServerCFG& { return ZNTP->CurrentSettings(); }));
       ZNTP->Run();
     }
   } catch (const std::exception& e) {

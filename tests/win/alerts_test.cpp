@@ -77,8 +77,10 @@ TEST(Alerts, TheGiveUpArrivesBeforeTheServiceIsGone) {
   ASSERT_NE(gaveUp, r.end()) << r.size() << " requests";
   EXPECT_TRUE(gaveUp->noted) << "the service was gone when the alert came";
   EXPECT_TRUE(Has(wt::BodyField(*gaveUp, "text"), "守护者已放弃并删除了自己的服务")) << gaveUp->body;
-  // The retry came first, told at once; the give-up a moment later, past the minute.
-  EXPECT_EQ(wt::BodyField(r.front(), "event"), "launch_retried");
+  // The retry, told at once, is not lost with the process either; the
+  // give-up, past the worker, may come first.
+  EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const auto& q) { return Has(q.body, "\"event\":\"launch_retried\""); }),
+            1);
 }
 
 struct SlowCase {
