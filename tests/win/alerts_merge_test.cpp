@@ -13,11 +13,7 @@ namespace {
 TEST(AlertsMerge, TenKillsInAMinuteGiveOneMessageThenOneMerged) {
   wt::HttpStub stub;
   const gt::GuardianFolder folder("alerts merge");
-  const std::string ini = folder.dir + kSettingsFileName;
-  wt::SetAlertKeys(ini, stub.Url(), "通用");
-  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
-  Sleep(1500);
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url(), "通用"));
 
   DWORD first = 0;
   for (size_t k = 1; k <= 10; ++k) {

@@ -34,11 +34,7 @@ DWORD KillAndAwaitRelaunch(const std::string& dir, DWORD& relaunchMs) {
 TEST(Alerts, AKilledServerGivesOneRequestWithTheRightBody) {
   wt::HttpStub stub;
   const gt::GuardianFolder folder("alerts kill");
-  const std::string ini = folder.dir + kSettingsFileName;
-  wt::SetAlertKeys(ini, stub.Url("/cgi-bin/webhook/send?key=TESTKEY"), "企业微信", "开服");
-  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
-  Sleep(1500);
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url("/cgi-bin/webhook/send?key=TESTKEY"), "企业微信", "开服"));
   EXPECT_TRUE(stub.Requests().empty()) << "the start and the launch are not alerted";
 
   DWORD relaunch = 0;
@@ -132,11 +128,7 @@ TEST(Alerts, ARobotsErrorCodeIsRecordedOnceWithoutTheToken) {
   wt::HttpStub stub;
   stub.Answer({200, "{\"errcode\":93000,\"errmsg\":\"invalid webhook url\"}", 0});
   const gt::GuardianFolder folder("alerts error code");
-  const std::string ini = folder.dir + kSettingsFileName;
-  wt::SetAlertKeys(ini, stub.Url("/send?key=TESTKEY"), "企业微信");
-  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
-  Sleep(1500);
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url("/send?key=TESTKEY"), "企业微信"));
   DWORD ms = 0;
   KillAndAwaitRelaunch(folder.dir, ms);
   ASSERT_EQ(stub.WaitForRequests(1, 10000).size(), 1u);
@@ -167,11 +159,7 @@ TEST(Alerts, ARobotsErrorCodeIsRecordedOnceWithoutTheToken) {
 TEST(Alerts, AGuardianStartedAgainAfterItsProcessDiedIsAlertedAndAStoppedOneIsNot) {
   wt::HttpStub stub;
   const gt::GuardianFolder folder("alerts guardian died");
-  const std::string ini = folder.dir + kSettingsFileName;
-  wt::SetAlertKeys(ini, stub.Url(), "通用");
-  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
-  Sleep(1500);
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url(), "通用"));
 
   // Stopped and started: nothing to tell.
   DWORD guardian = gt::GuardianPid();

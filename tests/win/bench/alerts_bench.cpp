@@ -45,11 +45,10 @@ int main(int argc, char** argv) {
   wt::HttpStub quick;
   const gt::GuardianFolder folder("alerts bench");
   const std::string ini = folder.dir + zn::kSettingsFileName;
-  if (!gt::InstallGuardian(folder.exe) || gt::WaitForLaunches(folder.dir, 1, 10000).empty()) {
+  if (!wt::InstallAlerted(folder, "", "")) {
     fprintf(stderr, "the guardian did not start\n");
     return 1;
   }
-  Sleep(1500);
   DWORD killed = 0;
   std::vector<long> off, on, arrival;
   for (int i = 0; i < kills; ++i, Sleep(1500))

@@ -21,6 +21,16 @@ inline void SetAlertKeys(const std::string& ini, const std::string& address, con
   if (!keyword.empty()) gt::SetKey(ini, zn::kKeyAlertKeyword, keyword);
 }
 
+// Sets the alert keys in the folder's settings, installs its guardian and
+// waits for its first server and a tick over it. False when it never runs.
+inline bool InstallAlerted(const gt::GuardianFolder& folder, const std::string& address, const std::string& type,
+                           const std::string& keyword = "") {
+  SetAlertKeys(folder.dir + zn::kSettingsFileName, address, type, keyword);
+  if (!gt::InstallGuardian(folder.exe) || gt::WaitForLaunches(folder.dir, 1, 10000).size() != 1) return false;
+  Sleep(1500);  // the watch has ticked over a running server
+  return true;
+}
+
 // A JSON field of a request's body, in the program's code page.
 inline std::string BodyField(const HttpStub::Request& r, const char* name) {
   zn::WinTextCodec codec;
