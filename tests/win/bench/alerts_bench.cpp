@@ -29,11 +29,11 @@ long KillAndRelaunch(const std::string& dir, DWORD& killedAt) {
 
 void Print(const char* what, std::vector<long> ms) {
   if (ms.empty()) {
-    printf("%-44s no samples\n", what);
+    printf("%-48s no samples\n", what);
     return;
   }
   std::sort(ms.begin(), ms.end());
-  printf("%-44s n=%-3zu median=%4ld ms  max=%4ld ms\n", what, ms.size(), ms[ms.size() / 2], ms.back());
+  printf("%-48s n=%-3zu median=%4ld ms  max=%4ld ms\n", what, ms.size(), ms[ms.size() / 2], ms.back());
 }
 
 }  // namespace
