@@ -20,6 +20,12 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.kind = AlertKind::NotAnswering;
       e.silenceSeconds = o.silenceSeconds;
       return e;
+    case Outcome::HeldUpByDialog:
+      endedByGuardian_ = o.pid;
+      e.kind = AlertKind::HeldUpByDialog;
+      e.caption = o.caption;
+      e.text = o.text;
+      return e;
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
       endedByGuardian_ = o.pid;

@@ -14,11 +14,9 @@ uint32_t HeldCounts::Total() const {
 std::string AlertDetail(const AlertEvent& e) {
   const std::string error = ErrorText(e.error, e.errorText);
   switch (e.kind) {
-    case AlertKind::Ended: {
-      std::string code = ExitCodeText(e.exitCode);
-      if (!e.exitWords.empty()) code += " " + e.exitWords;
-      return "退出代码 " + code + "，运行了 " + DurationText(e.uptimeMs);
-    }
+    case AlertKind::Ended:
+      // The record's text of the code: a crash's in words as well.
+      return "退出代码 " + ExitCodeText(e.exitCode) + "，运行了 " + DurationText(e.uptimeMs);
     case AlertKind::NotAnswering:
       return "进程 " + std::to_string(e.pid) + " 已 " + std::to_string(e.silenceSeconds) + " 秒未响应查询";
     case AlertKind::HeldUpByDialog:

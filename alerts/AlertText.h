@@ -54,7 +54,6 @@ struct AlertEvent {
   AlertKind kind = AlertKind::Ended;
   uint32_t pid = 0;
   uint32_t exitCode = 0;        // Ended
-  std::string exitWords;        // Ended: the exit code in words, when it has any
   uint64_t uptimeMs = 0;        // Ended
   int32_t silenceSeconds = 0;   // NotAnswering
   std::string caption, text;    // HeldUpByDialog: the dialog's

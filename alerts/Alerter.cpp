@@ -54,10 +54,12 @@ void Alerter::Ending() {
   std::lock_guard<std::mutex> hold(lock_);
   if (s.On())
     if (std::optional<AlertThrottle::Due> due = throttle_.Flush(p_.delivery.tickMs())) {
+      // Waited for only behind an idle worker: behind a robot that is slow
+      // or failing it would not get out in time anyway, and the stop is not
+      // held up for nothing.
+      const bool waitable = !delivery_.Busy();
       Send(*due, s, false);
-      // Only for what was held: a message already on its way to a robot
-      // that does not answer does not hold up the stop.
-      delivery_.Settle(kEndingWaitMs);
+      if (waitable) delivery_.Settle(kEndingWaitMs);
     }
   if (marked_) p_.marker.Clear();
   marked_ = false;

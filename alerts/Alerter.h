@@ -50,7 +50,8 @@ class Alerter {
   // Once a tick: a held message whose minute is over goes out.
   void Tick();
   // The guardian ends after a stop: what is held goes out, waited for at
-  // most kEndingWaitMs, and the run's mark is cleared.
+  // most kEndingWaitMs when nothing else is on its way, and the run's mark
+  // is cleared.
   void Ending();
 
   AlertDelivery& Delivery() { return delivery_; }

@@ -106,6 +106,11 @@ uint64_t AlertDelivery::Dropped() const {
   return dropped_;
 }
 
+bool AlertDelivery::Busy() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return busy_ || !queue_.empty();
+}
+
 bool AlertDelivery::WorkerStarted() const {
   std::lock_guard<std::mutex> hold(lock_);
   return worker_.joinable();

@@ -99,6 +99,8 @@ class AlertDelivery {
 
   uint64_t Dropped() const;
   bool WorkerStarted() const;
+  // Something is queued or being sent.
+  bool Busy() const;
 
  private:
   void Run();

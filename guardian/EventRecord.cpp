@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <utility>
 
+#include "guardian/ExitCodeWords.h"
 #include "guardian/RestartSchedule.h"
 
 namespace zn {
 
 std::string ExitCodeText(uint32_t code) {
   char buf[32];
-  snprintf(buf, sizeof buf, "%lu (0x%08lX)", static_cast<unsigned long>(code), static_cast<unsigned long>(code));
-  return buf;
+  snprintf(buf, sizeof buf, "%lu (0x%08lX", static_cast<unsigned long>(code), static_cast<unsigned long>(code));
+  std::string out = buf;
+  if (const ExitCodeWords* words = WordsForExitCode(code))
+    out = out + ", " + words->english + " / " + words->chinese;
+  return out + ")";
 }
 
 std::string ProcessIdsText(const std::vector<uint32_t>& ids) {
@@ -36,6 +40,13 @@ std::string ErrorText(uint32_t code, const std::string& systemText) {
   if (!systemText.empty()) out += " (" + systemText + ")";
   return out;
 }
+
+namespace {
+
+// An empty insertion string is easily lost on its way to the viewer.
+std::string OrDash(const std::string& text) { return text.empty() ? std::string("-") : text; }
+
+}  // namespace
 
 EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
     : sink_(sink), clock_(std::move(clock)), describeError_(std::move(describeError)) {}
@@ -117,6 +128,13 @@ void EventRecorder::Told(const Outcome& o) {
               {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
                o.humans < 0 ? std::string("?") : std::to_string(o.humans), std::to_string(o.waitedMinutes)}},
              std::to_string(o.scheduledMinute));
+      break;
+    case Outcome::HeldUpByDialog:
+      // The box's words are the cause: a server that keeps failing on the
+      // same missing map is told once a minute, another error at once.
+      Record({EventId::ServerHeldUpByDialog, EventType::Warning,
+              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text)}},
+             o.caption + '\n' + o.text);
       break;
   }
 }

@@ -43,6 +43,9 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// A message box of the server's stayed up (guardian/ErrorDialog.h): the
+// server was terminated and is started again.
+inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
 // The alerts' own failures: an address that takes no alert, and alerts
 // dropped because they came faster than they could be sent.
 inline constexpr uint32_t AlertFailing = 0x8000001A;
@@ -69,7 +72,8 @@ class IEventSink {
 };
 
 // "259 (0x00000103)": decimal for the small codes a program picks itself,
-// hex for the status codes a crash leaves.
+// hex for the status codes a crash leaves, and for the common crashes their
+// words: "3221225477 (0xC0000005, access violation / 访问冲突)".
 std::string ExitCodeText(uint32_t code);
 // "812, 1020"; "-" for none, since an empty insertion string is easily lost.
 std::string ProcessIdsText(const std::vector<uint32_t>& ids);

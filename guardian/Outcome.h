@@ -22,6 +22,7 @@ struct Outcome {
     TakenOver,         // a running server was taken over: pid, othersLeft
     LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
+    HeldUpByDialog,    // a message box of the server's stayed up, terminated: pid, caption, text
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -28,14 +28,17 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
       SettingsFile(WinProfile::Instance(), settingsFile),
       ReplyWatch(QueryChannel, TickClock),
       Restarts(LocalNow, TickClock),
+      BoxWatch(ServerWindows, TickClock),
       removeOwnService_(std::move(removeOwnService)),
       fileChanges_(settingsFile),
       liveSettings_(SettingsFile, defaults, fileChanges_, TickClock) {
   // The watches, in the order they are asked: a hung server's end goes
-  // before a scheduled one.
+  // before a scheduled one, and both before a held-up one's (a held-up
+  // server found hung in the same tick is ended once, as hung).
   Restarts.AskThrough(ReplyWatch);
   AddWatch(ReplyWatch);
   AddWatch(Restarts);
+  AddWatch(BoxWatch);
 }
 
 void TZNTP::ServiceExecute() { Execute(); }

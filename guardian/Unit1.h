@@ -4,10 +4,12 @@
 #include <string>
 
 #include "framework/ServiceApp_win.h"
+#include "guardian/ErrorDialogWatch.h"
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ScheduledRestart.h"
+#include "guardian/ServerWindows_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
@@ -39,6 +41,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   // The daily restarts; they ask through ReplyWatch, so the socket is made
   // only once a restart is pending, when the hang check is off.
   ScheduledRestart Restarts;
+  // A server held up by a message box of its own; it only reads windows.
+  WinServerWindows ServerWindows;
+  ErrorDialogWatch BoxWatch;
 
  private:
   // The host.

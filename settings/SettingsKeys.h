@@ -23,6 +23,7 @@ inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
 inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
 inline constexpr char kKeyRestartTimes[] = "定时重启";
 inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
+inline constexpr char kKeyErrorDialogCheck[] = "错误窗口检测";
 inline constexpr char kKeyAlertAddress[] = "告警网址";
 inline constexpr char kKeyAlertType[] = "告警类型";
 inline constexpr char kKeyAlertSecret[] = "告警密钥";
@@ -86,6 +87,8 @@ struct sServerCFG {
   // Only ever read; the window's load leaves them at their defaults.
   HangSettings Hang;
   ScheduleSettings Schedule;
+  // A server held up by a message box of its own is ended and started again.
+  bool ErrorDialogCheck = true;
   AlertSettings Alert;
 };
 
@@ -156,6 +159,9 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyRestartTimes, .kind = KeyKind::Text, .text = "", .schedule = &ScheduleSettings::RestartTimes},
     {.key = kKeyEmptyWaitMinutes, .kind = KeyKind::Number, .number = kDefaultEmptyWaitMinutes, .lo = 0,
      .hi = kMaxEmptyWaitMinutes, .schedule = &ScheduleSettings::WaitMinutes},
+    // And the error-box watch's, the one optional key that is on unless the
+    // file says 0: a held-up server helps nobody.
+    {.key = kKeyErrorDialogCheck, .kind = KeyKind::Flag, .number = 1, .record = &sServerCFG::ErrorDialogCheck},
     // And the alerts'.
     {.key = kKeyAlertAddress, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Address},
     {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},

@@ -36,7 +36,7 @@ class IFileChanges {
 class SettingsReread {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
-  static constexpr uint64_t kSafetyMs = 10000;
+  static constexpr uint64_t kSafetyMs = 30000;
 
   SettingsReread(IFileChanges& changes, Clock clock) : changes_(changes), clock_(std::move(clock)) {}
 

@@ -298,6 +298,17 @@ TEST_F(AlerterFixture, HeldEventsGoOutWhenTheirMinuteIsOverOrAtTheEnd) {
   EXPECT_EQ(rig.http.Count(), 3u) << "the end sends what is held";
 }
 
+TEST_F(AlerterFixture, TheEndDoesNotWaitBehindAMessageOnItsWay) {
+  rig.http.hold = true;  // a robot that does not answer
+  alerter->Told(Event(AlertKind::Ended, 1));
+  ASSERT_TRUE(rig.http.WaitForCount(1));
+  alerter->Told(Event(AlertKind::Ended, 2));  // held by the minute
+  const auto start = std::chrono::steady_clock::now();
+  alerter->Ending();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  rig.http.Release();  // lets the delivery's end join its thread
+}
+
 TEST(AlertSettingsRead, TheFourKeysAreReadAsWrittenAndNeverWritten) {
   FakeProfile profile;
   TIniFile ini(profile, "C:\\s\\ZNTP.INI");

@@ -248,8 +248,8 @@ TEST(AlertText, OneDetailLinePerKind) {
   ended.kind = AlertKind::Ended;
   ended.exitCode = 0xC0000005;
   ended.uptimeMs = 3'723'000;
-  AlertEvent endedInWords = ended;
-  endedInWords.exitWords = "访问冲突";
+  AlertEvent endedNormally = ended;
+  endedNormally.exitCode = 1;
   AlertEvent hung;
   hung.kind = AlertKind::NotAnswering;
   hung.pid = 812;
@@ -272,8 +272,8 @@ TEST(AlertText, OneDetailLinePerKind) {
   AlertEvent restarted;
   restarted.kind = AlertKind::GuardianRestarted;
   const Case cases[] = {
-      {ended, "退出代码 3221225477 (0xC0000005)，运行了 1:02:03"},
-      {endedInWords, "退出代码 3221225477 (0xC0000005) 访问冲突，运行了 1:02:03"},
+      {ended, "退出代码 3221225477 (0xC0000005, access violation / 访问冲突)，运行了 1:02:03"},
+      {endedNormally, "退出代码 1 (0x00000001)，运行了 1:02:03"},
       {hung, "进程 812 已 60 秒未响应查询"},
       {dialog, "进程 812 的对话框“Fatal error - Dedicated server”：Could not load library"},
       {retried, "错误 2 (系统找不到指定的文件。)，第 1 次重试，共 3 次"},

@@ -22,6 +22,7 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
   const Case cases[] = {
       {Outcome::Relaunching, AlertKind::Ended},       {Outcome::NotAnswering, AlertKind::NotAnswering},
       {Outcome::LaunchRetried, AlertKind::LaunchRetried}, {Outcome::GaveUp, AlertKind::GaveUp},
+      {Outcome::HeldUpByDialog, AlertKind::HeldUpByDialog},
       {Outcome::SwitchedOff, std::nullopt},           {Outcome::ScheduledRestart, std::nullopt},
       {Outcome::ServiceStarted, std::nullopt},        {Outcome::Launched, std::nullopt},
       {Outcome::TakenOver, std::nullopt},
@@ -37,7 +38,8 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
 }
 
 TEST(OutcomeAlertsTest, TheRelaunchOfAServerTheGuardianEndedIsNotAnUnexpectedEnd) {
-  for (Outcome::Kind ending : {Outcome::NotAnswering, Outcome::SwitchedOff, Outcome::ScheduledRestart}) {
+  for (Outcome::Kind ending :
+       {Outcome::NotAnswering, Outcome::SwitchedOff, Outcome::ScheduledRestart, Outcome::HeldUpByDialog}) {
     OutcomeAlerts alerts;
     alerts.For(Of(ending, 41));
     EXPECT_FALSE(alerts.For(Of(Outcome::Relaunching, 41))) << ending;
@@ -67,6 +69,12 @@ TEST(OutcomeAlertsTest, TheFieldsGoOverWithTheErrorsText) {
   gaveUp.error = 3;
   gaveUp.attempts = 4;
   EXPECT_EQ(alerts.For(gaveUp)->attempts, 4);
+  Outcome box = Of(Outcome::HeldUpByDialog);
+  box.caption = "Fatal error - Dedicated server";
+  box.text = "Could not load library";
+  const AlertEvent d = *alerts.For(box);
+  EXPECT_EQ(d.caption, box.caption);
+  EXPECT_EQ(d.text, box.text);
   Outcome hung = Of(Outcome::NotAnswering);
   hung.silenceSeconds = 60;
   EXPECT_EQ(alerts.For(hung)->silenceSeconds, 60);

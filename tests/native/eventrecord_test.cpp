@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {Entry(EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "1:02:03"})}},
         TickCase{"crashed",
                  {Outcome::Relaunching, 77, 0xC0000005, 999, 0},
-                 {Entry(EventId::ServerRelaunched, EventType::Warning, {"3221225477 (0xC0000005)", "0:00:00"})}},
+                 {Entry(EventId::ServerRelaunched, EventType::Warning,
+                        {"3221225477 (0xC0000005, access violation / 访问冲突)", "0:00:00"})}},
         TickCase{"ran_past_a_day",
                  {Outcome::Relaunching, 77, 0, 90'061'000, 0},
                  {Entry(EventId::ServerRelaunched, EventType::Warning, {"0 (0x00000000)", "25:01:01"})}},
@@ -65,8 +66,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "23:59", "11", "1440"})}},
         TickCase{"scheduled_restart_of_a_server_never_heard",
                  {Outcome::ScheduledRestart, 4242, 0, 0, 0, 0, -1, 0},
-                 {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "00:00", "?", "0"})}}),
+                 {Entry(EventId::ScheduledRestart, EventType::Information, {"4242", "00:00", "?", "0"})}},
+        TickCase{"held_up_by_a_box",
+                 {.kind = Outcome::HeldUpByDialog, .pid = 4242, .caption = "Fatal error", .text = "地图加载失败"},
+                 {Entry(EventId::ServerHeldUpByDialog, EventType::Warning, {"4242", "Fatal error", "地图加载失败"})}},
+        // An empty insertion string can go missing on its way to the viewer.
+        TickCase{"held_up_by_a_box_without_words",
+                 {.kind = Outcome::HeldUpByDialog, .pid = 4242},
+                 {Entry(EventId::ServerHeldUpByDialog, EventType::Warning, {"4242", "-", "-"})}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same box's words are the same cause: held back within the minute; other
+// words are another error, written at once.
+TEST_F(Fixture, HeldUpEntriesAreHeldBackByTheirWords) {
+  const Outcome a{.kind = Outcome::HeldUpByDialog, .pid = 1, .caption = "Fatal error", .text = "no map"};
+  Outcome b = a;
+  b.pid = 2;
+  Outcome c = a;
+  c.text = "no model";
+  rec.Told(a);
+  rec.Told(b);
+  rec.Told(c);
+  now += EventRecorder::kQuietMs;
+  rec.Flush();
+  EXPECT_EQ(sink.Ids(), (std::vector<uint32_t>{EventId::ServerHeldUpByDialog, EventId::ServerHeldUpByDialog,
+                                               EventId::Suppressed}));
+  EXPECT_EQ(sink.entries[1].strings[2], "no model");
+  EXPECT_EQ(sink.entries[2].strings[0], "1");
+}
 
 TEST_F(Fixture, LauncherEntriesCarryTheirArguments) {
   rec.ServiceStarted();

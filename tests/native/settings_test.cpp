@@ -131,4 +131,25 @@ TEST_F(SettingsTest, GuardianReadKeepsFullRangeAndRecordDefaults) {
   EXPECT_EQ(g.RetryCount, -4);
 }
 
+// The error-box watch's key: on unless the file says 0, only ever read.
+TEST_F(SettingsTest, ErrorDialogCheckIsOnUnlessTheFileSaysZero) {
+  struct Row {
+    const char* value;  // null: no key
+    bool on;
+  };
+  for (const Row& row : {Row{nullptr, true}, Row{"0", false}, Row{"1", true}, Row{"2", true}, Row{"$0", false},
+                         Row{"off", true}, Row{"", true}, Row{" 0", false}}) {
+    FakeProfile p;
+    TIniFile file{p, kFile};
+    if (row.value) p.Set(kFile, kKeyErrorDialogCheck, row.value);
+    sServerCFG g;
+    g.ErrorDialogCheck = !row.on;  // the read sets it, whatever it held
+    GuardianRead(g, file, record);
+    EXPECT_EQ(g.ErrorDialogCheck, row.on) << (row.value ? row.value : "(none)");
+  }
+  // Apply writes the six keys and never this one.
+  StoreSettings(record, ini, FormEntry("C:\\srv\\", "-p", false, "3", true, true));
+  EXPECT_FALSE(profile.Has(kFile, kKeyErrorDialogCheck));
+}
+
 }  // namespace

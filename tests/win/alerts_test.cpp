@@ -107,6 +107,7 @@ TEST(Alerts, AnAddressThatRefusesOrAnswersLateDelaysNoRelaunchAndNoStop) {
     if (!c.refuse) {
       ASSERT_EQ(stub.WaitForRequests(1, 5000).size(), 1u) << "the alert is on its way";
     }
+    Sleep(1500);  // past the first second, which the quick-exit rule leaves to the tick
     DWORD again = 0;
     KillAndAwaitRelaunch(folder.dir, again);  // held by the merge
     printf("%s: relaunch %lu ms without alerts, %lu and %lu ms with\n", c.name, usual, relaunch, again);
@@ -119,8 +120,8 @@ TEST(Alerts, AnAddressThatRefusesOrAnswersLateDelaysNoRelaunchAndNoStop) {
     ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
     const DWORD stopped = GetTickCount() - asked;
     printf("%s: stopped after %lu ms\n", c.name, stopped);
-    // The held message gets at most its two seconds; nothing waits for the one in flight.
-    EXPECT_LT(stopped, 4000u);
+    // Nothing waits for the message in flight, nor for the held one behind it.
+    EXPECT_LT(stopped, 1500u);
   }
 }
 
@@ -182,6 +183,27 @@ TEST(Alerts, AGuardianStartedAgainAfterItsProcessDiedIsAlertedAndAStoppedOneIsNo
   EXPECT_EQ(wt::BodyField(r[0], "event"), "guardian_restarted");
   EXPECT_EQ(wt::BodyField(r[0], "instance"), "ZNTP");
   EXPECT_TRUE(Has(wt::BodyField(r[0], "text"), "守护者上次运行未经停止就结束了")) << r[0].body;
+}
+
+TEST(Alerts, AServerHeldUpByAnErrorBoxIsAlertedWithTheBoxsTextAndItsEndIsNotAlertedAgain) {
+  wt::HttpStub stub;
+  const gt::GuardianFolder folder("alerts error box");
+  wt::WriteFile(folder.dir + "FATAL.TXT", "Host_Error: Couldn't load map maps/de_nowhere.bsp");
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url(), "通用"));
+  const std::vector<wt::HttpStub::Request> r = stub.WaitForRequests(1, 15000);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(wt::BodyField(r[0], "event"), "dialog");
+  const std::string text = wt::BodyField(r[0], "text");
+  EXPECT_TRUE(Has(text, "服务器被错误对话框卡住")) << text;
+  EXPECT_TRUE(Has(text, "Host_Error: Couldn't load map maps/de_nowhere.bsp")) << text;
+  DeleteFileA((folder.dir + "FATAL.TXT").c_str());
+  ASSERT_GE(gt::WaitForLaunches(folder.dir, 2, 10000).size(), 2u);
+
+  // The stop sends whatever the minute held: an "ended" for the box's server would be there.
+  const DWORD guardian = gt::GuardianPid();
+  ASSERT_TRUE(gt::StopGuardian());
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
+  EXPECT_EQ(stub.Requests().size(), 1u) << stub.Requests().back().body;
 }
 
 }  // namespace

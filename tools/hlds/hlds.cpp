@@ -16,6 +16,17 @@
 //                them. Without the file nobody is on.
 // Every datagram received appends one line to QUERY.LOG beside it:
 //   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
+//
+// Error boxes, looked for at the start and then once a second:
+//   FATAL.TXT    shows a message box with the file's text, captioned as the
+//                real server's fatal error is; while it is up nothing is
+//                answered, and once it is closed the process exits with -1
+//   PASSING.TXT  beside it: the box closes itself after a second
+//   WINDOW.TXT   shows, once, a dialog-class window of its own with the same
+//                caption and the file's text in an edit field: no message
+//                box, which the guardian must leave alone
+// Each box or window shown appends one line to BOX.LOG beside it:
+//   pid=<id>|shown=<fatal|passing|window>|at=<GetTickCount64>
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -80,6 +91,66 @@ unsigned short PortFromCommandLine(const char* cmd) {
       return n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
     }
   }
+}
+
+// Set while the fatal box is up: a server held by its box answers nobody.
+volatile LONG heldByBox = 0;
+
+constexpr char kFatalCaption[] = "Fatal error - Dedicated server";
+
+std::string ReadText(const std::string& file) {
+  std::string text;
+  FILE* f = fopen(file.c_str(), "rb");
+  if (!f) return text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+void LogShown(const std::string& folder, const char* what) {
+  char line[128];
+  snprintf(line, sizeof line, "pid=%lu|shown=%s|at=%llu\r\n", GetCurrentProcessId(), what,
+           static_cast<unsigned long long>(GetTickCount64()));
+  AppendLine(folder + "BOX.LOG", line);
+}
+
+BOOL CALLBACK PressOk(HWND w, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  if (strcmp(name, "#32770") == 0) PostMessageA(w, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+// Runs inside the box's own message loop, on this thread.
+void CALLBACK ClosePassingBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EnumThreadWindows(GetCurrentThreadId(), PressOk, 0);
+}
+
+// As the real server does on a fatal error: a box only a person can close,
+// and the end once somebody has.
+void ShowFatalBox(const std::string& folder) {
+  const std::string text = ReadText(folder + "FATAL.TXT");
+  const bool passing = Exists(folder + "PASSING.TXT");
+  InterlockedExchange(&heldByBox, 1);
+  if (passing) SetTimer(nullptr, 0, 1000, ClosePassingBox);
+  LogShown(folder, passing ? "passing" : "fatal");
+  MessageBoxA(nullptr, text.c_str(), kFatalCaption, MB_OK | MB_ICONERROR);
+  ExitProcess(static_cast<UINT>(-1));
+}
+
+// A dialog-class window that is no message box: its text is in an edit
+// field, and no static control carries the box's text id.
+void ShowOrdinaryWindow(const std::string& folder) {
+  const std::string text = ReadText(folder + "WINDOW.TXT");
+  HWND w = CreateWindowExA(0, "#32770", kFatalCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                           CW_USEDEFAULT, CW_USEDEFAULT, 360, 160, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE, 10, 10,
+                  330, 60, w, reinterpret_cast<HMENU>(100), GetModuleHandleA(nullptr), nullptr);
+  CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 130, 80, 80, 24, w,
+                  reinterpret_cast<HMENU>(IDOK), GetModuleHandleA(nullptr), nullptr);
+  LogShown(folder, "window");
 }
 
 struct Responder {
@@ -180,7 +251,7 @@ DWORD WINAPI Respond(LPVOID param) {
                       : n == kRequestSize + 4 && !memcmp(buf + kRequestSize, challenge, 4) ? "challenged"
                                                                                   : "stale";
     std::string sent = "none";
-    if (isRequest && !Exists(me.folder + "SILENT.TXT")) {
+    if (isRequest && !Exists(me.folder + "SILENT.TXT") && !heldByBox) {
       auto reply = [&](const std::string& d) {
         sendto(s, d.data(), static_cast<int>(d.size()), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
       };
@@ -230,7 +301,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The show value the launcher passed, applied explicitly: Wine's
   // SW_SHOWDEFAULT does not look at the startup information.
   ShowWindow(w, (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL);
+  bool windowShown = false;
   for (;;) {
+    if (Exists(folder + "FATAL.TXT")) ShowFatalBox(folder);
+    if (!windowShown && Exists(folder + "WINDOW.TXT")) {
+      ShowOrdinaryWindow(folder);
+      windowShown = true;
+    }
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);

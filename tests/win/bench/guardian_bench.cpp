@@ -225,9 +225,9 @@ void TickCost() {
       Spread(Summarise(signs), "μs", 0) + Format(" (%d ticks)", kTicks), "machine (two calls to the Wine server)");
   Add("tick cost: the whole tick reading the file every tick (as before the change signs)",
       Spread(Summarise(reading), "μs", 0) + Format(" (%d ticks)", kTicks), "machine (twelve profile reads)");
-  Add("tick cost: the whole tick as the service runs it (the file unchanged: read every 10 s)",
+  Add("tick cost: the whole tick as the service runs it (the file unchanged: read every 30 s)",
       Spread(Summarise(whole), "μs", 0) + Format(" (%d ticks%s)", kTicks, quiet ? "" : "; the tick acted"),
-      "machine (the change signs; a full read one tick in ten thousand ms)");
+      "machine (the two change signs; a full read every 30 s)");
   server.Kill();
   server.Wait(5000);
 }

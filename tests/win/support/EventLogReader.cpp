@@ -145,4 +145,12 @@ std::vector<LoggedEvent> ReadLoggedEvents(const std::string& sourceName) {
   return ParseWineEventLines(WineDebugOutput());
 }
 
+std::vector<LoggedEvent> LogSince::WithId(DWORD id) const {
+  std::vector<LoggedEvent> all = ReadLoggedEvents();
+  std::vector<LoggedEvent> out;
+  for (size_t i = before_; i < all.size(); ++i)
+    if (all[i].id == id && all[i].complete) out.push_back(std::move(all[i]));
+  return out;
+}
+
 }  // namespace wt

@@ -36,6 +36,18 @@ bool EventsFromWineDebugOutput();
 // Wine's debug output so far (empty when the test runs without it).
 std::string WineDebugOutput();
 
+// The entries a test caused: those logged after its construction. The
+// tests of one program share one log.
+class LogSince {
+ public:
+  LogSince() : before_(ReadLoggedEvents().size()) {}
+  // The complete entries with this id logged since, oldest first.
+  std::vector<LoggedEvent> WithId(DWORD id) const;
+
+ private:
+  size_t before_;
+};
+
 // The entries in a piece of Wine's debug output, oldest first. An empty
 // insertion string leaves no line and so is missing here.
 std::vector<LoggedEvent> ParseWineEventLines(const std::string& debugOutput);
