@@ -258,12 +258,19 @@ TEST_F(AlerterFixture, TheGiveUpIsDeliveredBeforeItsCallReturns) {
   alerter->Told(Event(AlertKind::Ended));
   alerter->Told(Event(AlertKind::LaunchRetried));
   alerter->Told(Event(AlertKind::GaveUp));
-  // No waiting here: the call itself waited for it.
+  // No waiting here: the call itself waited for it, and for the worker's
+  // message sent before it, which it passed on its own thread.
   std::lock_guard<std::mutex> g(rig.http.lock);
-  ASSERT_GE(rig.http.requests.size(), 2u);
-  const std::string& body = rig.http.requests.back().body;
-  EXPECT_NE(body.find("\"event\":\"gave_up\""), std::string::npos);
-  EXPECT_NE(body.find("\"merged\":1"), std::string::npos);
+  ASSERT_EQ(rig.http.requests.size(), 2u);
+  bool ended = false, gaveUp = false;
+  for (const HttpRequest& r : rig.http.requests) {
+    ended |= r.body.find("\"event\":\"ended\"") != std::string::npos;
+    if (r.body.find("\"event\":\"gave_up\"") == std::string::npos) continue;
+    gaveUp = true;
+    EXPECT_NE(r.body.find("\"merged\":1"), std::string::npos) << "the held retry";
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(gaveUp);
 }
 
 TEST_F(AlerterFixture, AMessageNamesHostServiceFolderAndTime) {
