@@ -18,6 +18,7 @@ Mode ServiceCreate(TfMain& window) {
   const Mode mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
   switch (mode) {
     case Mode::Service:
+    case Mode::Status:  // reported before any window exists; never comes here
       break;
     case Mode::Install:
       window.BBInstallClick(nullptr);

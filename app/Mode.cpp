@@ -8,6 +8,7 @@ Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper) {
     std::string first = upper(params[0]);
     if (first == kInstallSwitch) return Mode::Install;
     if (first == kUninstallSwitch) return Mode::Uninstall;
+    if (first == kStatusSwitch) return Mode::Status;
   }
   return Mode::Interactive;
 }

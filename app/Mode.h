@@ -7,10 +7,12 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Interactive };
+enum class Mode { Service, Install, Uninstall, Status, Interactive };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
+// "/Status" and "/Status json": the report on every guardian of the host.
+inline constexpr char kStatusSwitch[] = "/STATUS";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);

@@ -6,10 +6,13 @@
 #include "alerts/Alerts_win.h"
 #include "app/Dispatch.h"
 #include "framework/Application.h"
+#include "framework/PipeChannel_win.h"
 #include "guardian/EventLog_win.h"
 #include "guardian/Unit1.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
+#include "status/GuardianStatus_win.h"
+#include "status/StatusCommand_win.h"
 #include "window/Main.h"
 
 using namespace zn;
@@ -18,6 +21,10 @@ using namespace zn;
 // registration the guardian removes itself with and the guardian's sinks.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
+    // A report needs no window: it is gathered, written and done. A program
+    // started without a console shows it in a message box.
+    const std::vector<std::string> params = ParamsOf(GetCommandLineA());
+    if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     fMain = new TfMain();
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
@@ -35,10 +42,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       std::string name = GuardianServiceName(fMain->ScmHandle.get());
       ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
       // Who is told what happened, in this order: the restart record, under
-      // the instance's own source, then the alerts, which go by the
-      // guardian's own read of the settings. A further listener is one more
-      // line here.
+      // the instance's own source. A further listener is one more line here.
       ZNTP->AddSink(GuardianEvents(name));
+      // The figures: told as a sink, and shown every tick as a watch that
+      // never asks for an end (last, so it sees what the others decided).
+      auto* status = new GuardianStatus(name);
+      ZNTP->AddSink(status->Sink());
+      ZNTP->AddWatch(status->Sink());
+      // The local channel, one per instance, with the verbs of whoever serves
+      // one. Refused (another process holds the name): the guardian guards on.
+      static ChannelVerbs verbs;
+      status->Serve(verbs);
+      static PipeChannelServer channel;
+      channel.Start(ChannelPipeName(name), verbs);
+      // The alerts, which go by the guardian's own read of the settings.
       ZNTP->AddSink(GuardianAlerts(name, []() -> const sServerCFG& { return ZNTP->CurrentSettings(); }));
       ZNTP->Run();
     }

@@ -36,6 +36,19 @@ std::vector<std::string> ParamsOf(std::string_view commandLine) {
   return std::vector<std::string>(all.begin() + 1, all.end());
 }
 
+std::string_view ArgumentsText(std::string_view s) {
+  // The same walk as the splitter's over its first argument.
+  size_t i = 0;
+  while (i < s.size() && IsSeparator(s[i])) ++i;
+  bool quoted = false;
+  while (i < s.size() && s[i] != '\0' && (quoted || !IsSeparator(s[i]))) {
+    if (s[i] == '"') quoted = !quoted;
+    ++i;
+  }
+  while (i < s.size() && IsSeparator(s[i])) ++i;
+  return s.substr(i);
+}
+
 std::string AsciiUpper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

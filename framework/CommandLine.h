@@ -15,6 +15,10 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // system, not from the command line).
 std::vector<std::string> ParamsOf(std::string_view commandLine);
 
+// The command line after the program's own token and the separators that
+// follow it, as it stands: what a program hands on to another unchanged.
+std::string_view ArgumentsText(std::string_view commandLine);
+
 // The one argument the service's registered command line carries; the
 // service framework runs only when it stands alone.
 inline constexpr char kServiceSwitch[] = "/Start_Service";

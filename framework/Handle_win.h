@@ -23,6 +23,9 @@ using Library = UniqueAny<HMODULE, FreeLibrary>;
 using ChangeNotification = UniqueAny<HANDLE, FindCloseChangeNotification>;
 // What FormatMessageA allocated for FORMAT_MESSAGE_ALLOCATE_BUFFER.
 using LocalText = UniqueAny<char*, LocalFree>;
+// A security descriptor the platform built from its text form, or handed
+// over from an object (GetSecurityInfo); both are freed with LocalFree.
+using SecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
 // Memory the shell hands over (SHBrowseForFolderA's item list).
 template <typename T>
 using TaskMemory = UniqueAny<T*, CoTaskMemFree>;

@@ -24,6 +24,8 @@ static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_SERVER == EventId::InstallRefusedSameServer);
 static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePort);
 static_assert(ZN_MSG_INSTALL_REFUSED_FULL == EventId::InstallRefusedFull);
+static_assert(ZN_MSG_STATUS_CANNOT_LISTEN == EventId::StatusCannotListen);
+static_assert(ZN_MSG_INSTALL_REFUSED_SAME_STATUS_PORT == EventId::InstallRefusedSameStatusPort);
 static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
 static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);

@@ -43,6 +43,11 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// The status endpoint's port cannot be had; the guardian guards on.
+inline constexpr uint32_t StatusCannotListen = 0x80000018;
+// An install refused because another instance serves its status on the same
+// port; written as the two above are.
+inline constexpr uint32_t InstallRefusedSameStatusPort = 0x80000019;
 // A message box of the server's stayed up (guardian/ErrorDialog.h): the
 // server was terminated and is started again.
 inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;

@@ -22,28 +22,46 @@ bool SkipStrings(std::string_view d, size_t& pos, int count) {
   return true;
 }
 
+// The zero-terminated string at `pos`, which moves past it.
+bool TakeString(std::string_view d, size_t& pos, std::string& out) {
+  const size_t from = pos;
+  if (!SkipStrings(d, pos, 1)) return false;
+  out.assign(d.substr(from, pos - 1 - from));
+  return true;
+}
+
 // 'I': protocol byte; name, map, folder, game; id (2), players, max players,
 // bots, server type, environment, visibility, VAC. Anything after is optional.
-std::optional<PlayerCounts> SourceInfo(std::string_view d) {
+std::optional<ServerInfo> SourceInfo(std::string_view d) {
   size_t pos = 6;
-  if (d.size() < pos || !SkipStrings(d, pos, 4) || d.size() - pos < 9) return std::nullopt;
-  return PlayerCounts{At(d, pos + 2), At(d, pos + 4)};
+  ServerInfo info;
+  if (d.size() < pos || !TakeString(d, pos, info.name) || !TakeString(d, pos, info.map) ||
+      !SkipStrings(d, pos, 2) || d.size() - pos < 9)
+    return std::nullopt;
+  info.players = At(d, pos + 2);
+  info.maxPlayers = At(d, pos + 3);
+  info.bots = At(d, pos + 4);
+  return info;
 }
 
 // 'm': address, name, map, folder, game; players, max players, protocol,
 // server type, environment, visibility, mod flag. When the flag is 1 the mod's
 // link, download link, a zero byte, version (4), size (4), type and DLL
 // follow; then VAC and the bot count, which older servers may leave off.
-std::optional<PlayerCounts> GoldSrcInfo(std::string_view d) {
+std::optional<ServerInfo> GoldSrcInfo(std::string_view d) {
   size_t pos = 5;
-  if (!SkipStrings(d, pos, 5) || d.size() - pos < 7) return std::nullopt;
-  PlayerCounts counts{At(d, pos), 0};
+  ServerInfo info;
+  if (!SkipStrings(d, pos, 1) || !TakeString(d, pos, info.name) || !TakeString(d, pos, info.map) ||
+      !SkipStrings(d, pos, 2) || d.size() - pos < 7)
+    return std::nullopt;
+  info.players = At(d, pos);
+  info.maxPlayers = At(d, pos + 1);
   const bool mod = At(d, pos + 6) == 1;
   pos += 7;
-  if (mod && !(SkipStrings(d, pos, 2) && d.size() - pos >= 11)) return counts;
+  if (mod && !(SkipStrings(d, pos, 2) && d.size() - pos >= 11)) return info;
   if (mod) pos += 11;
-  if (d.size() - pos >= 2) counts.bots = At(d, pos + 1);
-  return counts;
+  if (d.size() - pos >= 2) info.bots = At(d, pos + 1);
+  return info;
 }
 
 // FE FF FF FF, the reply's id (4) and the part number byte of the older
@@ -62,6 +80,13 @@ std::string BuildInfoRequest(const std::optional<QueryChallenge>& challenge) {
   return r;
 }
 
+std::optional<ServerInfo> ParseServerInfo(std::string_view d) {
+  if (d.size() < 5 || !HasPrefix(d, 0xFF)) return std::nullopt;
+  if (At(d, 4) == 0x49) return SourceInfo(d);  // 'I'
+  if (At(d, 4) == 0x6D) return GoldSrcInfo(d);  // 'm'
+  return std::nullopt;
+}
+
 QueryReply ParseQueryReply(std::string_view d) {
   QueryReply out;
   if (d.size() < 5) return out;
@@ -78,10 +103,8 @@ QueryReply ParseQueryReply(std::string_view d) {
       }
       break;
     case 0x49:  // 'I'
-      out.counts = SourceInfo(d);
-      break;
     case 0x6D:  // 'm'
-      out.counts = GoldSrcInfo(d);
+      if (std::optional<ServerInfo> info = ParseServerInfo(d)) out.counts = info->Counts();
       break;
     default:
       break;

@@ -33,6 +33,21 @@ struct PlayerCounts {
   bool operator==(const PlayerCounts&) const = default;
 };
 
+// What a whole info reply says of the server, for whoever shows it. The
+// texts are the server's own bytes, in whatever code page it speaks.
+struct ServerInfo {
+  std::string name;
+  std::string map;
+  int players = 0;  // bots included
+  int maxPlayers = 0;
+  int bots = 0;
+  PlayerCounts Counts() const { return {players, bots}; }
+  bool operator==(const ServerInfo&) const = default;
+};
+
+// A whole 'I' or 'm' reply; nothing for anything else (a challenge, a part).
+std::optional<ServerInfo> ParseServerInfo(std::string_view datagram);
+
 struct QueryReply {
   ReplyKind kind = ReplyKind::Ignored;
   QueryChallenge challenge{};  // set for ReplyKind::Challenge

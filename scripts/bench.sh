@@ -13,18 +13,24 @@
 # one prefix (about 8 minutes more); --instances runs that phase alone, for
 # the given counts or those three. Then the error-box watch: a held-up
 # server's wait for its restart and the watch's cost per tick (about a
-# minute); --dialog runs that alone. Last, the alerts: the relaunch delay
-# with alerts off and with an address that answers only after 20 s, and how
-# soon an alert arrives (about 3 minutes); --alerts runs that alone.
+# minute); --dialog runs that alone. Then the status phase: /metrics answer
+# time over 1,000 scrapes, the idle cost with the endpoint scraped every
+# second, and /Status over 30 guardians (about 4 minutes); --status runs that
+# phase alone. Last, the alerts: the relaunch delay with alerts off and with
+# an address that answers only after 20 s, and how soon an alert arrives
+# (about 3 minutes); --alerts runs that alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
-#   scripts/bench.sh --dialog | --alerts
+#   scripts/bench.sh --dialog
+#   scripts/bench.sh --status
+#   scripts/bench.sh --alerts
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
 only=
 only_instances=0
 only_dialog=0
+only_status=0
 only_alerts=0
 instance_counts=()
 case "${1:-}" in
@@ -34,13 +40,14 @@ case "${1:-}" in
   --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
   --dialog) only_dialog=1 ;;
+  --status) only_status=1 ;;
   --alerts) only_alerts=1 ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --alerts" >&2; exit 2 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --alerts" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench \
-  win_alerts_bench >/dev/null
+  win_status_bench win_alerts_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -56,6 +63,10 @@ run_bench() {
 
 if [ "$only_dialog" = 1 ]; then
   run_bench build/win64/bin/win_error_dialog_bench.exe
+  exit $status
+fi
+if [ "$only_status" = 1 ]; then
+  run_bench build/win64/bin/win_status_bench.exe
   exit $status
 fi
 if [ "$only_alerts" = 1 ]; then
@@ -81,6 +92,8 @@ run_bench build/win64/bin/win_instances_bench.exe "${instance_counts[@]}"
 [ "$only_instances" = 0 ] || exit $status
 echo
 run_bench build/win64/bin/win_error_dialog_bench.exe
+echo
+run_bench build/win64/bin/win_status_bench.exe
 echo
 run_bench build/win64/bin/win_alerts_bench.exe
 exit $status

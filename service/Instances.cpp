@@ -103,7 +103,14 @@ GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, Lea
   // values as the defaults, so this is the server it guards.
   sServerCFG theirs;
   LoadSettings(theirs, file, folder);
-  return GuardedServerOf(theirs.ServerPath, theirs.ServerParams);
+  GuardedServer guarded = GuardedServerOf(theirs.ServerPath, theirs.ServerParams);
+  guarded.statusPort = ReadStatusSettings(file).Port;
+  return guarded;
+}
+
+int32_t StatusPortOf(const std::string& programPath, IProfile& profile, LeadByteRule isLead) {
+  TIniFile file(profile, FolderPart(programPath, isLead, "\\/") + kSettingsFileName);
+  return ReadStatusSettings(file).Port;
 }
 
 InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::string& programPath,
@@ -114,6 +121,9 @@ InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::str
     GuardedServer theirs = GuardedServerOf(m, profile, isLead);
     if (samePath(theirs.program, ours.program)) return {InstallRefusal::SameServer, m.name, theirs.program, 0};
     if (theirs.port == ours.port) return {InstallRefusal::SamePort, m.name, theirs.program, theirs.port};
+    // Two endpoints on one port: the second would never listen.
+    if (ours.statusPort != 0 && theirs.statusPort == ours.statusPort)
+      return {InstallRefusal::SameStatusPort, m.name, theirs.program, theirs.statusPort};
   }
   return {};
 }
@@ -124,6 +134,8 @@ std::string RefusalMessage(const InstallRefusal& r) {
       return "此CS服务器已由守护者 " + r.instance + " 守护，无法重复安装！";
     case InstallRefusal::SamePort:
       return "端口 " + std::to_string(r.port) + " 已由守护者 " + r.instance + " 的CS服务器使用，无法安装！";
+    case InstallRefusal::SameStatusPort:
+      return "状态端口 " + std::to_string(r.port) + " 已由守护者 " + r.instance + " 使用，无法安装！";
     case InstallRefusal::Full:
       return kMsgInstancesFull;
     case InstallRefusal::None:
@@ -138,6 +150,9 @@ EventEntry RefusalEntry(const InstallRefusal& r, const std::string& programPath)
       return {EventId::InstallRefusedSameServer, EventType::Warning, {programPath, r.instance, r.serverProgram}};
     case InstallRefusal::SamePort:
       return {EventId::InstallRefusedSamePort, EventType::Warning,
+              {programPath, r.instance, std::to_string(r.port)}};
+    case InstallRefusal::SameStatusPort:
+      return {EventId::InstallRefusedSameStatusPort, EventType::Warning,
               {programPath, r.instance, std::to_string(r.port)}};
     case InstallRefusal::Full:
     case InstallRefusal::None:

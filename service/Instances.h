@@ -85,6 +85,7 @@ InstallPlan PlanInstall(const std::vector<FamilyMember>& family, const std::stri
 struct GuardedServer {
   std::string program;
   int32_t port = 0;
+  int32_t statusPort = 0;  // the status endpoint's (状态端口); 0: none
 };
 // From a server folder text and parameter string: the port after "-port",
 // else 27015, as the hang check takes it.
@@ -92,10 +93,12 @@ GuardedServer GuardedServerOf(const std::string& serverFolder, const std::string
 // From the settings file beside a member's program, with the defaults the
 // member itself would use; the program's folder found by character.
 GuardedServer GuardedServerOf(const FamilyMember& member, IProfile& profile, LeadByteRule isLead);
+// The status port in the settings file beside a copy's program.
+int32_t StatusPortOf(const std::string& programPath, IProfile& profile, LeadByteRule isLead);
 
 // Why an install is refused before anything is registered.
 struct InstallRefusal {
-  enum Kind { None, SameServer, SamePort, Full };
+  enum Kind { None, SameServer, SamePort, SameStatusPort, Full };
   Kind kind = None;
   std::string instance;  // the live member it clashes with
   std::string serverProgram;
@@ -104,7 +107,8 @@ struct InstallRefusal {
 };
 
 // The first live member (other than the copy itself) that guards the same
-// server program or names the same game port.
+// server program, names the same game port, or serves its status on the
+// same port as ours (when we serve one).
 InstallRefusal FindClash(const std::vector<FamilyMember>& family, const std::string& programPath,
                          const GuardedServer& ours, IProfile& profile, const SamePathFn& samePath,
                          const FileExistsFn& fileExists, LeadByteRule isLead);

@@ -73,9 +73,10 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
   // A copy whose own registration exists goes on to the creation, which fails
   // as it always did; only a new registration can clash.
   if (plan.kind != InstallPlan::Own) {
+    GuardedServer ours = GuardedServerOf(host.ServerFolderText(), host.ServerParamsText());
+    ours.statusPort = StatusPortOf(program, host.Profile(), host.LeadBytes());
     InstallRefusal refusal =
-        FindClash(family, program, GuardedServerOf(host.ServerFolderText(), host.ServerParamsText()), host.Profile(),
-                  SamePathOf(host), FileExistsOf(host), host.LeadBytes());
+        FindClash(family, program, ours, host.Profile(), SamePathOf(host), FileExistsOf(host), host.LeadBytes());
     if (!refusal && plan.kind == InstallPlan::Full) refusal.kind = InstallRefusal::Full;
     if (refusal) {
       if (byOperator)

@@ -64,6 +64,7 @@ void PutRow(sServerCFG& r, const SettingKey& key, const Value& v) {
   Put(r, key.record, v);
   Put(r.Hang, key.hang, v);
   Put(r.Schedule, key.schedule, v);
+  Put(r.Status, key.status, v);
   Put(r.Alert, key.alert, v);
 }
 
@@ -175,6 +176,13 @@ ScheduleSettings ReadScheduleSettings(TIniFile& f) {
   for (const SettingKey& k : kSettingKeys)
     if (Holds(k.schedule)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
   return s.Schedule;
+}
+
+StatusSettings ReadStatusSettings(TIniFile& f) {
+  sServerCFG s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.status)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s.Status;
 }
 
 AlertSettings ReadAlertSettings(TIniFile& f) {

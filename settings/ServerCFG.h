@@ -44,6 +44,10 @@ HangSettings ReadHangSettings(TIniFile& file, const std::string& serverParams);
 // The times as written; a wait outside 0 to 1440 minutes gives the default.
 ScheduleSettings ReadScheduleSettings(TIniFile& file);
 
+// A port outside 0 to 65535 is off. The address stays text here, as the
+// file holds it: what makes it one to listen on is the endpoint's rule.
+StatusSettings ReadStatusSettings(TIniFile& file);
+
 // The alert keys as written; each absent key is the empty text.
 AlertSettings ReadAlertSettings(TIniFile& file);
 

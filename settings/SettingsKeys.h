@@ -23,6 +23,8 @@ inline constexpr char kKeySilenceSeconds[] = "无响应秒数";
 inline constexpr char kKeyGraceSeconds[] = "启动宽限秒数";
 inline constexpr char kKeyRestartTimes[] = "定时重启";
 inline constexpr char kKeyEmptyWaitMinutes[] = "空服等待分钟";
+inline constexpr char kKeyStatusPort[] = "状态端口";
+inline constexpr char kKeyStatusAddress[] = "状态地址";
 inline constexpr char kKeyErrorDialogCheck[] = "错误窗口检测";
 inline constexpr char kKeyAlertAddress[] = "告警网址";
 inline constexpr char kKeyAlertType[] = "告警类型";
@@ -41,6 +43,9 @@ inline constexpr int32_t kMinSilenceSeconds = 3;
 inline constexpr int32_t kMaxSeconds = 86400;
 inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
 inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
+// The figures are for this host alone unless the operator names another
+// address to listen on.
+inline constexpr char kDefaultStatusAddress[] = "127.0.0.1";
 
 // Hung-server detection; off unless the file says so.
 struct HangSettings {
@@ -57,6 +62,14 @@ struct ScheduleSettings {
   std::string RestartTimes;  // "05:00,17:30"
   int32_t WaitMinutes = kDefaultEmptyWaitMinutes;
   bool operator==(const ScheduleSettings&) const = default;
+};
+
+// The figures' own HTTP endpoint; no listening socket unless the file names
+// a port.
+struct StatusSettings {
+  int32_t Port = 0;  // 0: off
+  std::string Address = kDefaultStatusAddress;
+  bool operator==(const StatusSettings&) const = default;
 };
 
 // Alerts to a group robot or a webhook; off while the address is empty. The
@@ -87,6 +100,7 @@ struct sServerCFG {
   // Only ever read; the window's load leaves them at their defaults.
   HangSettings Hang;
   ScheduleSettings Schedule;
+  StatusSettings Status;
   // A server held up by a message box of its own is ended and started again.
   bool ErrorDialogCheck = true;
   AlertSettings Alert;
@@ -130,6 +144,7 @@ struct SettingKey {
   FieldIn<sServerCFG, std::string, bool, int32_t> record = {};
   FieldIn<HangSettings, bool, int32_t> hang = {};
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
+  FieldIn<StatusSettings, std::string, int32_t> status = {};
   FieldIn<AlertSettings, std::string> alert = {};
 };
 
@@ -159,6 +174,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyRestartTimes, .kind = KeyKind::Text, .text = "", .schedule = &ScheduleSettings::RestartTimes},
     {.key = kKeyEmptyWaitMinutes, .kind = KeyKind::Number, .number = kDefaultEmptyWaitMinutes, .lo = 0,
      .hi = kMaxEmptyWaitMinutes, .schedule = &ScheduleSettings::WaitMinutes},
+    // And the status endpoint's.
+    {.key = kKeyStatusPort, .kind = KeyKind::Number, .number = 0, .lo = 0, .hi = 65535,
+     .status = &StatusSettings::Port},
+    {.key = kKeyStatusAddress, .kind = KeyKind::Text, .text = kDefaultStatusAddress,
+     .status = &StatusSettings::Address},
     // And the error-box watch's, the one optional key that is on unless the
     // file says 0: a held-up server helps nobody.
     {.key = kKeyErrorDialogCheck, .kind = KeyKind::Flag, .number = 1, .record = &sServerCFG::ErrorDialogCheck},
@@ -175,6 +195,7 @@ constexpr bool EveryKeyHasOneField() {
     const int places = !std::holds_alternative<std::monostate>(k.record) +
                        !std::holds_alternative<std::monostate>(k.hang) +
                        !std::holds_alternative<std::monostate>(k.schedule) +
+                       !std::holds_alternative<std::monostate>(k.status) +
                        !std::holds_alternative<std::monostate>(k.alert);
     if (places != 1) return false;
     if (k.written && std::holds_alternative<std::monostate>(k.record)) return false;

@@ -49,17 +49,18 @@ inline std::string Upper(std::string s) {
   return s;
 }
 
-enum class Mode { Service, Install, Uninstall, Interactive };
+enum class Mode { Service, Install, Uninstall, Status, Interactive };
 
 // The dispatch in its order of tests: exactly one argument equal to
 // "/Start_Service" byte for byte; else the first argument upper-cased against
-// "/INSTALL", then "/UNINSTALL"; else the window.
+// "/INSTALL", then "/UNINSTALL", then "/STATUS"; else the window.
 inline Mode Choose(const std::vector<std::string>& params) {
   if (params.size() == 1 && params[0] == "/Start_Service") return Mode::Service;
   if (params.empty()) return Mode::Interactive;
   std::string first = Upper(params[0]);
   if (first == "/INSTALL") return Mode::Install;
   if (first == "/UNINSTALL") return Mode::Uninstall;
+  if (first == "/STATUS") return Mode::Status;
   return Mode::Interactive;
 }
 

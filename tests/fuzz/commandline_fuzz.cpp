@@ -30,6 +30,7 @@ const char* Name(zn::Mode m) {
     case zn::Mode::Service: return "service";
     case zn::Mode::Install: return "install";
     case zn::Mode::Uninstall: return "uninstall";
+    case zn::Mode::Status: return "status";
     case zn::Mode::Interactive: return "interactive";
   }
   return "?";
@@ -39,6 +40,7 @@ const char* Name(model::Mode m) {
     case model::Mode::Service: return "service";
     case model::Mode::Install: return "install";
     case model::Mode::Uninstall: return "uninstall";
+    case model::Mode::Status: return "status";
     case model::Mode::Interactive: return "interactive";
   }
   return "?";

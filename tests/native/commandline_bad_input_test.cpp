@@ -28,6 +28,7 @@ const char* Name(Mode m) {
     case Mode::Service: return "service";
     case Mode::Install: return "install";
     case Mode::Uninstall: return "uninstall";
+    case Mode::Status: return "status";
     case Mode::Interactive: return "interactive";
   }
   return "?";

@@ -42,8 +42,28 @@ TEST(CommandLine, ChoosesMode) {
       {{"install"}, Mode::Interactive},
       {{"x", "/Install"}, Mode::Interactive},
       {{"/Install "}, Mode::Interactive},
+      {{"/Status"}, Mode::Status},
+      {{"/status", "json"}, Mode::Status},
+      {{"/STATUS", "whatever"}, Mode::Status},
+      {{"status"}, Mode::Interactive},
+      {{"x", "/Status"}, Mode::Interactive},
   };
   for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
 }
 
 }  // namespace
+
+TEST(ArgumentsText, WhatFollowsTheProgramToken) {
+  struct Row {
+    const char* line;
+    const char* rest;
+  } rows[] = {
+      {"Zenthrop /Install", "/Install"},
+      {"\"C:\\a b\\Zenthrop.com\"  /Status json", "/Status json"},
+      {"C:\\a\" b\"\\Zenthrop.com x \"y z\"", "x \"y z\""},
+      {"Zenthrop", ""},
+      {"", ""},
+      {"  Zenthrop\t/UnInstall  ", "/UnInstall  "},
+  };
+  for (const Row& r : rows) EXPECT_EQ(zn::ArgumentsText(r.line), r.rest) << r.line;
+}

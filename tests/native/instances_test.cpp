@@ -460,3 +460,49 @@ TEST_F(Host, RemovingOneCopyLeavesTheOthersAlone) {
 }
 
 }  // namespace
+
+TEST(InstanceClash, SameStatusPortIsRefused) {
+  struct Case {
+    const char* what;
+    const char* theirs;  // their 状态端口; null: absent
+    int32_t ours;
+    InstallRefusal::Kind kind;
+  };
+  const Case cases[] = {
+      {"neither serves", nullptr, 0, InstallRefusal::None},
+      {"only they serve", "9150", 0, InstallRefusal::None},
+      {"only we serve", nullptr, 9150, InstallRefusal::None},
+      {"both off by 0", "0", 0, InstallRefusal::None},
+      {"different ports", "9151", 9150, InstallRefusal::None},
+      {"the same port", "9150", 9150, InstallRefusal::SameStatusPort},
+      {"theirs out of range is off", "70000", 70000 - 65536, InstallRefusal::None},
+  };
+  Disk disk;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServiceManager scm = Manager(Held(1, 1));
+    Settings s;
+    s.Set(1, kKeyServerParams, "-port 27016");
+    if (c.theirs) s.Set(1, kKeyStatusPort, c.theirs);
+    GuardedServer ours = GuardedServerOf(Folder(9), "-port 27017");
+    ours.statusPort = c.ours;
+    InstallRefusal r = FindClash(Family(scm), kOurs, ours, s.profile, Same, disk.Fn(), Gbk);
+    EXPECT_EQ(r.kind, c.kind);
+    if (r) {
+      EXPECT_EQ(r.instance, "ZNTP");
+      EXPECT_EQ(r.port, c.ours);
+    }
+  }
+  InstallRefusal status{InstallRefusal::SameStatusPort, "ZNTP2", "C:\\srv2\\\\HLDS.EXE", 9150};
+  EXPECT_EQ(RefusalMessage(status), "状态端口 9150 已由守护者 ZNTP2 使用，无法安装！");
+  EXPECT_EQ(RefusalEntry(status, kOurs),
+            (EventEntry{EventId::InstallRefusedSameStatusPort, EventType::Warning, {kOurs, "ZNTP2", "9150"}}));
+  EXPECT_EQ(RefusalSource(status), "ZNTP2");
+}
+
+TEST(InstanceClash, OurStatusPortIsReadBesideOurProgram) {
+  FakeProfile p;
+  p.Set(Ini(9), kKeyStatusPort, "9150");
+  EXPECT_EQ(StatusPortOf(Program(9), p, Gbk), 9150);
+  EXPECT_EQ(StatusPortOf(Program(8), p, Gbk), 0);
+}

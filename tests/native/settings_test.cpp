@@ -153,3 +153,30 @@ TEST_F(SettingsTest, ErrorDialogCheckIsOnUnlessTheFileSaysZero) {
 }
 
 }  // namespace
+
+TEST(StatusSettings, ReadOnlyKeysWithTheirRanges) {
+  struct Row {
+    const char* port;
+    const char* address;
+    int32_t wantPort;
+    const char* wantAddress;
+  } rows[] = {
+      {nullptr, nullptr, 0, "127.0.0.1"},  // absent: off, and loopback
+      {"9150", nullptr, 9150, "127.0.0.1"},
+      {"$23C6", "0.0.0.0", 9158, "0.0.0.0"},
+      {"65535", "192.168.1.5", 65535, "192.168.1.5"},
+      {"65536", "", 0, ""},  // out of range: off; an empty address stays empty (the endpoint takes loopback)
+      {"-1", nullptr, 0, "127.0.0.1"},
+      {"abc", nullptr, 0, "127.0.0.1"},
+  };
+  for (const Row& r : rows) {
+    FakeProfile p;
+    zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+    if (r.port) p.Set(ini.FileName(), zn::kKeyStatusPort, r.port);
+    if (r.address) p.Set(ini.FileName(), zn::kKeyStatusAddress, r.address);
+    const zn::StatusSettings s = zn::ReadStatusSettings(ini);
+    EXPECT_EQ(s.Port, r.wantPort) << (r.port ? r.port : "-");
+    EXPECT_EQ(s.Address, r.wantAddress);
+    EXPECT_TRUE(p.writes.empty());
+  }
+}

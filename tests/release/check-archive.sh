@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check-archive.sh <archive> <version> <guide source> <objdump>
-# Checks the release archive unpacked beside it by pack.sh: exactly the three
-# files, the program stripped and free of runtime DLLs, the guide GBK with
+# Checks the release archive unpacked beside it by pack.sh: exactly its six
+# files, the two programs stripped and free of runtime DLLs, the guide GBK with
 # CRLF line ends and the guide's own text, the checksums right. Reports every
 # failed check, not only the first.
 set -u
@@ -14,7 +14,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 [ "$(basename "$archive")" = "Zenthrop-$version-win64.zip" ] || fail "archive named $(basename "$archive")"
 
 # Exactly these entries: no folder, nothing else.
-expected=$(printf '%s\n' SHA256SUMS Zenthrop.exe "$guide_name" | LC_ALL=C sort)
+shipped=(Zenthrop.exe Zenthrop.com "$guide_name" zenthrop-scrape.yml zenthrop-alerts.yml)
+expected=$(printf '%s\n' SHA256SUMS "${shipped[@]}" | LC_ALL=C sort)
 listed=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "the archive holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
 
@@ -35,16 +36,24 @@ for ((i = 0; i < entries; i++)); do
 done
 [ -n "$flagged" ] || fail "$guide_name is not stored as a UTF-8-flagged name"
 
-exe=$unpacked/Zenthrop.exe
-[ -f "$exe" ] || { fail "nothing unpacked"; exit 1; }
-debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }')
-[ -z "$debug" ] || fail "Zenthrop.exe has debug sections:" $debug
-"$objdump" -t "$exe" | grep -qx 'no symbols' || fail "Zenthrop.exe has a symbol table"
+[ -f "$unpacked/Zenthrop.exe" ] || { fail "nothing unpacked"; exit 1; }
 # Parts of Windows itself; a compiler runtime (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll) is not on an operator's machine.
 system_dlls=' advapi32.dll bcrypt.dll comctl32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll winhttp.dll ws2_32.dll '
-for dll in $("$objdump" -p "$exe" | awk '/DLL Name:/ { print tolower($3) }'); do
-  [[ $system_dlls == *" $dll "* ]] || fail "Zenthrop.exe imports $dll"
+for program in Zenthrop.exe Zenthrop.com; do
+  exe=$unpacked/$program
+  debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }')
+  [ -z "$debug" ] || fail "$program has debug sections:" $debug
+  "$objdump" -t "$exe" | grep -qx 'no symbols' || fail "$program has a symbol table"
+  for dll in $("$objdump" -p "$exe" | awk '/DLL Name:/ { print tolower($3) }'); do
+    [[ $system_dlls == *" $dll "* ]] || fail "$program imports $dll"
+  done
+done
+# The companion is a console program (subsystem 3), which the shells wait for.
+"$objdump" -p "$unpacked/Zenthrop.com" | grep -Eq '^Subsystem[[:space:]]+0*3[[:space:]]' ||
+  fail "Zenthrop.com is not a console program"
+for rules in zenthrop-scrape.yml zenthrop-alerts.yml; do
+  cmp -s "$unpacked/$rules" "$(dirname "$guide_source")/prometheus/$rules" || fail "$rules is not the repository's"
 done
 
 guide=$unpacked/$guide_name
@@ -60,7 +69,7 @@ lines=$(wc -l <"$guide") crlf=$(LC_ALL=C grep -c $'\r$' "$guide") cr=$(tr -cd '\
 [ "$(tail -c 1 "$guide" | od -An -c | tr -d ' ')" = '\n' ] || fail "$guide_name: the last line has no line end"
 
 sums_names=$(sed 's/^[0-9a-f]\{64\}  //' "$unpacked/SHA256SUMS" | LC_ALL=C sort)
-[ "$sums_names" = "$(printf '%s\n' Zenthrop.exe "$guide_name" | LC_ALL=C sort)" ] ||
+[ "$sums_names" = "$(printf '%s\n' "${shipped[@]}" | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS names"$'\n'"$sums_names"
 (cd "$unpacked" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 

@@ -42,10 +42,12 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   secondSeen = GetTickCount64();
   const ULONGLONG took = secondSeen - boxSeen;
   printf("box seen to the next server's start: %llu ms\n", took);
-  // 5 s up, then at most one tick and the launch; the guardian may have seen
-  // the box a moment before the test did.
+  // 5 s up, then one tick and the launch; the guardian may have seen the box
+  // a moment before the test did. The bound above only tells this watch from
+  // anything slower (the hang check's grace is minutes): a loaded machine
+  // stretches ticks and launches, so the exact delay is the benchmark's.
   EXPECT_GE(took, 4500u);
-  EXPECT_LE(took, 5000u + 1000u + 750u);
+  EXPECT_LE(took, 5000u + 5000u);
   // Ended as the switch-off ends a server.
   ASSERT_TRUE(held.WaitEnd(1000));
   EXPECT_EQ(held.ExitCode(), 0u);

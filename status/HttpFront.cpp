@@ -1,0 +1,77 @@
+#include "status/HttpFront.h"
+
+namespace zn {
+namespace {
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+  }
+  return "Error";
+}
+
+HttpAnswer Plain(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
+
+bool IsToken(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < 'A' || c > 'Z') return false;  // methods are upper-case letters
+  return true;
+}
+
+}  // namespace
+
+HeadState ParseRequestHead(std::string_view received, HttpRequestHead& head) {
+  // The end of the head, CRLF CRLF or (from a lax client) LF LF.
+  size_t end = received.find("\r\n\r\n");
+  if (end == std::string_view::npos) end = received.find("\n\n");
+  if (end == std::string_view::npos || end > kMaxRequestBytes)
+    return received.size() >= kMaxRequestBytes ? HeadState::TooLarge : HeadState::Incomplete;
+  const std::string_view line = received.substr(0, received.find('\n'));
+  const size_t sp1 = line.find(' ');
+  const size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+  if (sp2 == std::string_view::npos) return HeadState::Malformed;
+  std::string_view method = line.substr(0, sp1);
+  std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  std::string_view version = line.substr(sp2 + 1);
+  if (!version.empty() && version.back() == '\r') version.remove_suffix(1);
+  if (!IsToken(method) || target.empty() || target[0] != '/' || version.substr(0, 5) != "HTTP/")
+    return HeadState::Malformed;
+  head.method.assign(method);
+  head.path.assign(target.substr(0, target.find('?')));
+  return HeadState::Complete;
+}
+
+HttpAnswer Route(const HttpRequestHead& head, const std::string& instanceName, const FiguresSnapshot& figures,
+                 ToUtf8Fn toUtf8) {
+  const bool metrics = head.path == "/metrics";
+  const bool health = head.path == "/health";
+  if (!metrics && !health) return Plain(404, "not found\n");
+  if (head.method != "GET") return Plain(405, "only GET\n");
+  if (metrics) return {200, kMetricsContentType, MetricsText(instanceName, figures, toUtf8)};
+  if (figures.Healthy()) return Plain(200, "ok\n");
+  return Plain(503, figures.running ? "server not answering\n" : "server not running\n");
+}
+
+HttpAnswer Refusal(HeadState state) {
+  return state == HeadState::TooLarge ? Plain(431, "request too large\n") : Plain(400, "bad request\n");
+}
+
+HttpAnswer Busy() { return Plain(503, "busy\n"); }
+
+std::string EncodeResponse(const HttpAnswer& a) {
+  std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + Reason(a.status) + "\r\n";
+  out += "Content-Type: " + a.contentType + "\r\n";
+  out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+  if (a.status == 405) out += "Allow: GET\r\n";
+  out += "Connection: close\r\n\r\n";
+  out += a.body;
+  return out;
+}
+
+}  // namespace zn

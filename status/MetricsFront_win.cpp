@@ -1,0 +1,269 @@
+#include "status/MetricsFront_win.h"
+
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/Handle_win.h"
+#include "guardian/EventLog_win.h"
+#include "guardian/UdpQuery_win.h"
+#include "status/HttpFront.h"
+
+namespace zn {
+namespace {
+
+uint64_t Now() { return GetTickCount64(); }
+
+struct Client {
+  Socket socket;
+  std::string in;
+  std::string out;
+  uint64_t since = 0;
+  bool answered = false;
+};
+
+bool NonBlocking(SOCKET s) {
+  u_long on = 1;
+  return ioctlsocket(s, FIONBIO, &on) == 0;
+}
+
+// A listening socket on the settings' address and port, or the error why not.
+Socket Listen(const StatusSettings& s, int& error) {
+  Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  if (!listener) {
+    error = WSAGetLastError();
+    return {};
+  }
+  // Exclusive, so no other program can bind the same port beside ours and
+  // take the scrapes meant for this guardian.
+  BOOL exclusive = TRUE;
+  setsockopt(listener.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+             sizeof exclusive);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr = ListenAddress(s.Address);
+  a.sin_port = htons(static_cast<u_short>(s.Port));
+  if (bind(listener.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener.get(), 16) != 0 ||
+      !NonBlocking(listener.get())) {
+    error = WSAGetLastError();
+    return {};
+  }
+  return listener;
+}
+
+void Answer(Client& c, const HttpAnswer& a) {
+  c.out = EncodeResponse(a);
+  c.answered = true;
+}
+
+// Sends what the socket takes now; true once everything has gone.
+bool Drain(Client& c) {
+  while (!c.out.empty()) {
+    const int n = send(c.socket.get(), c.out.data(), static_cast<int>(c.out.size()), 0);
+    if (n <= 0) return false;
+    c.out.erase(0, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+in_addr ListenAddress(const std::string& text) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) a.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+std::string AnsiToUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+MetricsFront::MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record)
+    : instanceName_(std::move(instanceName)), figures_(figures), record_(std::move(record)) {}
+
+void MetricsFront::Configure(const StatusSettings& settings, int32_t queryPort) {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    changed = !(wanted_ == settings) || queryPort_ != queryPort;
+    wanted_ = settings;
+    queryPort_ = queryPort;
+  }
+  if (changed) Wake();
+  // A thread only once a port has been named: with the keys absent the
+  // guardian has neither a thread nor a socket more than before.
+  if (settings.Port != 0 && !thread_.joinable() && !stop_) thread_ = std::thread([this] { Run(); });
+}
+
+void MetricsFront::Wake() {
+  const uint16_t port = wakePort_;
+  if (!port) return;
+  // The thread's WSAStartup holds the library for the process while its
+  // wake socket exists; a datagram that is lost only means a wait runs out.
+  Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  if (s) sendto(s.get(), "w", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+void MetricsFront::Stop() {
+  stop_ = true;
+  Wake();
+  if (thread_.joinable()) thread_.join();
+}
+
+void MetricsFront::Run() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+  {
+    Socket listener;
+    StatusSettings bound{0, ""};
+    StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
+    std::vector<Client> clients;
+    UdpQueryChannel udp;
+    InfoQuery query;
+    int32_t asked = 0;
+    uint64_t nextQuery = 0;
+    uint64_t bindAgainAt = 0;  // a port that could not be had is tried again now and then
+    // What wakes the wait below before its time: a datagram from Wake.
+    Socket wake(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int selfLength = sizeof self;
+    if (wake && bind(wake.get(), reinterpret_cast<sockaddr*>(&self), sizeof self) == 0 &&
+        getsockname(wake.get(), reinterpret_cast<sockaddr*>(&self), &selfLength) == 0 && NonBlocking(wake.get()))
+      wakePort_ = ntohs(self.sin_port);
+
+    while (!stop_) {
+      StatusSettings want;
+      int32_t queryPort = 0;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        want = wanted_;
+        queryPort = queryPort_;
+      }
+      // The program that held the port may have gone: tried again, quietly.
+      if (!listener && bound.Port != 0 && Now() >= bindAgainAt) bound = {0, ""};
+      if (!(want == bound)) {
+        clients.clear();
+        listener.reset();
+        bound = want;
+        if (want.Port != 0) {
+          int error = 0;
+          listener = Listen(want, error);
+          if (!listener && !(want == failed)) {
+            failed = want;
+            record_({EventId::StatusCannotListen, EventType::Warning,
+                     {want.Address + ":" + std::to_string(want.Port), ErrorText(error, SystemErrorText(error))}});
+          }
+          if (listener) failed = {0, ""};
+          bindAgainAt = Now() + kBindAgainMs;
+        }
+      }
+
+      // The server's info, asked without ever waiting: the replies are taken
+      // on the next pass.
+      const uint64_t now = Now();
+      if (listener && queryPort > 0) {
+        if (queryPort != asked) {
+          query.Forget();
+          asked = queryPort;
+        }
+        std::string datagram;
+        for (int i = 0; i < 16 && udp.Receive(static_cast<uint16_t>(asked), datagram); ++i) {
+          query.Take(datagram);
+          if (std::optional<ServerInfo> info = ParseServerInfo(datagram)) figures_.Heard(*info);
+        }
+        if (now >= nextQuery) {
+          nextQuery = now + kQueryEveryMs;
+          if (figures_.Now().running)
+            udp.Send(static_cast<uint16_t>(asked), query.Request());
+          else
+            query.Forget();
+        }
+      } else {
+        udp.Close();
+      }
+
+      // Until the next query is due, a client's time runs out, or something
+      // happens.
+      uint64_t until = now + kWakeMs;
+      if (listener && nextQuery < until) until = nextQuery;
+      for (const Client& c : clients) until = std::min(until, c.since + kClientMs);
+      const long waitMs = until > now ? static_cast<long>(until - now) : 0;
+      fd_set readable, writable;
+      FD_ZERO(&readable);
+      FD_ZERO(&writable);
+      if (wake) FD_SET(wake.get(), &readable);
+      if (listener) FD_SET(listener.get(), &readable);
+      for (Client& c : clients) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
+      timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+      if (readable.fd_count == 0 || select(0, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
+        Sleep(static_cast<DWORD>(waitMs));
+        continue;
+      }
+      if (wake && FD_ISSET(wake.get(), &readable)) {
+        char drained[16];
+        while (recv(wake.get(), drained, sizeof drained, 0) > 0) {
+        }
+      }
+      if (!listener) continue;
+
+      if (FD_ISSET(listener.get(), &readable)) {
+        Socket s(accept(listener.get(), nullptr, nullptr));
+        if (s && NonBlocking(s.get())) {
+          Client c{std::move(s), {}, {}, Now(), false};
+          // One more than the front serves at once hears so, and goes.
+          if (clients.size() >= kMaxClients) {
+            Answer(c, Busy());
+            Drain(c);
+          } else {
+            clients.push_back(std::move(c));
+          }
+        }
+      }
+
+      for (Client& c : clients) {
+        if (!c.answered && FD_ISSET(c.socket.get(), &readable)) {
+          char buf[2048];
+          const int n = recv(c.socket.get(), buf, sizeof buf, 0);
+          if (n <= 0) {
+            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) c.socket.reset();
+            continue;
+          }
+          c.in.append(buf, static_cast<size_t>(n));
+          HttpRequestHead head;
+          const HeadState state = ParseRequestHead(c.in, head);
+          if (state == HeadState::Complete)
+            Answer(c, Route(head, instanceName_, figures_.Now(), AnsiToUtf8));
+          else if (state != HeadState::Incomplete)
+            Answer(c, Refusal(state));
+          if (c.answered) c.in.clear();
+        }
+        if (c.answered && c.socket && Drain(c)) {
+          // Everything has gone: the close sends it on and ends the connection.
+          shutdown(c.socket.get(), SD_SEND);
+          c.socket.reset();
+        }
+      }
+      // The dead and the silent go; one that never sends delays nobody but itself.
+      const uint64_t after = Now();
+      std::erase_if(clients, [after](const Client& c) { return !c.socket || after - c.since >= kClientMs; });
+    }
+    wakePort_ = 0;
+  }
+  WSACleanup();
+}
+
+}  // namespace zn

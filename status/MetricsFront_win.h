@@ -1,0 +1,70 @@
+#pragma once
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "guardian/EventRecord.h"
+#include "settings/SettingsKeys.h"
+#include "status/Figures.h"
+
+namespace zn {
+
+// The status endpoint over Winsock: one thread of its own that listens,
+// serves /metrics and /health, and asks the server for its info once a
+// second. Nothing of it runs, and no socket exists, until the settings name a
+// port; the guardian's tick only hands over what the settings say and never
+// waits for this thread.
+class MetricsFront {
+ public:
+  // Connections served at once; one more is told it is busy and closed.
+  static constexpr size_t kMaxClients = 8;
+  // A client that has not had its answer within this time is dropped.
+  static constexpr uint64_t kClientMs = 5000;
+  // How long the thread sleeps at most when nothing wakes it. A stop or a
+  // new setting wakes it at once (a datagram to its own loopback socket), so
+  // an idle endpoint costs one wake a second, for the server's info query.
+  static constexpr long kWakeMs = 1000;
+  static constexpr uint64_t kQueryEveryMs = 1000;
+  static constexpr uint64_t kBindAgainMs = 10000;
+
+  // `record` writes one entry to the instance's restart record.
+  MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record);
+  ~MetricsFront() { Stop(); }
+  MetricsFront(const MetricsFront&) = delete;
+  MetricsFront& operator=(const MetricsFront&) = delete;
+
+  // From the tick, every tick: what the settings now say. Starts the thread
+  // the first time a port is named.
+  void Configure(const StatusSettings& settings, int32_t queryPort);
+  // Ends the thread and closes every socket; returns once it has.
+  void Stop();
+
+ private:
+  void Run();
+  // Wakes the thread from its wait; harmless when it is not waiting.
+  void Wake();
+
+  const std::string instanceName_;
+  Figures& figures_;
+  std::function<void(const EventEntry&)> record_;
+  std::mutex lock_;
+  StatusSettings wanted_;
+  int32_t queryPort_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint16_t> wakePort_{0};
+  std::thread thread_;
+};
+
+// The address the settings text names, or loopback when it names none: the
+// figures stay on this host unless the operator clearly says otherwise.
+in_addr ListenAddress(const std::string& text);
+
+// The program's code page to UTF-8 (the format's), by the platform.
+std::string AnsiToUtf8(std::string_view text);
+
+}  // namespace zn

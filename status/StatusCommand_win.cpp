@@ -1,0 +1,173 @@
+#include "status/StatusCommand_win.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "framework/AnsiText.h"
+#include "framework/Application.h"
+#include "framework/CommandLine.h"
+#include "framework/Handle_win.h"
+#include "framework/PipeChannel_win.h"
+#include "guardian/UdpQuery_win.h"
+#include "service/Instances.h"
+#include "service/ServiceManager_win.h"
+#include "settings/Profile_win.h"
+#include "settings/ServerCFG.h"
+#include "status/MetricsFront_win.h"
+
+namespace zn {
+namespace {
+
+uint32_t StateOf(SC_HANDLE scm, const std::string& name) {
+  // The status alone: an ordinary user may read it.
+  ServiceHandle service(OpenServiceA(scm, name.c_str(), SERVICE_QUERY_STATUS));
+  SERVICE_STATUS status{};
+  if (!service || !QueryServiceStatus(service.get(), &status)) return 0;
+  return status.dwCurrentState;
+}
+
+void AskGuardian(InstanceStatus& out) {
+  PipeChannelClient client;
+  const ChannelFault connected = client.Connect(ChannelPipeName(out.service), kStatusChannelMs);
+  if (connected == ChannelFault::AccessDenied) {
+    out.source = FiguresSource::NeedsAdmin;
+    return;
+  }
+  ChannelAnswer answer;
+  if (connected != ChannelFault::None ||
+      client.Ask(kStatusVerb, "", answer, kStatusChannelMs) != ChannelFault::None || !answer.ok)
+    return;
+  if (std::optional<FiguresSnapshot> f = ParseFiguresPayload(answer.payload)) {
+    out.figures = *f;
+    out.source = FiguresSource::Guardian;
+  }
+}
+
+// One exchange per server, all of them at once.
+struct Asking {
+  InstanceStatus* status = nullptr;
+  uint16_t port = 0;
+  std::unique_ptr<UdpQueryChannel> channel = std::make_unique<UdpQueryChannel>();
+  InfoQuery query;
+};
+
+void AskServers(std::vector<Asking>& asking) {
+  for (Asking& a : asking) a.channel->Send(a.port, a.query.Request());
+  const ULONGLONG until = GetTickCount64() + kStatusQueryMs;
+  for (;;) {
+    bool waiting = false;
+    for (Asking& a : asking) {
+      if (a.status->info) continue;
+      std::string datagram;
+      while (a.channel->Receive(a.port, datagram)) {
+        const bool challenged = !a.query.Take(datagram);
+        if (std::optional<ServerInfo> info = ParseServerInfo(datagram)) {
+          a.status->info = info;
+          break;
+        }
+        if (challenged) a.channel->Send(a.port, a.query.Request());
+      }
+      waiting |= !a.status->info;
+    }
+    if (!waiting || GetTickCount64() >= until) return;
+    Sleep(5);
+  }
+}
+
+bool IsConsole(HANDLE h) {
+  DWORD mode = 0;
+  return GetConsoleMode(h, &mode) != 0;
+}
+
+// Text in a code page onto a console as the console's own characters,
+// whatever code page the console is set to.
+void WriteConsoleText(HANDLE console, const std::string& text, UINT codePage) {
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  DWORD written = 0;
+  WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+// False when there is nowhere to write.
+bool Write(const std::string& text, UINT codePage) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  KernelHandle attached;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    // A window program started from a console has none of its own; the one
+    // it was started from is there for the asking.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    attached.reset(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+    if (!attached) return false;
+    out = attached.get();
+  }
+  if (IsConsole(out)) {
+    WriteConsoleText(out, text, codePage);
+    return true;
+  }
+  // A pipe or a file takes the bytes as they are: GBK text, UTF-8 JSON.
+  DWORD written = 0;
+  return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+}  // namespace
+
+std::string LocalTimeText(int64_t unixSeconds) {
+  // 100 ns steps since 1601.
+  const ULONGLONG ticks = static_cast<ULONGLONG>(unixSeconds) * 10000000ULL + 116444736000000000ULL;
+  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME u{}, local{};
+  FileTimeToSystemTime(&utc, &u);
+  SystemTimeToTzSpecificLocalTime(nullptr, &u, &local);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
+                local.wMinute, local.wSecond);
+  return buf;
+}
+
+std::vector<InstanceStatus> GatherStatus() {
+  ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
+  WinServiceManager directory(scm.get());
+  const std::vector<FamilyMember> family = Family(directory);
+  // Sized once: the exchanges below point into it.
+  std::vector<InstanceStatus> out(family.size());
+  std::vector<Asking> asking;
+  asking.reserve(family.size());
+  for (size_t i = 0; i < family.size(); ++i) {
+    const FamilyMember& m = family[i];
+    InstanceStatus& s = out[i];
+    s.service = m.name;
+    s.state = StateOf(scm.get(), m.name);
+    if (m.readable && !m.program.empty()) {
+      // The copy's own load, so this is the folder and port its guardian uses.
+      const std::string folder = FolderPart(m.program, AnsiLeadByte, "\\/");
+      TIniFile file(WinProfile::Instance(), folder + kSettingsFileName);
+      sServerCFG theirs;
+      LoadSettings(theirs, file, folder);
+      s.serverFolder = theirs.ServerPath;
+      const HangSettings hang = ReadHangSettings(file, theirs.ServerParams);
+      Asking& a = asking.emplace_back();
+      a.status = &s;
+      a.port = static_cast<uint16_t>(hang.QueryPort);
+    }
+    if (s.GuardianRuns()) AskGuardian(s);
+  }
+  AskServers(asking);
+  return out;
+}
+
+int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
+  const bool json = params.size() > 1 && AsciiUpper(params[1]) == "JSON";
+  const std::vector<InstanceStatus> instances = GatherStatus();
+  const int code = StatusExitCode(instances);
+  const std::string text =
+      json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText);
+  if (!Write(text, json ? CP_UTF8 : CP_ACP) && output == StatusOutput::ConsoleOrBox)
+    ShowMessage(json ? StatusText(instances, LocalTimeText) : text);
+  return code;
+}
+
+}  // namespace zn

@@ -1,0 +1,203 @@
+#include "status/StatusReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zn {
+namespace {
+
+// The reasons as the console names them, in the order of kRestartReasonNames.
+constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口"};
+static_assert(std::size(kReasonText) == kRestartReasons);
+
+// The service states in the order of the platform's values, 1 to 7.
+constexpr const char* kStateNames[] = {"stopped", "start_pending", "stop_pending", "running",
+                                       "continue_pending", "pause_pending", "paused"};
+constexpr const char* kStateText[] = {"已停止", "正在启动", "正在停止", "运行中", "正在继续", "正在暂停", "已暂停"};
+
+const char* StateText(uint32_t state) {
+  return state >= 1 && state <= std::size(kStateText) ? kStateText[state - 1] : "未知";
+}
+
+bool ToNumber(std::string_view text, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  out = n;
+  return true;
+}
+
+std::string Json(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+const char* ServiceStateName(uint32_t state) {
+  return state >= 1 && state <= std::size(kStateNames) ? kStateNames[state - 1] : "unknown";
+}
+
+std::string UptimeText(uint64_t ms) {
+  const uint64_t s = ms / 1000;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
+                static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+  return buf;
+}
+
+std::string FiguresPayload(const FiguresSnapshot& f) {
+  std::string out;
+  auto put = [&out](const std::string& key, uint64_t value) { out += key + "=" + std::to_string(value) + "\n"; };
+  put("running", f.running);
+  put("pid", f.pid);
+  put("uptime_ms", f.uptimeMs);
+  put("starts", f.serverStarts);
+  for (size_t i = 0; i < kRestartReasons; ++i) put(std::string("restarts_") + kRestartReasonNames[i], f.restarts[i]);
+  put("launch_failures", f.launchFailures);
+  put("hang_check", f.hangCheck);
+  if (f.lastRestartAt) {
+    put("last_restart", static_cast<uint64_t>(*f.lastRestartAt));
+    out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
+  }
+  return out;
+}
+
+std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
+  FiguresSnapshot f;
+  bool any = false;
+  while (!payload.empty()) {
+    const size_t nl = payload.find('\n');
+    std::string_view line = payload.substr(0, nl);
+    payload = nl == std::string_view::npos ? std::string_view() : payload.substr(nl + 1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = line.substr(0, eq), text = line.substr(eq + 1);
+    if (key == "last_reason") {
+      for (size_t i = 0; i < kRestartReasons; ++i)
+        if (text == kRestartReasonNames[i]) f.lastReason = static_cast<RestartReason>(i);
+      continue;
+    }
+    uint64_t v = 0;
+    if (!ToNumber(text, v)) return std::nullopt;
+    any = true;
+    if (key == "running") f.running = v != 0;
+    else if (key == "pid") f.pid = static_cast<uint32_t>(v);
+    else if (key == "uptime_ms") f.uptimeMs = v;
+    else if (key == "starts") f.serverStarts = v;
+    else if (key == "launch_failures") f.launchFailures = v;
+    else if (key == "hang_check") f.hangCheck = v != 0;
+    else if (key == "last_restart") f.lastRestartAt = static_cast<int64_t>(v);
+    else
+      for (size_t i = 0; i < kRestartReasons; ++i)
+        if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
+  }
+  if (!any) return std::nullopt;
+  return f;
+}
+
+int StatusExitCode(const std::vector<InstanceStatus>& instances) {
+  if (instances.empty()) return 3;
+  for (const InstanceStatus& i : instances)
+    if (!i.GuardianRuns() || !i.ServerRuns()) return 1;
+  return 0;
+}
+
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime) {
+  if (instances.empty()) return std::string(kMsgNoGuardian) + "\r\n";
+  std::string out;
+  for (const InstanceStatus& i : instances) {
+    std::string line = i.service + "  " + StateText(i.state) + "  " + i.serverFolder + "  | ";
+    const bool fromGuardian = i.source == FiguresSource::Guardian;
+    if (!i.ServerRuns()) {
+      line += "服务器未运行";
+    } else if (fromGuardian) {
+      line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) + ")";
+    } else {
+      line += "服务器运行中";
+    }
+    line += "  | ";
+    if (i.info)
+      line += "玩家 " + std::to_string(i.info->players) + "/" + std::to_string(i.info->maxPlayers) + "，机器人 " +
+              std::to_string(i.info->bots) + "，地图 " + i.info->map;
+    else
+      line += "查询无应答";
+    line += "  | ";
+    if (fromGuardian) {
+      line += "重启 " + std::to_string(i.figures.RestartsTotal()) + " 次";
+      if (i.figures.lastRestartAt)
+        line += "，最近一次: " + std::string(kReasonText[static_cast<size_t>(i.figures.lastReason)]) + " " +
+                localTime(*i.figures.lastRestartAt);
+    } else {
+      line += std::string("守护者数据") + (i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable);
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, ToUtf8Fn toUtf8) {
+  std::string out = "{\"guardians\":[";
+  bool first = true;
+  for (const InstanceStatus& i : instances) {
+    if (!first) out += ",";
+    first = false;
+    out += "{\"service\":" + Json(i.service) + ",\"state\":" + Json(ServiceStateName(i.state)) +
+           ",\"server_folder\":" + Json(toUtf8(i.serverFolder));
+    const bool fromGuardian = i.source == FiguresSource::Guardian;
+    out += ",\"server\":{\"running\":" + std::string(Bool(i.ServerRuns()));
+    if (fromGuardian && i.figures.running)
+      out += ",\"pid\":" + std::to_string(i.figures.pid) + ",\"uptime_seconds\":" +
+             std::to_string(i.figures.uptimeMs / 1000);
+    out += "}";
+    out += ",\"query\":";
+    if (i.info)
+      out += "{\"answered\":true,\"players\":" + std::to_string(i.info->players) + ",\"bots\":" +
+             std::to_string(i.info->bots) + ",\"max_players\":" + std::to_string(i.info->maxPlayers) +
+             ",\"map\":" + Json(toUtf8(i.info->map)) + ",\"name\":" + Json(toUtf8(i.info->name)) + "}";
+    else
+      out += "{\"answered\":false}";
+    out += ",\"guardian\":";
+    if (fromGuardian) {
+      const FiguresSnapshot& f = i.figures;
+      out += "{\"available\":true,\"restarts\":" + std::to_string(f.RestartsTotal()) + ",\"restarts_by_reason\":{";
+      for (size_t r = 0; r < kRestartReasons; ++r)
+        out += std::string(r ? "," : "") + "\"" + kRestartReasonNames[r] + "\":" + std::to_string(f.restarts[r]);
+      out += "},\"server_starts\":" + std::to_string(f.serverStarts) +
+             ",\"launch_failures\":" + std::to_string(f.launchFailures) + ",\"last_restart\":";
+      if (f.lastRestartAt)
+        out += "{\"reason\":" + Json(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +
+               ",\"timestamp\":" + std::to_string(*f.lastRestartAt) + ",\"time\":" +
+               Json(toUtf8(localTime(*f.lastRestartAt))) + "}";
+      else
+        out += "null";
+      out += "}";
+    } else {
+      out += std::string("{\"available\":false,\"reason\":") +
+             Json(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
+    }
+    out += "}";
+  }
+  out += "],\"exit_code\":" + std::to_string(StatusExitCode(instances)) + "}\n";
+  return out;
+}
+
+}  // namespace zn

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "guardian/Query.h"
+#include "status/Exposition.h"
+#include "status/Figures.h"
+
+namespace zn {
+
+// /Status: one line (or one JSON object) per guardian installed on the host,
+// from what the service control manager, the server's own info query and,
+// over the local channel, the guardian itself tell.
+
+// The local channel's verb for the guardian's figures, and their payload:
+// "key=value" lines, ASCII.
+inline constexpr char kStatusVerb[] = "status";
+std::string FiguresPayload(const FiguresSnapshot& figures);
+// Absent keys keep their defaults; a payload of another shape gives nothing.
+std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload);
+
+// Why the guardian's own figures are missing.
+enum class FiguresSource {
+  Guardian,    // it answered
+  NeedsAdmin,  // the channel admits only the system account and Administrators
+  Unavailable, // nothing answered: the guardian is stopped, or an older build
+};
+
+inline constexpr uint32_t kServiceRunningState = 4;  // SERVICE_RUNNING
+
+struct InstanceStatus {
+  std::string service;      // "ZNTP2"
+  uint32_t state = 0;       // SERVICE_STOPPED ... SERVICE_PAUSED; 0 when it cannot be read
+  std::string serverFolder;
+  FiguresSource source = FiguresSource::Unavailable;
+  FiguresSnapshot figures;          // when source is Guardian
+  std::optional<ServerInfo> info;   // the server's reply to our own query
+  bool GuardianRuns() const { return state == kServiceRunningState; }
+  // By the guardian's word when it has one, else by the server's answer.
+  bool ServerRuns() const { return source == FiguresSource::Guardian ? figures.running : info.has_value(); }
+};
+
+// 0: every guardian and its server run; 1: some are down; 3: none installed.
+int StatusExitCode(const std::vector<InstanceStatus>& instances);
+
+// Local time of day for seconds since 1970, "2026-11-01 05:00:00".
+using LocalTimeFn = std::string (*)(int64_t);
+
+// The console's text, in the program's code page, a line ending each line.
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime);
+// One JSON document in UTF-8.
+std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, ToUtf8Fn toUtf8);
+
+// "running", "stopped" ... for a service state.
+const char* ServiceStateName(uint32_t state);
+// "H:MM:SS", hours not wrapped at a day.
+std::string UptimeText(uint64_t ms);
+
+inline constexpr char kMsgNoGuardian[] = "本机没有安装守护者。";
+inline constexpr char kMsgNeedsAdmin[] = "需要管理员权限";
+inline constexpr char kMsgUnavailable[] = "不可用";
+
+}  // namespace zn

@@ -1,0 +1,242 @@
+// The figures in the text exposition format, against a table of states told
+// one after another to one record: what each exposition holds, and that no
+// counter ever goes down between two of them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Utf8.h"
+#include "status/Exposition.h"
+#include "status/Figures.h"
+#include "status/FiguresSink.h"
+
+using namespace zn;
+
+namespace {
+
+struct Clocks {
+  uint64_t steady = 1000;
+  int64_t wall = 1700000000;
+};
+
+// Every sample line, by its name and labels.
+std::map<std::string, std::string> Samples(const std::string& text) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t sp = line.rfind(' ');
+    out[line.substr(0, sp)] = line.substr(sp + 1);
+  }
+  return out;
+}
+
+std::string Series(const std::string& name, const std::string& more = {}) {
+  return name + "{instance_name=\"ZNTP2\"" + more + "}";
+}
+
+// UTF-8 as written here: narrow literals are GBK in this build.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+ServerInfo Info(std::string name, std::string map, int players, int bots) {
+  return {std::move(name), std::move(map), players, 12, bots};
+}
+
+struct Step {
+  const char* what;
+  std::function<void(Figures&, Clocks&)> tell;
+  // Samples the exposition must hold after the step (absent: "" means the
+  // series must be missing).
+  std::map<std::string, std::string> expected;
+};
+
+}  // namespace
+
+TEST(Exposition, EscapesLabelValues) {
+  EXPECT_EQ(EscapeLabelValue("plain"), "plain");
+  EXPECT_EQ(EscapeLabelValue("a\"b"), "a\\\"b");
+  EXPECT_EQ(EscapeLabelValue("a\\b"), "a\\\\b");
+  EXPECT_EQ(EscapeLabelValue("a\nb"), "a\\nb");
+  EXPECT_EQ(EscapeLabelValue("\\\"\n"), "\\\\\\\"\\n");
+  // Tabs and other bytes are the format's own business: left alone.
+  EXPECT_EQ(EscapeLabelValue("a\tb"), "a\tb");
+}
+
+TEST(Exposition, StatesOneAfterAnother) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  const std::vector<Step> steps = {
+      {"never launched",
+       [](Figures&, Clocks&) {},
+       {{Series("zenthrop_guardian_up"), "1"},
+        {Series("zenthrop_server_running"), "0"},
+        {Series("zenthrop_server_uptime_seconds"), "0.000"},
+        {Series("zenthrop_server_starts_total"), "0"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"ended\""), "0"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"took_over\""), "0"},
+        {Series("zenthrop_launch_failures_total"), "0"},
+        {Series("zenthrop_server_answering"), "0"},
+        {Series("zenthrop_server_players"), ""},
+        {Series("zenthrop_server_last_restart_timestamp_seconds"), ""}}},
+      {"taken over",
+       [](Figures& f, Clocks& c) {
+         f.Started(812, true);
+         c.steady += 2500;
+       },
+       {{Series("zenthrop_server_running"), "1"},
+        {Series("zenthrop_server_uptime_seconds"), "2.500"},
+        {Series("zenthrop_server_starts_total"), "1"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"took_over\""), "1"},
+        {Series("zenthrop_server_last_restart_timestamp_seconds"), "1700000000"}}},
+      {"answering, with a name that needs escaping, in GBK",
+       [](Figures& f, Clocks& c) {
+         // 匼 is 85 5C in GBK: its second byte is a backslash, which must
+         // not be escaped as one.
+         f.Heard(Info("\"网吧\"\\匼\n服", "de_dust2", 5, 2));
+         c.steady += 100;
+       },
+       {{Series("zenthrop_server_answering"), "1"},
+        {Series("zenthrop_server_players"), "5"},
+        {Series("zenthrop_server_bots"), "2"},
+        {Series("zenthrop_server_max_players"), "12"},
+        {Series("zenthrop_server_info", U8(u8",map=\"de_dust2\",name=\"\\\"网吧\\\"\\\\匼\\n服\"")), "1"}}},
+      {"a reply grows stale",
+       [](Figures&, Clocks& c) { c.steady += kInfoFreshMs; },
+       {{Series("zenthrop_server_answering"), "0"}, {Series("zenthrop_server_players"), ""}}},
+      {"ended and relaunched",
+       [](Figures& f, Clocks& c) {
+         c.wall += 60;
+         f.Stopped(RestartReason::Ended);
+         f.Started(900, false);
+       },
+       {{Series("zenthrop_server_running"), "1"},
+        {Series("zenthrop_server_uptime_seconds"), "0.000"},
+        {Series("zenthrop_server_starts_total"), "2"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"ended\""), "1"},
+        {Series("zenthrop_server_last_restart_timestamp_seconds"), "1700000060"}}},
+      {"hung, then the launch fails once",
+       [](Figures& f, Clocks&) {
+         f.Stopped(RestartReason::Hung);
+         f.LaunchFailed(false);
+       },
+       {{Series("zenthrop_server_running"), "0"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"hung\""), "1"},
+        {Series("zenthrop_launch_failures_total"), "1"}}},
+      {"switched off, scheduled, then given up",
+       [](Figures& f, Clocks&) {
+         f.Started(901, false);
+         f.Stopped(RestartReason::SwitchedOff);
+         f.Started(902, false);
+         f.Stopped(RestartReason::Scheduled);
+         f.LaunchFailed(true);
+       },
+       {{Series("zenthrop_server_running"), "0"},
+        {Series("zenthrop_server_starts_total"), "4"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"switched_off\""), "1"},
+        {Series("zenthrop_server_restarts_total", ",reason=\"scheduled\""), "1"},
+        {Series("zenthrop_launch_failures_total"), "2"}}},
+  };
+  std::map<std::string, std::string> before;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.tell(f, c);
+    const std::string text = MetricsText("ZNTP2", f.Now(), GbkToUtf8);
+    const auto samples = Samples(text);
+    for (const auto& [series, value] : step.expected) {
+      if (value.empty())
+        EXPECT_EQ(samples.count(series), 0u) << series;
+      else
+        EXPECT_EQ(samples.count(series) ? samples.at(series) : "(missing)", value) << series;
+    }
+    // Counters only ever rise.
+    for (const auto& [series, value] : samples) {
+      if (series.find("_total{") != std::string::npos && before.count(series)) {
+        EXPECT_GE(std::stoull(value), std::stoull(before[series])) << series;
+      }
+    }
+    before = samples;
+    // Every sample line has the shape the format gives it, and every family
+    // its help and type.
+    std::istringstream in(text);
+    std::string line;
+    const std::regex sample(R"(^[a-z_]+\{instance_name="ZNTP2"(,[a-z_]+="([^"\\]|\\.)*")*\} [0-9.]+$)");
+    while (std::getline(in, line)) {
+      if (line[0] != '#') {
+        EXPECT_TRUE(std::regex_match(line, sample)) << line;
+      }
+    }
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+TEST(Exposition, HealthFollowsRunningAndTheHangCheck) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  EXPECT_FALSE(f.Now().Healthy());
+  f.Started(5, false);
+  EXPECT_TRUE(f.Now().Healthy());
+  f.HangCheckOn(true);
+  EXPECT_FALSE(f.Now().Healthy()) << "with the hang check on, a server that has not answered is not healthy";
+  f.Heard(Info("s", "m", 0, 0));
+  EXPECT_TRUE(f.Now().Healthy());
+  f.Stopped(RestartReason::Ended);
+  f.Heard(Info("s", "m", 0, 0));  // a late reply from the server that ended
+  EXPECT_FALSE(f.Now().Healthy());
+  EXPECT_FALSE(f.Now().info);
+}
+
+// Every outcome the guardian tells, as the figures count it.
+TEST(FiguresSink, EachOutcomeItsFigure) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  FiguresSink sink(f, nullptr);
+  struct Row {
+    Outcome::Kind kind;
+    bool running;
+    int reason;  // -1: none counted
+    uint64_t failures;
+  };
+  const Row rows[] = {
+      {Outcome::Launched, true, -1, 0},
+      {Outcome::Relaunching, false, static_cast<int>(RestartReason::Ended), 0},
+      {Outcome::LaunchRetried, false, -1, 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::NotAnswering, false, static_cast<int>(RestartReason::Hung), 1},
+      {Outcome::TakenOver, true, static_cast<int>(RestartReason::TookOver), 1},
+      {Outcome::SwitchedOff, false, static_cast<int>(RestartReason::SwitchedOff), 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::ScheduledRestart, false, static_cast<int>(RestartReason::Scheduled), 1},
+      {Outcome::Launched, true, -1, 1},
+      {Outcome::HeldUpByDialog, false, static_cast<int>(RestartReason::Dialog), 1},
+      {Outcome::ServiceStarted, false, -1, 1},
+      {Outcome::GaveUp, false, -1, 2},
+  };
+  std::array<uint64_t, kRestartReasons> counted{};
+  for (const Row& row : rows) {
+    Outcome o;
+    o.kind = row.kind;
+    o.pid = 7;
+    sink.Told(o);
+    if (row.reason >= 0) ++counted[static_cast<size_t>(row.reason)];
+    const FiguresSnapshot s = f.Now();
+    EXPECT_EQ(s.running, row.running) << row.kind;
+    EXPECT_EQ(s.restarts, counted) << row.kind;
+    EXPECT_EQ(s.launchFailures, row.failures) << row.kind;
+    if (row.reason >= 0) {
+      EXPECT_EQ(s.lastReason, static_cast<RestartReason>(row.reason));
+    }
+  }
+  EXPECT_EQ(f.Now().serverStarts, 5u);
+  // The tick's own look: a server found not running is not running, whatever was told.
+  sink.Told({.kind = Outcome::Launched, .pid = 8});
+  WatchedServer gone;
+  sink.Observe(gone, sServerCFG{});
+  EXPECT_FALSE(f.Now().running);
+}

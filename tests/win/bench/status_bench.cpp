@@ -1,0 +1,132 @@
+// Benchmark: the status endpoint and /Status. One guardian with its endpoint
+// on: the answer time of /metrics over 1,000 scrapes with the guardian's
+// handles and private memory before and after, and its idle cost while
+// scraped once a second; then 30 guardians side by side and the time one
+// /Status over all of them takes. Asserts nothing; run by scripts/bench.sh.
+//   win_status_bench.exe [instances] [quick]
+// Progress goes to stderr, the table (Markdown) to stdout.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/Timing.h"
+#include "settings/SettingsKeys.h"
+#include "support/GuardedServer.h"
+#include "support/HttpClient.h"
+#include "support/ProcessFigures.h"
+#include "support/ServiceTest.h"
+#include "support/WinTest.h"
+
+using namespace zn;
+using namespace bench;
+
+namespace {
+
+struct Row {
+  std::string what, value, goal;
+};
+
+// One /Status as a shell runs it, output discarded; its wall time in ms.
+double TimeStatus(int& exitCode) {
+  // Built piece by piece: the one-expression form trips a false -Wrestrict in this compiler.
+  std::string line = "\"";
+  line += wt::BinFolder();
+  line += "Zenthrop.com\" /Status";
+  const LONGLONG t0 = Now();
+  exitCode = static_cast<int>(wt::Run(line, 60000));
+  return Ms(Now() - t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int instances = 30;
+  int scrapes = 1000;
+  DWORD idleMs = 60000;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "quick")) {
+      scrapes = 200;
+      idleMs = 15000;
+    } else {
+      instances = std::atoi(argv[i]);
+    }
+  }
+  std::vector<Row> rows;
+
+  {
+    const uint16_t port = wt::FreeTcpPort();
+    wt::GuardedServer one("状态基准", {std::string(kKeyStatusPort) + "=" + std::to_string(port)});
+    if (!one.Install() || !one.WaitForLaunch(1, 15000)) {
+      Progress("the guardian did not start");
+      return 1;
+    }
+    const DWORD guardian = wt::ServiceProcessId("ZNTP");
+    wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 10000);
+    Sleep(2000);
+    for (int i = 0; i < 20; ++i) wt::Get(port, "/metrics");  // warm
+    wt::ProcessFigures before{}, after{};
+    wt::MeasureProcess(guardian, before);
+    std::vector<double> ms;
+    int failed = 0;
+    Progress("%d scrapes of /metrics", scrapes);
+    for (int i = 0; i < scrapes; ++i) {
+      const LONGLONG t0 = Now();
+      const std::string r = wt::Get(port, "/metrics");
+      ms.push_back(Ms(Now() - t0));
+      failed += wt::StatusOf(r) != 200;
+    }
+    Sleep(1000);
+    wt::MeasureProcess(guardian, after);
+    const Stats s = Summarise(ms);
+    rows.push_back({"/metrics answer time (connect to close), median / p90 / max",
+                    Format("%.2f / %.2f / %.2f ms (%zu scrapes, %d failed)", s.median, s.p90, s.max, s.n, failed),
+                    "p50 <= 5 ms"});
+    rows.push_back({"guardian's handles before / after the scrapes", Format("%lu / %lu", before.handles, after.handles),
+                    "flat"});
+    rows.push_back({"guardian's private bytes before / after the scrapes",
+                    Format("%zu / %zu KiB", before.privateBytes / 1024, after.privateBytes / 1024), "flat"});
+
+    // Idle, as Prometheus sees it: one scrape a second.
+    Progress("idle for %lu s, scraped once a second", idleMs / 1000);
+    wt::ProcessFigures a{}, b{};
+    wt::MeasureProcess(guardian, a);
+    const LONGLONG t0 = Now();
+    while (Ms(Now() - t0) < idleMs) {
+      wt::Get(port, "/metrics");
+      Sleep(1000);
+    }
+    wt::MeasureProcess(guardian, b);
+    const double cpu = Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns));
+    const double wall = Ms(Now() - t0);
+    rows.push_back({"guardian's idle cost, endpoint on, scraped every second",
+                    Format("%.3f %% of a core (%.0f ms CPU in %.0f s)", 100.0 * cpu / wall, cpu, wall / 1000),
+                    "<= 0.2 %"});
+  }
+
+  {
+    Progress("%d guardians side by side", instances);
+    std::vector<std::unique_ptr<wt::GuardedServer>> copies;
+    int running = 0;
+    for (int n = 1; n <= instances; ++n) {
+      copies.push_back(std::make_unique<wt::GuardedServer>("状态规模_" + std::to_string(n), std::vector<std::string>{}));
+      if (copies.back()->Install()) ++running;
+    }
+    for (auto& c : copies) c->WaitForLaunch(1, 20000);
+    Sleep(2000);
+    std::vector<double> ms;
+    int code = -1;
+    for (int i = 0; i < 5; ++i) ms.push_back(TimeStatus(code));
+    const Stats s = Summarise(ms);
+    rows.push_back({Format("/Status over %d guardians (%d running), median / max of 5", instances, running),
+                    Format("%.0f / %.0f ms, exit code %d", s.median, s.max, code), "<= 2 s"});
+  }
+
+  std::printf("| figure | this run | goal |\n|---|---|---|\n");
+  for (const Row& r : rows) std::printf("| %s | %s | %s |\n", r.what.c_str(), r.value.c_str(), r.goal.c_str());
+  return 0;
+}

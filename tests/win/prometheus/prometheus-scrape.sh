@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# prometheus-scrape.sh <run-in-wine.sh> <status_serve.exe> <work folder>
+# Real clients nobody here wrote, against a real guardian under Wine on
+# loopback: promtool checks what /metrics serves, and Debian's Prometheus
+# server, scraping every second, reports the target up and sees the
+# restarts counter rise after the stand-in server is killed (read through
+# Prometheus's own HTTP API). Every wait is bounded; everything started here
+# is ended here, by its process id.
+set -u
+wine_run=$1 serve=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+wine_pid= prom_pid=
+finish() {
+  touch "$work/done.req"
+  [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
+  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
+}
+trap finish EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# GET on loopback, with a time limit; prints the body.
+get() { python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "$1"; }
+wait_for() {  # seconds, then a command that succeeds once the wait is over
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do (( SECONDS < until )) || return 1; sleep 0.5; done
+}
+
+port=$(free_port) prom_port=$(free_port)
+ZN_STATUS_PORT=$port ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
+wine_pid=$!
+wait_for 120 test -f "$work/ready" || fail "the guardian under Wine never became ready"
+
+get "http://127.0.0.1:$port/metrics" >"$work/metrics.txt" || fail "no answer from /metrics"
+promtool check metrics <"$work/metrics.txt" || fail "promtool refuses the exposition: $(cat "$work/metrics.txt")"
+echo "promtool check metrics: accepted $(grep -c '^zenthrop_' "$work/metrics.txt") samples"
+
+cat >"$work/prometheus.yml" <<YAML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: zenthrop
+    static_configs:
+      - targets: ["127.0.0.1:$port"]
+YAML
+prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/data" \
+  --web.listen-address="127.0.0.1:$prom_port" >"$work/prometheus.log" 2>&1 &
+prom_pid=$!
+api="http://127.0.0.1:$prom_port/api/v1"
+target_up() { get "$api/targets" 2>/dev/null | jq -e '.data.activeTargets[] | select(.health == "up")' >/dev/null; }
+wait_for 60 target_up || fail "Prometheus never reported the target up: $(get "$api/targets")"
+echo "prometheus: target 127.0.0.1:$port up"
+
+# The value of a query's single result, or nothing.
+value() { get "$api/query?query=$1" 2>/dev/null | jq -r '.data.result[0].value[1] // empty'; }
+ended='zenthrop_server_restarts_total%7Breason%3D%22ended%22%2Cinstance_name%3D%22ZNTP%22%7D'
+wait_for 30 test -n "$(value "$ended")" || fail "no restarts series in Prometheus"
+before=$(value "$ended")
+touch "$work/kill.req"
+wait_for 30 test -f "$work/killed" || fail "the stand-in was not killed"
+risen() { local v; v=$(value "$ended"); [ -n "$v" ] && [ "$v" -gt "$before" ]; }
+wait_for 30 risen || fail "the restarts counter stayed at $before"
+echo "prometheus: zenthrop_server_restarts_total{reason=\"ended\"} rose from $before to $(value "$ended")"
+running() { [ "$(value 'zenthrop_server_running')" = 1 ]; }
+wait_for 30 running || fail "the server is not seen running again"
+echo "prometheus scrape: all checks passed"

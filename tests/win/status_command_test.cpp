@@ -1,0 +1,131 @@
+// /Status under Wine with three guardians on one host: one running, one
+// stopped, one whose server is switched off. The lines, the JSON (written
+// where a real JSON parser reads it afterwards, see CMakeLists.txt), and the
+// exit codes, from the console companion and from the window program.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Handle_win.h"
+#include "settings/SettingsKeys.h"
+#include "support/GuardedServer.h"
+#include "support/ServiceTest.h"
+#include "support/WinTest.h"
+
+using namespace zn;
+
+namespace {
+
+struct Captured {
+  DWORD code = STILL_ACTIVE;
+  std::string out;
+};
+
+// Runs a command line with its standard output on a pipe, as a shell that
+// redirects it would.
+Captured RunCaptured(const std::string& commandLine) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  Captured c;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return c;
+  KernelHandle r(readEnd), w(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string line = commandLine;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return c;
+  KernelHandle process(pi.hProcess), thread(pi.hThread);
+  w.reset();
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(r.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
+  WaitForSingleObject(process.get(), 30000);
+  GetExitCodeProcess(process.get(), &c.code);
+  return c;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    out.push_back(text.substr(pos, end - pos));
+  return out;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The server folder as the settings name it: the folder without its last separator.
+std::string Folder(const wt::GuardedServer& s) { return s.Dir().substr(0, s.Dir().size() - 1); }
+
+// Where the JSON goes for the parser that checks it after this program:
+// Wine's drive Z: is the Linux root.
+std::string JsonOutPath() {
+  char buf[MAX_PATH] = {};
+  return GetEnvironmentVariableA("ZN_STATUS_JSON_OUT", buf, sizeof buf) ? buf : "";
+}
+
+}  // namespace
+
+TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
+  const std::string com = wt::BinFolder() + "Zenthrop.com";
+  // Nothing installed yet.
+  Captured none = RunCaptured(Quoted(com) + " /Status");
+  EXPECT_EQ(none.code, 3u);
+  EXPECT_EQ(none.out, "本机没有安装守护者。\r\n");
+
+  wt::GuardedServer one("状态一", {}), two("状态二", {}), three("状态三", {});
+  ASSERT_TRUE(one.Install());
+  ASSERT_TRUE(two.Install());
+  ASSERT_TRUE(three.Install());
+  for (wt::GuardedServer* s : {&one, &two, &three}) ASSERT_NE(s->WaitForLaunch(1, 15000), 0u);
+
+  // All three up: 0.
+  Captured all = RunCaptured(Quoted(com) + " /status");
+  EXPECT_EQ(all.code, 0u) << all.out;
+  ASSERT_EQ(Lines(all.out).size(), 3u) << all.out;
+
+  // ZNTP2 stopped (its server goes on running unguarded); ZNTP3's server
+  // switched off by hand.
+  ASSERT_TRUE(wt::StopService("ZNTP2"));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 15000));
+  const DWORD threes = three.ServerPids().back();
+  gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "0");
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(threes); }, 5000));
+
+  Captured text = RunCaptured(Quoted(com) + " /Status");
+  EXPECT_EQ(text.code, 1u) << text.out;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 3u) << text.out;
+  EXPECT_EQ(lines[0].rfind("ZNTP  运行中  " + Folder(one) + "  | 服务器运行中 (进程 " +
+                               std::to_string(one.ServerPids().back()) + "，已运行 ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("| 玩家 0/12，机器人 0，地图 de_dust2  | 重启 0 次"), std::string::npos) << lines[0];
+  // Stopped: the guardian cannot say; its server still answers its query.
+  EXPECT_EQ(lines[1], "ZNTP2  已停止  " + Folder(two) + "  | 服务器运行中  | 玩家 0/12，机器人 0，地图 de_dust2  | 守护者数据不可用");
+  EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + Folder(three) + "  | 服务器未运行  | 查询无应答  | 重启 1 次，最近一次: 关闭 ", 0), 0u)
+      << lines[2];
+
+  Captured json = RunCaptured(Quoted(com) + " /Status json");
+  EXPECT_EQ(json.code, 1u);
+  EXPECT_EQ(json.out.front(), '{');
+  EXPECT_EQ(json.out.back(), '\n');
+  if (!JsonOutPath().empty()) wt::WriteFile(JsonOutPath(), json.out);
+
+  // The window program itself, for a shell that names it: the same report
+  // and exit code on the output it was given.
+  Captured exe = RunCaptured(Quoted(wt::BinFolder() + "Zenthrop.exe") + " /Status");
+  EXPECT_EQ(exe.code, 1u);
+  EXPECT_EQ(Lines(exe.out).size(), 3u) << exe.out;
+
+  // Back on for the folder's end.
+  gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "1");
+}

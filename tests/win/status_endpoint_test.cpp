@@ -1,0 +1,185 @@
+// The status endpoint of a real guardian under Wine, against hostile
+// clients: wrong methods and paths, a request too large, one split over many
+// packets, clients that connect and say nothing, many at once. Throughout,
+// the tick keeps its second: a switch-off by hand takes effect on time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "guardian/EventRecord.h"
+#include "settings/SettingsKeys.h"
+#include "support/EventLogReader.h"
+#include "support/GuardedServer.h"
+#include "support/HttpClient.h"
+#include "support/WinTest.h"
+
+using namespace zn;
+
+namespace {
+
+class StatusEndpoint : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    port_ = wt::FreeTcpPort();
+    server_ = new wt::GuardedServer("状态端点", {std::string(kKeyStatusPort) + "=" + std::to_string(port_)});
+    ASSERT_TRUE(server_->Install());
+    ASSERT_NE(server_->WaitForLaunch(1, 15000), 0u);
+    ASSERT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 10000));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static uint16_t port_;
+  static wt::GuardedServer* server_;
+};
+uint16_t StatusEndpoint::port_ = 0;
+wt::GuardedServer* StatusEndpoint::server_ = nullptr;
+
+}  // namespace
+
+TEST_F(StatusEndpoint, MetricsAndHealth) {
+  const std::string r = wt::Get(port_, "/metrics");
+  ASSERT_EQ(wt::StatusOf(r), 200) << r;
+  EXPECT_NE(r.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
+  const std::string body = wt::BodyOf(r);
+  EXPECT_EQ(wt::Sample(body, "zenthrop_guardian_up{instance_name=\"ZNTP\"}"), "1");
+  EXPECT_EQ(wt::Sample(body, "zenthrop_server_running{instance_name=\"ZNTP\"}"), "1");
+  EXPECT_EQ(wt::Sample(body, "zenthrop_server_starts_total{instance_name=\"ZNTP\"}"), "1");
+  // The stand-in's own info reply, asked by the endpoint itself.
+  ASSERT_TRUE(wt::WaitFor(
+      [] { return wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")), "zenthrop_server_max_players{") == "12"; }, 5000));
+  EXPECT_NE(wt::Get(port_, "/metrics").find("zenthrop_server_info{instance_name=\"ZNTP\",map=\"de_dust2\",name=\"Stand-in HLDS\"} 1"),
+            std::string::npos);
+  EXPECT_EQ(wt::BodyOf(wt::Get(port_, "/health")), "ok\n");
+}
+
+TEST_F(StatusEndpoint, HostileRequests) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> pieces;
+    DWORD pauseMs;
+    int status;
+  };
+  std::vector<std::string> bytes;
+  for (char c : std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n")) bytes.emplace_back(1, c);
+  const Row rows[] = {
+      {"another method", {"POST /metrics HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}, 0, 405},
+      {"DELETE", {"DELETE /health HTTP/1.1\r\n\r\n"}, 0, 405},
+      {"an unknown path", {"GET /admin HTTP/1.1\r\n\r\n"}, 0, 404},
+      {"a path that climbs", {"GET /../metrics HTTP/1.1\r\n\r\n"}, 0, 404},
+      {"garbage", {std::string("\x16\x03\x01\x02\x00\x01\r\n\r\n", 10)}, 0, 400},
+      {"a head over 8 KB", {"GET /metrics HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n"}, 0, 431},
+      {"a head that never ends", {"GET /metrics HTTP/1.1\r\n", std::string(8300, 'b')}, 0, 431},
+      {"one byte a packet", bytes, 15, 200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string r = wt::Exchange(port_, row.pieces, row.pauseMs);
+    EXPECT_EQ(wt::StatusOf(r), row.status) << r.substr(0, 200);
+  }
+}
+
+TEST_F(StatusEndpoint, SilentClientsDelayNobodyAndAreDropped) {
+  std::vector<Socket> silent;
+  for (int i = 0; i < 3; ++i) silent.push_back(wt::ConnectLoopback(port_));
+  for (const Socket& s : silent) ASSERT_TRUE(s);
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(wt::StatusOf(wt::Get(port_, "/metrics")), 200);
+  EXPECT_LT(GetTickCount64() - before, 1000u) << "a scrape waited for the silent clients";
+  // Each silent one is closed by the endpoint after a few seconds: its read ends.
+  for (const Socket& s : silent) {
+    DWORD timeout = 10000;
+    setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    char c;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_LE(recv(s.get(), &c, 1, 0), 0);
+    EXPECT_LT(GetTickCount64() - start, 9000u);
+  }
+}
+
+TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
+  // Every slot held by a client that says nothing, and a crowd on top.
+  std::vector<Socket> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(wt::ConnectLoopback(port_));
+  std::vector<int> statuses(30, -1);
+  std::vector<std::thread> crowd;
+  for (size_t i = 0; i < statuses.size(); ++i)
+    crowd.emplace_back([i, &statuses] { statuses[i] = wt::StatusOf(wt::Get(port_, "/health")); });
+  for (std::thread& t : crowd) t.join();
+  int ok = 0, busy = 0;
+  for (int s : statuses) {
+    EXPECT_TRUE(s == 200 || s == 503) << s;  // served, or told at once that it is busy
+    ok += s == 200;
+    busy += s == 503;
+  }
+  EXPECT_GT(busy, 0) << "more clients than slots, and nobody was refused";
+  silent.clear();
+  // The slots free up: served again.
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 3000));
+
+  // A switch-off by hand while clients flood the endpoint: the tick sees it
+  // within its second, as without the endpoint.
+  const DWORD server = server_->ServerPids().back();
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    while (flooding) wt::Exchange(port_, {"GET /metrics HTTP/1.1\r\n\r\n"}, 0, 2000);
+  });
+  std::vector<Socket> more;
+  for (int i = 0; i < 8; ++i) more.push_back(wt::ConnectLoopback(port_));
+  const ULONGLONG edited = GetTickCount64();
+  gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "0");
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 3000));
+  const ULONGLONG took = GetTickCount64() - edited;
+  flooding = false;
+  flood.join();
+  EXPECT_LT(took, 2500u);
+  std::printf("switch-off under load: %llu ms\n", static_cast<unsigned long long>(took));
+  more.clear();
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 503; }, 3000));
+  EXPECT_EQ(wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")),
+                       "zenthrop_server_restarts_total{instance_name=\"ZNTP\",reason=\"switched_off\"}"),
+            "1");
+  gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "1");
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 5000));
+}
+
+// A port another program holds: recorded once, the guardian guards on, and
+// the endpoint comes up once the port is free.
+TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
+  const uint16_t port = wt::FreeTcpPort();
+  Socket holder(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  ASSERT_EQ(bind(holder.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(holder.get(), 1), 0);
+  wt::GuardedServer server("状态端口被占", {std::string(kKeyStatusPort) + "=" + std::to_string(port)});
+  ASSERT_TRUE(server.Install());
+  const DWORD first = server.WaitForLaunch(1, 15000);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(wt::WaitFor(
+      [] {
+        for (const wt::LoggedEvent& e : wt::ReadLoggedEvents())
+          if (e.id == EventId::StatusCannotListen && e.complete) return true;
+        return false;
+      },
+      10000));
+  // The guardian goes on: a killed server comes back.
+  ASSERT_TRUE(gt::Kill(first));
+  EXPECT_NE(server.WaitForLaunch(2, 10000), 0u);
+  Sleep(2500);  // some ticks, each of which could have recorded it again
+  int entries = 0;
+  for (const wt::LoggedEvent& e : wt::ReadLoggedEvents()) {
+    if (e.id != EventId::StatusCannotListen) continue;
+    ++entries;
+    ASSERT_FALSE(e.strings.empty());
+    EXPECT_EQ(e.strings[0], "127.0.0.1:" + std::to_string(port));
+  }
+  EXPECT_EQ(entries, 1);
+  holder.reset();
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 15000));
+}
