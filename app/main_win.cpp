@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "alerts/Alerts_win.h"
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
 #include "framework/Application.h"
@@ -65,6 +66,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // Refused (another process holds the name): the guardian guards on.
       static PipeChannelServer channel;
       channel.Start(ChannelPipeName(name), verbs);
+      // The alerts, which go by the guardian's own read of the settings.
+      ZNTP->AddSink(GuardianAlerts(name, []() -> const sServerCFG& { return ZNTP->CurrentSettings(); }));
       ZNTP->Run();
     }
   } catch (const std::exception& e) {

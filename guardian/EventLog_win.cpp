@@ -29,6 +29,8 @@ static_assert(ZN_MSG_INSTALL_REFUSED_SAME_STATUS_PORT == EventId::InstallRefused
 static_assert(ZN_MSG_SETTINGS_FILE_CONVERTED == EventId::SettingsFileConverted);
 static_assert(ZN_MSG_RESTART_TIMES_LEFT_OUT == EventId::RestartTimesLeftOut);
 static_assert(ZN_MSG_SETTINGS_FILE_NOT_CONVERTED == EventId::SettingsFileNotConverted);
+static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
+static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);

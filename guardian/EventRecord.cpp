@@ -98,6 +98,14 @@ void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut,
   Record({EventId::RestartTimesLeftOut, EventType::Warning, {entries, kept.empty() ? "-" : kept}}, entries + '|' + kept);
 }
 
+void EventRecorder::AlertFailing(const std::string& address, const std::string& reason) {
+  Record({EventId::AlertFailing, EventType::Warning, {address, reason}}, address);
+}
+
+void EventRecorder::AlertsDropped(uint64_t count) {
+  Record({EventId::AlertsDropped, EventType::Warning, {std::to_string(count)}}, "");
+}
+
 void EventRecorder::Tick(const TickOutcome& o) {
   Told(o);
   Flush();

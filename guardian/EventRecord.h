@@ -63,6 +63,10 @@ inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
 // per file); the install could not give the guardian's own files their list.
 inline constexpr uint32_t FilesPermissive = 0x8000001C;
 inline constexpr uint32_t FileNotProtected = 0x8000001D;
+// The alerts' own failures: an address that takes no alert, and alerts
+// dropped because they came faster than they could be sent.
+inline constexpr uint32_t AlertFailing = 0x8000001A;
+inline constexpr uint32_t AlertsDropped = 0x8000001B;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -138,6 +142,11 @@ class EventRecorder final : public IOutcomeSink {
   // Entries of the restart times that are not times (leftOut, as read) and
   // the times that count. The value's reader tells each value once.
   void RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times);
+  // An alert could not be delivered to address (which names no token) for
+  // reason; the alerts write it at most once an hour per address.
+  void AlertFailing(const std::string& address, const std::string& reason);
+  // count alerts were dropped unsent, their queue being full.
+  void AlertsDropped(uint64_t count);
   // The entry for a tick's outcome (none for Nothing), then the summaries
   // whose minute has passed: the tick is the record's clock.
   void Tick(const TickOutcome& outcome);

@@ -46,6 +46,9 @@ class TGuardian {
   // Reads the settings through the host: the launch and an early end go by
   // the last read (the body's or a tick's).
   void ReadSettings() { settings_ = &host_.Settings(); }
+  // The settings of the last read, for a sink that goes by them too: the
+  // same record the launch and the tick go by, read on the same threads.
+  const sServerCFG& CurrentSettings() const { return *settings_; }
   // Retries made by the current launch.
   int32_t RetryCounter() const { return retryCounter_; }
   // The look at who may change the server's files, just before each

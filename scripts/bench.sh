@@ -16,14 +16,18 @@
 # minute); --dialog runs that alone. Then the status phase: /metrics answer
 # time over 1,000 scrapes, the idle cost with the endpoint scraped every
 # second, and /Status over 30 guardians (about 4 minutes); --status runs that
-# phase alone. Last, the console phase: the guardian's CPU with the server's
+# phase alone. Then the console phase: the guardian's CPU with the server's
 # console off, on, and on with a viewer open, and the delay from a typed Enter
-# to the stand-in (about 4 minutes); --console runs it alone.
+# to the stand-in (about 4 minutes); --console runs it alone. Last, the alerts:
+# the relaunch delay with alerts off and with an address that answers only
+# after 20 s, and how soon an alert arrives (about 3 minutes); --alerts runs
+# that alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
 #   scripts/bench.sh --dialog
 #   scripts/bench.sh --status
 #   scripts/bench.sh --console
+#   scripts/bench.sh --alerts
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
@@ -32,6 +36,7 @@ only_instances=0
 only_dialog=0
 only_status=0
 only_console=0
+only_alerts=0
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -42,12 +47,13 @@ case "${1:-}" in
   --dialog) only_dialog=1 ;;
   --status) only_status=1 ;;
   --console) only_console=1 ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console" >&2; exit 2 ;;
+  --alerts) only_alerts=1 ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench \
-  win_status_bench win_console_bench >/dev/null
+  win_status_bench win_console_bench win_alerts_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -73,6 +79,10 @@ if [ "$only_status" = 1 ]; then
   run_bench build/win64/bin/win_status_bench.exe
   exit $status
 fi
+if [ "$only_alerts" = 1 ]; then
+  run_bench build/win64/bin/win_alerts_bench.exe
+  exit $status
+fi
 
 if [ "$only_instances" = 0 ]; then
   mkdir -p build/bench
@@ -94,5 +104,8 @@ echo
 run_bench build/win64/bin/win_error_dialog_bench.exe
 echo
 run_bench build/win64/bin/win_status_bench.exe
+echo
 run_bench build/win64/bin/win_console_bench.exe
+echo
+run_bench build/win64/bin/win_alerts_bench.exe
 exit $status

@@ -64,6 +64,7 @@ void PutRow(sServerCFG& r, const SettingKey& key, const Value& v) {
   Put(r.Hang, key.hang, v);
   Put(r.Schedule, key.schedule, v);
   Put(r.Status, key.status, v);
+  Put(r.Alert, key.alert, v);
 }
 
 // The row's default; the rules take what the walk has read so far.
@@ -177,6 +178,13 @@ StatusSettings ReadStatusSettings(TIniFile& f) {
   for (const SettingKey& k : kSettingKeys)
     if (Holds(k.status)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
   return s.Status;
+}
+
+AlertSettings ReadAlertSettings(TIniFile& f) {
+  sServerCFG s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.alert)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
+  return s.Alert;
 }
 
 }  // namespace zn

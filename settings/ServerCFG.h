@@ -45,4 +45,7 @@ ScheduleSettings ReadScheduleSettings(TIniFile& file);
 // file holds it: what makes it one to listen on is the endpoint's rule.
 StatusSettings ReadStatusSettings(TIniFile& file);
 
+// The alert keys as written; each absent key is the empty text.
+AlertSettings ReadAlertSettings(TIniFile& file);
+
 }  // namespace zn

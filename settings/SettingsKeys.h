@@ -27,6 +27,10 @@ inline constexpr char kKeyStatusPort[] = "状态端口";
 inline constexpr char kKeyStatusAddress[] = "状态地址";
 inline constexpr char kKeyErrorDialogCheck[] = "错误窗口检测";
 inline constexpr char kKeyConsole[] = "控制台";
+inline constexpr char kKeyAlertAddress[] = "告警网址";
+inline constexpr char kKeyAlertType[] = "告警类型";
+inline constexpr char kKeyAlertSecret[] = "告警密钥";
+inline constexpr char kKeyAlertKeyword[] = "告警关键词";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -69,6 +73,18 @@ struct StatusSettings {
   bool operator==(const StatusSettings&) const = default;
 };
 
+// Alerts to a group robot or a webhook; off while the address is empty. The
+// type stays text here: which robot a text (or an address) names is the
+// alerts' own table (alerts/Robots.h). The secret is only ever read.
+struct AlertSettings {
+  std::string Address;
+  std::string Type;
+  std::string Secret;
+  std::string Keyword;
+  bool On() const { return !Address.empty(); }
+  bool operator==(const AlertSettings&) const = default;
+};
+
 // The settings record: the one record of section "服务器设置". The window
 // owns one per process, loaded once (its view: the six written keys, the
 // retry count kept in 0 to 255); the guardian's read fills another from the
@@ -90,6 +106,7 @@ struct sServerCFG {
   bool ErrorDialogCheck = true;
   // The server's console connected to the guardian, at each launch.
   bool Console = false;
+  AlertSettings Alert;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -131,6 +148,7 @@ struct SettingKey {
   FieldIn<HangSettings, bool, int32_t> hang = {};
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
   FieldIn<StatusSettings, std::string, int32_t> status = {};
+  FieldIn<AlertSettings, std::string> alert = {};
 };
 
 // Every key, in the order the reads and writes walk them.
@@ -169,6 +187,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyErrorDialogCheck, .kind = KeyKind::Flag, .number = 1, .record = &sServerCFG::ErrorDialogCheck},
     // And the console's.
     {.key = kKeyConsole, .kind = KeyKind::Flag, .number = 0, .record = &sServerCFG::Console},
+    // And the alerts'.
+    {.key = kKeyAlertAddress, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Address},
+    {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
+    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
+    {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
 };
 
 // A written key is one the window holds; every key has its one place.
@@ -177,7 +200,8 @@ constexpr bool EveryKeyHasOneField() {
     const int places = !std::holds_alternative<std::monostate>(k.record) +
                        !std::holds_alternative<std::monostate>(k.hang) +
                        !std::holds_alternative<std::monostate>(k.schedule) +
-                       !std::holds_alternative<std::monostate>(k.status);
+                       !std::holds_alternative<std::monostate>(k.status) +
+                       !std::holds_alternative<std::monostate>(k.alert);
     if (places != 1) return false;
     if (k.written && std::holds_alternative<std::monostate>(k.record)) return false;
   }

@@ -96,7 +96,9 @@ TEST(Hardening, ImportsOnlySystemDlls) {
   const std::set<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll",    "advapi32.dll",
                                         "shell32.dll",  "ole32.dll",   "oleaut32.dll", "comctl32.dll",
                                         "comdlg32.dll", "msvcrt.dll",  "ws2_32.dll",   "shlwapi.dll",
-                                        "version.dll",  "uxtheme.dll", "imm32.dll"};
+                                        "version.dll",  "uxtheme.dll", "imm32.dll",
+                                        // The alerts: Windows' own HTTP client, crypto provider and Base64.
+                                        "winhttp.dll", "bcrypt.dll", "crypt32.dll"};
   std::vector<std::string> imports = pe.Imports();
   EXPECT_GE(imports.size(), 2u);  // at least KERNEL32 and msvcrt: the walk found the table
   for (std::string name : imports) {

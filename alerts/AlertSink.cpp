@@ -1,0 +1,59 @@
+#include "alerts/AlertSink.h"
+
+namespace zn {
+
+std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
+  AlertEvent e;
+  e.pid = o.pid;
+  switch (o.kind) {
+    case Outcome::Relaunching:
+      if (endedByGuardian_ == o.pid) {
+        endedByGuardian_.reset();
+        return std::nullopt;
+      }
+      e.kind = AlertKind::Ended;
+      e.exitCode = o.exitCode;
+      e.uptimeMs = o.uptimeMs;
+      return e;
+    case Outcome::NotAnswering:
+      endedByGuardian_ = o.pid;
+      e.kind = AlertKind::NotAnswering;
+      e.silenceSeconds = o.silenceSeconds;
+      return e;
+    case Outcome::HeldUpByDialog:
+      endedByGuardian_ = o.pid;
+      e.kind = AlertKind::HeldUpByDialog;
+      e.caption = o.caption;
+      e.text = o.text;
+      return e;
+    case Outcome::SwitchedOff:
+    case Outcome::ScheduledRestart:
+      endedByGuardian_ = o.pid;
+      return std::nullopt;
+    case Outcome::LaunchRetried:
+      e.kind = AlertKind::LaunchRetried;
+      e.error = o.error;
+      e.retry = o.retry;
+      e.retryCount = o.retryCount;
+      break;
+    case Outcome::GaveUp:
+      e.kind = AlertKind::GaveUp;
+      e.error = o.error;
+      e.attempts = o.attempts;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (describeError_) e.errorText = describeError_(e.error);
+  return e;
+}
+
+void AlertSink::Told(const Outcome& o) {
+  if (o.kind == Outcome::ServiceStarted) {
+    alerter_.Started();
+    return;
+  }
+  if (std::optional<AlertEvent> e = alerts_.For(o)) alerter_.Told(std::move(*e));
+}
+
+}  // namespace zn

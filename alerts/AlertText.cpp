@@ -1,0 +1,64 @@
+#include "alerts/AlertText.h"
+
+#include "guardian/EventRecord.h"
+#include "guardian/ServiceIdentity.h"
+
+namespace zn {
+
+uint32_t HeldCounts::Total() const {
+  uint32_t n = 0;
+  for (uint32_t c : byKind) n += c;
+  return n;
+}
+
+std::string AlertDetail(const AlertEvent& e) {
+  const std::string error = ErrorText(e.error, e.errorText);
+  switch (e.kind) {
+    case AlertKind::Ended:
+      // The record's text of the code: a crash's in words as well.
+      return "退出代码 " + ExitCodeText(e.exitCode) + "，运行了 " + DurationText(e.uptimeMs);
+    case AlertKind::NotAnswering:
+      return "进程 " + std::to_string(e.pid) + " 已 " + std::to_string(e.silenceSeconds) + " 秒未响应查询";
+    case AlertKind::HeldUpByDialog:
+      return "进程 " + std::to_string(e.pid) + " 的对话框“" + e.caption + "”：" + e.text;
+    case AlertKind::LaunchRetried:
+      return "错误 " + error + "，第 " + std::to_string(e.retry) + " 次重试，共 " + std::to_string(e.retryCount) +
+             " 次";
+    case AlertKind::GaveUp:
+      return "尝试 " + std::to_string(e.attempts) + " 次后仍无法启动服务器（最后的错误 " + error +
+             "）。请检查服务器文件夹，然后重新安装守护者。";
+    case AlertKind::GuardianRestarted:
+      return "守护者的进程被结束或崩溃（或电脑断电），服务管理器已重新启动它";
+  }
+  return {};
+}
+
+std::string HeldText(const HeldCounts& held) {
+  if (held.Total() == 0) return {};
+  std::string out = "另有 " + std::to_string(held.Total()) + " 次：";
+  bool first = true;
+  for (const AlertKindRow& row : kAlertKinds) {
+    const uint32_t n = held.byKind[static_cast<size_t>(row.kind)];
+    if (n == 0) continue;
+    if (!first) out += "，";
+    out += std::string(row.shortName) + " " + std::to_string(n) + " 次";
+    first = false;
+  }
+  return out;
+}
+
+std::string AlertMessageText(const std::string& keyword, const AlertPlace& place, const AlertEvent& event,
+                             const HeldCounts& held) {
+  std::string out;
+  if (!keyword.empty()) out += keyword + " ";
+  out += std::string(kServiceDisplayName) + "告警：" + RowOf(event.kind).title + "\n";
+  out += AlertDetail(event) + "\n";
+  if (const std::string h = HeldText(held); !h.empty()) out += h + "\n";
+  out += "主机：" + place.host + "\n";
+  out += "服务：" + place.service + "\n";
+  out += "服务器：" + place.folder + "\n";
+  out += "时间：" + event.time;
+  return out;
+}
+
+}  // namespace zn
