@@ -5,6 +5,14 @@
 
 namespace zn {
 
+// Why a process found running from the server's program file counts as one
+// that never got under way.
+enum class NeverRanReason : int32_t {
+  None,
+  NoCpuTime,            // it has used no processor time at all, though old enough to have
+  AllThreadsSuspended,  // not one of its threads may run
+};
+
 // What happened to the guarded server or to the guardian: one flat record
 // per event, told to every outcome sink (guardian/OutcomeSink.h). Flat on
 // purpose: a sink reads the fields its kind names and ignores the rest, so a
@@ -22,6 +30,9 @@ struct Outcome {
     TakenOver,         // a running server was taken over: pid, othersLeft
     LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
+    NeverRanReplaced,  // a server found from the program file had never run, terminated: pid, neverRan, uptimeMs (its age)
+    GuardedElsewhere,  // another guardian of this host guards the program file, nothing launched: program
+    SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -33,12 +44,14 @@ struct Outcome {
   int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
   int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
   int32_t waitedMinutes = 0;    // ScheduledRestart
-  uint32_t error = 0;           // LaunchRetried, GaveUp: the platform's code for the last failure
+  uint32_t error = 0;           // LaunchRetried, GaveUp, SettingsUnreadable: the platform's code for the last failure
   int32_t retry = 0;            // LaunchRetried: 1-based
   int32_t retryCount = 0;       // LaunchRetried: retries allowed
   int32_t attempts = 0;         // GaveUp
   std::string commandLine = {};        // Launched
   std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
+  NeverRanReason neverRan = NeverRanReason::None;  // NeverRanReplaced
+  std::string program = {};                        // GuardedElsewhere: the server program file
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line); empty for the kinds above.
   std::string caption = {};

@@ -38,7 +38,10 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
   AddWatch(Restarts);
 }
 
-void TZNTP::ServiceExecute() { Execute(); }
+void TZNTP::ServiceExecute() {
+  Execute();
+  StopWatching();
+}
 
 void TZNTP::Timer1Timer() { Tick(); }
 

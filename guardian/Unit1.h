@@ -8,6 +8,7 @@
 #include "guardian/GuardianHost.h"
 #include "guardian/HangCheck.h"
 #include "guardian/ScheduledRestart.h"
+#include "guardian/ServerClaim_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
@@ -46,6 +47,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   const sServerCFG& Settings() override { return liveSettings_.Get(); }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }
+  bool UnlessStopping(const std::function<void()>& action) override { return TService::UnlessStopping(action); }
+  bool ClaimServer(const std::string& programPath) override { return claim_.Claim(programPath); }
+  uint32_t SettingsReadError() override { return liveSettings_.ReadError(); }
   bool ServiceThreadAlive() override { return ServiceThreadExists(); }
   void ServeRequests() override { ProcessRequests(true); }
   void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
@@ -59,6 +63,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   std::function<void()> removeOwnService_;
   WinFileChanges fileChanges_;
   LiveSettings liveSettings_;
+  WinServerClaim claim_;
 };
 
 extern TZNTP* ZNTP;
