@@ -54,7 +54,7 @@ struct FakeGuardianHost : zn::IGuardianHost {
   // Non-zero: the settings file exists but cannot be read; the record stays
   // the last one read, as the real host keeps it.
   uint32_t lockedError = 0;
-  int gatedCalls = 0;  // UnlessStopping, asked
+  bool inGate = false;  // inside UnlessStopping's action
 
   // A key of the settings file, as a hand edit leaves it.
   void Set(const std::string& key, const std::string& value) { profile.Set(file, key, value); }
@@ -67,8 +67,11 @@ struct FakeGuardianHost : zn::IGuardianHost {
   }
   uint32_t SettingsReadError() override { return lockedError; }
   bool UnlessStopping(const std::function<void()>& action) override {
-    ++gatedCalls;
-    return zn::IGuardianHost::UnlessStopping(action);
+    return zn::IGuardianHost::UnlessStopping([&] {
+      inGate = true;
+      action();
+      inGate = false;
+    });
   }
   bool ClaimServer(const std::string& program) override {
     if (!claims) return true;
