@@ -30,7 +30,7 @@ struct Outcome {
     TakenOver,         // a running server was taken over: pid, othersLeft
     LaunchRetried,     // an attempt failed, another follows: error, retry, retryCount
     GaveUp,            // no attempt succeeded, the service removes itself: attempts, error
-    NeverRanReplaced,  // a server found from the program file had never run, terminated: pid, neverRan, uptimeMs (its age)
+    NeverRanReplaced,  // one found running from the program file never ran, terminated: pid, neverRan, uptimeMs (age)
     GuardedElsewhere,  // another guardian of this host guards the program file, nothing launched: program
     SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
     // New kinds are appended here, never inserted: a sink may keep counts by kind.

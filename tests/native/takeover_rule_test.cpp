@@ -61,10 +61,12 @@ TEST(TakeOverRule, SameServerByThePortOfItsCommandLine) {
       {"\"C:\\srv\\HLDS.EXE\" -game cstrike -port 29901", "-game cstrike -port 29900", false},
       {"\"C:\\srv\\HLDS.EXE\" -game cstrike", "-game cstrike -port 27015", true},  // no port is 27015
       {"\"C:\\srv\\HLDS.EXE\" -port 27015", "+map de_dust2", true},
-      {"C:\\srv\\HLDS.EXE -port 28000", "-port 28000", true},                   // an unquoted program token
-      {"\"C:\\my srv\\HLDS.EXE\" -port 28000", "-port 28000", true},            // a blank inside the quotes
-      {"\"C:\\srv\\-port 1\\HLDS.EXE\" -port 28000", "-port 28000", true},      // the program's token is not a parameter
-      {"\"C:\\srv\\HLDS.EXE\" -port \"28000\"", "-port 28000", true},          // quotes are dropped as the server drops them
+      {"C:\\srv\\HLDS.EXE -port 28000", "-port 28000", true},         // an unquoted program token
+      {"\"C:\\my srv\\HLDS.EXE\" -port 28000", "-port 28000", true},  // a blank inside the quotes
+      // The program's token is no parameter, whatever it looks like.
+      {"\"-port 1\\HLDS.EXE\" -port 28000", "-port 28000", true},
+      // Quotes are dropped, as the server drops them.
+      {"\"C:\\srv\\HLDS.EXE\" -port \"28000\"", "-port 28000", true},
       {"\"C:\\srv\\HLDS.EXE\"", "-port 27015", true},
       {std::nullopt, "-port 27015", false},  // unreadable: never taken to be ours
       {"", "-port 27015", true},             // read, and empty: no port, 27015

@@ -13,12 +13,6 @@ using namespace zn;
 
 namespace {
 
-size_t GuardedElsewhereEntries() {
-  size_t n = 0;
-  for (const wt::LoggedEvent& e : wt::ReadLoggedEvents()) n += e.id == EventId::GuardedElsewhere;
-  return n;
-}
-
 TEST(GuardianClaim, OneServerThroughEveryKillAndStoppingTheFirstHandsItOver) {
   wt::GuardedServer b("claim_b", {});
   ASSERT_TRUE(b.Install());  // ZNTP
@@ -56,7 +50,7 @@ TEST(GuardianClaim, OneServerThroughEveryKillAndStoppingTheFirstHandsItOver) {
     EXPECT_EQ(alive(), 1u);
     EXPECT_EQ(b.ServerPids().size(), before + 1) << "started by both guardians";
   }
-  EXPECT_EQ(GuardedElsewhereEntries(), 1u) << "said once, not at every end";
+  EXPECT_EQ(wt::LoggedEventCount(EventId::GuardedElsewhere), 1u) << "said once, not at every end";
 
   // B stops (its server keeps running): G takes it over, and guards it.
   ASSERT_TRUE(wt::StopService("ZNTP"));

@@ -14,12 +14,6 @@ using namespace zn;
 
 namespace {
 
-size_t UnreadableEntries() {
-  size_t n = 0;
-  for (const wt::LoggedEvent& e : wt::ReadLoggedEvents()) n += e.id == EventId::SettingsUnreadable;
-  return n;
-}
-
 TEST(SettingsHeld, ASwitchedOnServerOutlivesALockOnTheFile) {
   // Started switched off, so every default the guardian holds says off.
   wt::GuardedServer g("settings_held", {});
@@ -54,7 +48,8 @@ TEST(SettingsHeld, ASwitchedOnServerOutlivesALockOnTheFile) {
     EXPECT_EQ(g.ServerPids().size(), 1u);
     // Once, not at every tick it could not read; the second time within the
     // record's minute is held back as any repeat is.
-    EXPECT_TRUE(wt::WaitFor([&] { return UnreadableEntries() == 1u; }, 3000)) << UnreadableEntries() << " entries";
+    const auto entries = [] { return wt::LoggedEventCount(EventId::SettingsUnreadable); };
+    EXPECT_TRUE(wt::WaitFor([&] { return entries() == 1u; }, 3000)) << entries() << " entries";
   }
   // Read again once free: a switch-off still works.
   gt::SetKey(ini, kKeyStartServer, "0");

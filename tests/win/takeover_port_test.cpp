@@ -21,7 +21,8 @@ TEST(TakeOverPort, AHandStartedServerOnAnotherPortIsLeftAlone) {
   uint16_t otherPort;
   while ((otherPort = wt::FreeUdpPort()) == g.Port()) {
   }
-  wt::Process byHand = wt::Start("\"" + g.Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(otherPort), g.Dir());
+  const std::string other = "\"" + g.Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(otherPort);
+  wt::Process byHand = wt::Start(other, g.Dir());
   ASSERT_NE(g.WaitForLaunch(2, 10000), 0u);
   ASSERT_TRUE(wt::Answers(otherPort, 10000));
 

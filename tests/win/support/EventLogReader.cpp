@@ -145,4 +145,10 @@ std::vector<LoggedEvent> ReadLoggedEvents(const std::string& sourceName) {
   return ParseWineEventLines(WineDebugOutput());
 }
 
+size_t LoggedEventCount(DWORD id, const std::string& sourceName) {
+  size_t n = 0;
+  for (const LoggedEvent& e : ReadLoggedEvents(sourceName)) n += e.id == id;
+  return n;
+}
+
 }  // namespace wt
