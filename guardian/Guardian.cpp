@@ -263,7 +263,7 @@ void TGuardian::LookForAnEnd(const WatchedServer& server) {
 }
 
 void TGuardian::Tick() {
-  // Only the body's end ever holds it: then the tick is not wanted.
+  // Held by anyone else only while the body ends: then no tick is wanted.
   std::unique_lock<std::mutex> tick(tick_, std::try_to_lock);
   if (!tick.owns_lock()) return;
   ReadSettings();
