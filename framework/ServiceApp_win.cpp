@@ -18,6 +18,15 @@ constexpr UINT kWakeMessage = WM_APP + 0x51;
 TService::TService(std::string name, std::string displayName)
     : name_(std::move(name)), displayName_(std::move(displayName)) {
   InitializeCriticalSection(&statusLock_);
+  InitializeCriticalSection(&stopGate_);
+}
+
+bool TService::UnlessStopping(const std::function<void()>& action) {
+  EnterCriticalSection(&stopGate_);
+  const bool run = !Terminated();
+  if (run) action();
+  LeaveCriticalSection(&stopGate_);
+  return run;
 }
 
 void TService::ReportStatus(DWORD state, DWORD exitCode) {
@@ -39,9 +48,13 @@ DWORD WINAPI TService::ControlHandler(DWORD control, DWORD, LPVOID, LPVOID conte
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
       // Acknowledged here, on the dispatcher thread, so the manager never
-      // waits on a tick or a launch that is running elsewhere.
+      // waits on a tick or a launch that is running elsewhere: only on the
+      // one call inside the gate (a process being created), so that what it
+      // started exists before the requester hears the stop was taken.
+      EnterCriticalSection(&self->stopGate_);
       if (self->currentState_ == SERVICE_RUNNING) self->ReportStatus(SERVICE_STOP_PENDING);
       self->Terminate();
+      LeaveCriticalSection(&self->stopGate_);
       if (DWORD id = self->serviceThreadId_) PostThreadMessageA(id, kWakeMessage, 0, 0);
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:

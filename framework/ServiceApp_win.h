@@ -31,6 +31,11 @@ class TService {
   // The service thread's termination flag. Setting it wakes nothing.
   bool Terminated() const { return terminated_.load(); }
   void Terminate() { terminated_.store(true); }
+  // Runs action unless the thread is marked terminated; a stop or shutdown
+  // request that comes meanwhile is accepted (reported stop-pending, the
+  // flag set, the requester answered) only once action has returned. For
+  // the short calls whose effect a stop must either see or prevent.
+  bool UnlessStopping(const std::function<void()>& action);
   // True while the service thread runs the body.
   bool ServiceThreadExists() const { return serviceThreadRunning_.load(); }
 
@@ -67,6 +72,7 @@ class TService {
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
   std::atomic<DWORD> currentState_{SERVICE_STOPPED};
   CRITICAL_SECTION statusLock_;
+  CRITICAL_SECTION stopGate_;  // a stop's acceptance against UnlessStopping
 };
 
 // A timer whose ticks arrive on the thread that created it (the main

@@ -35,6 +35,18 @@ std::string DurationText(uint64_t ms) {
   return buf;
 }
 
+std::string NeverRanText(NeverRanReason why) {
+  switch (why) {
+    case NeverRanReason::NoCpuTime:
+      return "未使用过处理器时间";
+    case NeverRanReason::AllThreadsSuspended:
+      return "所有线程均被挂起";
+    case NeverRanReason::None:
+      break;
+  }
+  return "-";
+}
+
 std::string ErrorText(uint32_t code, const std::string& systemText) {
   std::string out = std::to_string(code);
   if (!systemText.empty()) out += " (" + systemText + ")";
@@ -160,6 +172,17 @@ void EventRecorder::Told(const Outcome& o) {
     }
     case Outcome::RestartTimesLeftOut:
       RestartTimesLeftOut(o.leftOut, o.times);
+      break;
+    case Outcome::NeverRanReplaced:
+      Record({EventId::ServerNeverRan, EventType::Warning,
+              {std::to_string(o.pid), NeverRanText(o.neverRan), DurationText(o.uptimeMs)}},
+             "");
+      break;
+    case Outcome::GuardedElsewhere:
+      Record({EventId::GuardedElsewhere, EventType::Warning, {o.program}}, o.program);
+      break;
+    case Outcome::SettingsUnreadable:
+      Record({EventId::SettingsUnreadable, EventType::Warning, {Error(o.error)}}, std::to_string(o.error));
       break;
     case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.

@@ -44,6 +44,13 @@ inline constexpr uint32_t ServerTakenOver = 0x4000000A;
 inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
 inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
 inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
+// A server found running from the program file had never run: terminated
+// and replaced instead of taken over.
+inline constexpr uint32_t ServerNeverRan = 0x8000000E;
+// Another guardian of this host guards the program file: nothing launched.
+inline constexpr uint32_t GuardedElsewhere = 0x8000000F;
+// The settings file exists but could not be read: the last settings stay.
+inline constexpr uint32_t SettingsUnreadable = 0x80000010;
 // The status endpoint's port cannot be had; the guardian guards on.
 inline constexpr uint32_t StatusCannotListen = 0x80000018;
 // An install refused because another instance serves its status on the same
@@ -96,6 +103,8 @@ std::string ExitCodeText(uint32_t code);
 std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 // "H:MM:SS", hours not wrapped at a day.
 std::string DurationText(uint64_t ms);
+// Why a server counts as never having run, as the entry says it.
+std::string NeverRanText(NeverRanReason why);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 

@@ -1,8 +1,10 @@
 #include "guardian/Guardian.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "guardian/ServerProgram.h"
+#include "guardian/TakeOver.h"
 
 namespace zn {
 
@@ -38,9 +40,18 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   call.currentDirectory = s.ServerPath;
   if (extra_) extra_->Prepare(call, s);
   TProcessInformation created;
-  LaunchSucceeded = host_.Processes().Create(call, created);
-  if (!LaunchSucceeded) {
-    lastLaunchError_ = host_.Processes().LastError();  // before the extra's own calls change it
+  LaunchSucceeded = false;
+  // The stop is looked at again right at the creation, and under the host's
+  // gate: a stop accepted while the launch got here (the tick's thread, the
+  // framework's stop handling) creates nothing, and one that comes during
+  // the call is accepted only once the new server exists, so the body's end
+  // still sees it.
+  const bool asked = host_.UnlessStopping([&] {
+    LaunchSucceeded = host_.Processes().Create(call, created);
+    // Before the extra's own calls change it.
+    if (!LaunchSucceeded) lastLaunchError_ = host_.Processes().LastError();
+  });
+  if (!asked || !LaunchSucceeded) {
     if (extra_) extra_->Finished(nullptr);
     return;
   }
@@ -62,8 +73,10 @@ void TGuardian::Hold(const TProcessInformation& server) {
 }
 
 bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
-  // Keyed on the program file alone, never on the service's name: copies of
-  // the guardian guarding other folders must never see each other's servers.
+  // Keyed on the program file and the port, never on the service's name:
+  // copies of the guardian guarding other folders must never see each
+  // other's servers, and a second server run by hand from the same file on
+  // a port of its own is another server.
   IProcessApi& processes = host_.Processes();
   std::vector<TRunningProcess> found = processes.RunningFrom(ServerProgramPath(settings_->ServerPath));
   if (found.empty()) return false;
@@ -71,12 +84,38 @@ bool TGuardian::HoldRunning(std::vector<uint32_t>& othersLeft) {
   std::sort(found.begin(), found.end(), [](const TRunningProcess& a, const TRunningProcess& b) {
     return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.dwProcessId < b.dwProcessId;
   });
-  for (size_t i = 1; i < found.size(); ++i) {
+  const TakeOverChoice choice = ChooseTakeOver(found, settings_->ServerParams);
+  for (const TakeOverChoice::Replaced& r : choice.replace) {
+    // Watched, it would be watched for ever: it holds no port and serves
+    // nobody, and nothing ends it. Ended, the launch that follows replaces it.
+    const TRunningProcess& p = found[r.index];
+    if (processes.Terminate(p.hProcess, 0))
+      Tell({.kind = Outcome::NeverRanReplaced, .pid = p.dwProcessId, .uptimeMs = p.ageMs, .neverRan = r.why});
+    processes.Close(p.hProcess);
+  }
+  for (size_t i : choice.left) {
     othersLeft.push_back(found[i].dwProcessId);
     processes.Close(found[i].hProcess);
   }
-  Hold({found[0].hProcess, nullptr, found[0].dwProcessId, 0});
+  if (!choice.take) return false;
+  const TRunningProcess& taken = found[choice.taken];
+  Hold({taken.hProcess, nullptr, taken.dwProcessId, 0});
   return true;
+}
+
+bool TGuardian::Claimed() {
+  const std::string program = ServerProgramPath(settings_->ServerPath);
+  if (host_.ClaimServer(program)) {
+    guardedElsewhere_.clear();
+    return true;
+  }
+  // Another guardian of this host guards this file: its server is not ours
+  // to launch, take over or end. An ended one held from before is let go,
+  // so the ticks that follow only ask again and tell nothing new.
+  if (ServerProcess.hProcess) Hold({});
+  if (guardedElsewhere_ != program) Tell({.kind = Outcome::GuardedElsewhere, .program = program});
+  guardedElsewhere_ = program;
+  return false;
 }
 
 bool TGuardian::TakeOverRunning() {
@@ -98,6 +137,7 @@ bool TGuardian::EndServer(const Outcome& why) {
 void TGuardian::SwitchOffRunning() {
   // Held, not only terminated, so the ticks that follow find it ended and
   // switched off and do not go after the others one by one.
+  if (!Claimed()) return;
   std::vector<uint32_t> othersLeft;
   if (HoldRunning(othersLeft)) EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
@@ -112,6 +152,10 @@ void TGuardian::LaunchServer() {
   call.creationFlags = kCreateDefaultErrorMode;
 
   retryCounter_ = 0;
+  // The body's launch comes after the framework has reported the service
+  // running, when a stop may already have been accepted.
+  if (host_.StopRequested()) return;
+  if (!Claimed()) return;
   if (TakeOverRunning()) {
     LaunchSucceeded = true;
     return;
@@ -153,6 +197,7 @@ void TGuardian::GiveUp() {
 void TGuardian::Execute() {
   Tell({.kind = Outcome::ServiceStarted});
   ReadSettings();
+  NoteSettingsRead();
   // The watches' first look: a scheduled time already past waits for its
   // next day, and one that comes before the first tick is not missed.
   const WatchedServer none = Watched(false);
@@ -164,8 +209,29 @@ void TGuardian::Execute() {
     SwitchOffRunning();
   Watch(true);
   while (!host_.StopRequested()) host_.ServeRequests();
+  AwaitTick();
   // Entries held back this last minute are told before the guardian ends.
   for (IOutcomeSink* sink : sinks_) sink->Ending();
+}
+
+void TGuardian::AwaitTick() {
+  // A tick that is running when the stop is accepted creates nothing and
+  // ends nothing any more, but it may still be telling and closing.
+  std::lock_guard<std::mutex> last(tick_);
+}
+
+void TGuardian::StopWatching() {
+  Watch(false);
+  // The tick that was running may have turned the timer on again at the
+  // end of its launch.
+  AwaitTick();
+  Watch(false);
+}
+
+void TGuardian::NoteSettingsRead() {
+  const uint32_t error = host_.SettingsReadError();
+  if (error && !settingsUnreadable_) Tell({.kind = Outcome::SettingsUnreadable, .error = error});
+  settingsUnreadable_ = error != 0;
 }
 
 void TGuardian::LaunchFromTick() {
@@ -201,13 +267,21 @@ void TGuardian::LookForAnEnd(const WatchedServer& server) {
     // Ended as a switched-off server is; launched again as any ended server
     // is, by the tick its end brings forward. The first to ask is the one:
     // the others are not asked once the server is on its way out.
-    if (EndServer(*asked)) watch->Terminated(*asked);
+    // Under the stop gate: a stopping guardian leaves its server running,
+    // also when a watch asked in the same moment.
+    bool ended = false;
+    host_.UnlessStopping([&] { ended = EndServer(*asked); });
+    if (ended) watch->Terminated(*asked);
     return;
   }
 }
 
 void TGuardian::Tick() {
+  // Held by anyone else only while the body ends: then no tick is wanted.
+  std::unique_lock<std::mutex> tick(tick_, std::try_to_lock);
+  if (!tick.owns_lock()) return;
   ReadSettings();
+  NoteSettingsRead();
   IProcessApi& processes = host_.Processes();
   uint32_t code = 0;
   const bool queried = processes.ExitCode(ServerProcess.hProcess, code);
@@ -236,7 +310,9 @@ void TGuardian::Tick() {
     // the server at once. Not once the service is stopping, so a launcher
     // that has just given up is not sent round again.
     LaunchFromTick();
-  } else if (running) {
+  } else if (running && !server.stopping) {
+    // A stopping guardian ends nothing it was not told to: the hang check's
+    // verdict and a due restart wait for a guardian that stays.
     LookForAnEnd(server);
   }
   for (IOutcomeSink* sink : sinks_) sink->Tick();

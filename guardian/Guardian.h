@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,17 +57,24 @@ class TGuardian {
   // and it never holds a launch back.
   void LookBeforeLaunch(DailyFilesCheck& check) { filesCheck_ = &check; }
 
-  // One launch. A server already running from the program file the launch
-  // would start is taken over instead (the oldest, when there are several),
-  // so a guardian started again never runs a second server beside the
-  // first. Otherwise a first attempt, then as many retries as allowed, at
-  // once; when none succeeds the guardian removes its own service. A stop
-  // requested meanwhile ends the retries without removing anything.
+  // One launch. A server already running as the one the launch would start
+  // (the same program file and port) is taken over instead (the oldest,
+  // when there are several), so a guardian started again never runs a
+  // second server beside the first; one of those that never ran is
+  // terminated and replaced. Otherwise a first attempt, then as many
+  // retries as allowed, at once; when none succeeds the guardian removes its
+  // own service. Nothing at all while another guardian of this host guards
+  // the program file, or once a stop has been accepted; a stop requested
+  // meanwhile ends the retries without removing anything.
   void LaunchServer();
   // The body: read, launch when switched on (or terminate a server left
   // running from the program file when switched off), start watching, serve
-  // requests until told to stop.
+  // requests until told to stop, wait for a tick that is still running.
   void Execute();
+  // After the body: the watch timer off, and a tick that was running over.
+  // The framework reports the service stopped once the service's body
+  // returns, so nothing of the guardian runs after it.
+  void StopWatching();
   // The watch tick.
   void Tick();
 
@@ -87,6 +95,13 @@ class TGuardian {
   // ids go to othersLeft. False when none runs.
   bool HoldRunning(std::vector<uint32_t>& othersLeft);
   bool TakeOverRunning();
+  // Whether no other guardian guards the program file the settings name;
+  // tells it when one does, once for each program so found.
+  bool Claimed();
+  // Returns once no tick runs.
+  void AwaitTick();
+  // Tells a settings file that cannot be read, once for each time it becomes so.
+  void NoteSettingsRead();
   void SwitchOffRunning();
   void GiveUp();
   void LaunchFromTick();
@@ -115,6 +130,10 @@ class TGuardian {
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.
   std::atomic<bool> watching_{false};
+  // Held by a tick for its length, and by the body as it ends.
+  std::mutex tick_;
+  std::string guardedElsewhere_;  // the program file another guardian guards, as last told
+  bool settingsUnreadable_ = false;
 
   static const sServerCFG kNoSettings;
 };

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "guardian/ProcessApi.h"
 #include "settings/SettingsKeys.h"
@@ -32,6 +34,27 @@ class IGuardianHost {
   virtual void RemoveOwnService() = 0;
   // Milliseconds, never going back: the clock the watches and sinks share.
   virtual uint64_t NowMs() = 0;
+
+  // Runs action unless a stop has been accepted, and holds off the
+  // acceptance of a stop until it has returned: what it starts is then
+  // either seen by the stop or never started. False when it did not run.
+  virtual bool UnlessStopping(const std::function<void()>& action) {
+    if (StopRequested()) return false;
+    action();
+    return true;
+  }
+  // Whether this guardian may guard the server program at programPath: no
+  // other guardian of this host guards it. A claim granted holds until the
+  // guardian ends or claims another program; a guardian that dies leaves
+  // none behind. A platform that cannot tell grants it.
+  virtual bool ClaimServer(const std::string& programPath) {
+    (void)programPath;
+    return true;
+  }
+  // The platform's reason why the settings file, which exists, could not be
+  // read when Settings() last read it (the record is then the last one read
+  // whole), or 0.
+  virtual uint32_t SettingsReadError() { return 0; }
 };
 
 }  // namespace zn

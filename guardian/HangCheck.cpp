@@ -53,6 +53,12 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
   return false;
 }
 
+void HangCheck::Observe(const WatchedServer& server, const sServerCFG&) {
+  if (server.running && server.switchedOn && !server.stopping) return;
+  channel_.Close();
+  watching_ = false;
+}
+
 std::optional<Outcome> HangCheck::Look(const WatchedServer& server, const sServerCFG& settings) {
   if (!Tick(settings.Hang, alsoAsk_)) return std::nullopt;
   return Outcome{.kind = Outcome::NotAnswering, .pid = server.pid, .silenceSeconds = settings.Hang.SilenceSeconds};

@@ -66,6 +66,9 @@ class HangCheck final : public IWatch {
   void AlsoAsk(bool ask) { alsoAsk_ = ask; }
 
   void Started(const WatchedServer&) override { Launched(); }
+  // A tick in which no watch looks (nothing runs, it is switched off, the
+  // guardian is stopping) queries nothing: the socket goes.
+  void Observe(const WatchedServer& server, const sServerCFG& settings) override;
   std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
 
  private:

@@ -5,6 +5,14 @@
 
 namespace zn {
 
+// Why a process found running from the server's program file counts as one
+// that never got under way.
+enum class NeverRanReason : int32_t {
+  None,
+  NoCpuTime,            // it has used no processor time at all, though old enough to have
+  AllThreadsSuspended,  // not one of its threads may run
+};
+
 // What happened to the guarded server or to the guardian: one flat record
 // per event, told to every outcome sink (guardian/OutcomeSink.h). Flat on
 // purpose: a sink reads the fields its kind names and ignores the rest, so a
@@ -27,6 +35,9 @@ struct Outcome {
     SettingsFileConverted,     // saved as UTF-8, now GBK: file, copy
     SettingsFileNotConverted,  // saved as UTF-8, left so: file, codePoint (GBK lacks it) or error (writing)
     RestartTimesLeftOut,       // entries of the restart times that are not times: leftOut, times
+    NeverRanReplaced,  // one found running from the program file never ran, terminated: pid, neverRan, uptimeMs (age)
+    GuardedElsewhere,  // another guardian of this host guards the program file, nothing launched: program
+    SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -38,7 +49,7 @@ struct Outcome {
   int32_t scheduledMinute = 0;  // ScheduledRestart: the time of day that came
   int32_t humans = -1;          // ScheduledRestart: people on at the last reply; -1 none heard
   int32_t waitedMinutes = 0;    // ScheduledRestart
-  uint32_t error = 0;           // LaunchRetried, GaveUp: the platform's code for the last failure
+  uint32_t error = 0;           // LaunchRetried, GaveUp, SettingsUnreadable: the platform's code for the last failure
   int32_t retry = 0;            // LaunchRetried: 1-based
   int32_t retryCount = 0;       // LaunchRetried: retries allowed
   int32_t attempts = 0;         // GaveUp
@@ -49,6 +60,8 @@ struct Outcome {
   uint32_t codePoint = 0;                 // SettingsFileNotConverted: the character GBK lacks; 0: error says why
   std::vector<std::string> leftOut = {};  // RestartTimesLeftOut: the entries, as read
   std::vector<int> times = {};            // RestartTimesLeftOut: the times that count
+  NeverRanReason neverRan = NeverRanReason::None;  // NeverRanReplaced
+  std::string program = {};                        // GuardedElsewhere: the server program file
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line); empty for the kinds above.
   std::string caption = {};

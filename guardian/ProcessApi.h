@@ -62,6 +62,17 @@ struct TRunningProcess {
   void* hProcess = nullptr;
   uint32_t dwProcessId = 0;
   uint64_t createdAt = 0;  // the platform's creation time: earlier is smaller
+
+  // What the platform could tell of it, for the take-over's choice
+  // (guardian/TakeOver.h). Each says "cannot tell" where it could not.
+  uint64_t ageMs = 0;  // since its creation
+  // The processor cycles its threads have used; a count, not a sampled
+  // time, so a process that ran at all has more than none.
+  std::optional<uint64_t> cpuCycles = std::nullopt;
+  enum class Threads { Unknown, SomeMayRun, AllSuspended };
+  Threads threads = Threads::Unknown;
+  // As the process was started with it, its program token included.
+  std::optional<std::string> commandLine = std::nullopt;
 };
 
 class IProcessApi {

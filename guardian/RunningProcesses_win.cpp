@@ -9,6 +9,7 @@
 #include "framework/Handle_win.h"
 #include "framework/Paths_win.h"
 #include "guardian/ProcessApi_win.h"
+#include "guardian/ProcessFacts_win.h"
 
 namespace zn {
 namespace {
@@ -76,8 +77,15 @@ std::vector<TRunningProcess> WinProcessApi::RunningFrom(const std::string& progr
     // id may belong to another process.
     if (WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && SameResolvedPath(ResolvedPath(ImagePath(process.get())), own)) {
       const uint64_t createdAt = CreationTime(process.get());
-      found.push_back({process.release(), entry.th32ProcessID, createdAt});
+      found.push_back({.hProcess = process.release(), .dwProcessId = entry.th32ProcessID, .createdAt = createdAt});
     }
+  }
+  if (found.empty()) return found;
+  // One list of threads for every candidate: they are few, the system's threads many.
+  const std::map<DWORD, std::vector<DWORD>> threads = ThreadsByProcess();
+  for (TRunningProcess& p : found) {
+    const auto own = threads.find(p.dwProcessId);
+    ReadProcessFacts(p.hProcess, own == threads.end() ? std::vector<DWORD>{} : own->second, p);
   }
   return found;
 }

@@ -44,7 +44,10 @@ TZNTP::TZNTP(const std::string& settingsFile, const sServerCFG& defaults, std::f
   AddWatch(settingsFileWatch_);
 }
 
-void TZNTP::ServiceExecute() { Execute(); }
+void TZNTP::ServiceExecute() {
+  Execute();
+  StopWatching();
+}
 
 void TZNTP::Timer1Timer() { Tick(); }
 

@@ -11,6 +11,7 @@
 #include "guardian/HangCheck.h"
 #include "guardian/ScheduledRestart.h"
 #include "guardian/ServerWindows_win.h"
+#include "guardian/ServerClaim_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/SettingsFileWatch.h"
 #include "guardian/UdpQuery_win.h"
@@ -64,6 +65,9 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }
+  bool UnlessStopping(const std::function<void()>& action) override { return TService::UnlessStopping(action); }
+  bool ClaimServer(const std::string& programPath) override { return claim_.Claim(programPath); }
+  uint32_t SettingsReadError() override { return liveSettings_.ReadError(); }
   bool ServiceThreadAlive() override { return ServiceThreadExists(); }
   void ServeRequests() override { ProcessRequests(true); }
   void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
@@ -78,6 +82,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   WinFileChanges fileChanges_;
   LiveSettings liveSettings_;
   SettingsFileWatch settingsFileWatch_;
+  WinServerClaim claim_;
 };
 
 extern TZNTP* ZNTP;

@@ -38,4 +38,18 @@ FileStamp WinFileChanges::Stamp() {
           (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime};
 }
 
+uint32_t WinFileChanges::OpenError() {
+  // Opened as the profile read opens it, sharing everything, so only a
+  // holder that shares nothing makes it fail.
+  const HANDLE h = CreateFileA(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The trap of this call: it fails with INVALID_HANDLE_VALUE, not null.
+  if (h != INVALID_HANDLE_VALUE) {
+    KernelHandle opened(h);
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
+}
+
 }  // namespace zn

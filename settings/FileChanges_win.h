@@ -14,6 +14,7 @@ class WinFileChanges final : public IFileChanges {
   explicit WinFileChanges(std::string file);
   bool Noticed() override;
   FileStamp Stamp() override;
+  uint32_t OpenError() override;
 
  private:
   std::string file_;

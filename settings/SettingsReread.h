@@ -24,6 +24,10 @@ class IFileChanges {
   // true where the platform could not set a watch on the folder.
   virtual bool Noticed() = 0;
   virtual FileStamp Stamp() = 0;
+  // The platform's reason why the file, which exists, cannot be opened for
+  // reading now (held open by another program that shares nothing); 0 when
+  // it can, or when there is no file (a missing file reads as defaults).
+  virtual uint32_t OpenError() { return 0; }
 };
 
 // Decides when the guardian reads its settings file again. Reading every key
@@ -52,6 +56,8 @@ class SettingsReread {
     readAt_ = now;
     return true;
   }
+  // The read that was due did not happen: the next call is due again.
+  void Again() { read_ = false; }
 
  private:
   IFileChanges& changes_;
@@ -66,20 +72,41 @@ class SettingsReread {
 class LiveSettings {
  public:
   LiveSettings(TIniFile& file, const sServerCFG& defaults, IFileChanges& changes, SettingsReread::Clock clock)
-      : file_(file), defaults_(defaults), reread_(changes, std::move(clock)) {}
+      : file_(file), defaults_(defaults), changes_(changes), reread_(changes, std::move(clock)) {}
 
   // The same record every call, read again first when the file may have
-  // changed.
+  // changed. A file that exists but cannot be read (another program holds
+  // it open without sharing) reads as if it were missing, every key its
+  // default, which would switch a server on or off or change its port at
+  // random: the last record read whole stays instead, and the read is due
+  // again at the next call. Before any whole read there is no last record,
+  // and the defaults are what there is.
   const sServerCFG& Get() {
-    if (reread_.Due()) GuardianRead(read_, file_, defaults_);
+    if (!reread_.Due()) return read_;
+    // Asked before and after: a lock taken during the read spoils it too.
+    uint32_t error = changes_.OpenError();
+    sServerCFG fresh;
+    GuardianRead(fresh, file_, defaults_);
+    if (!error) error = changes_.OpenError();
+    if (!error || !readWhole_) read_ = std::move(fresh);
+    readError_ = error;
+    if (error)
+      reread_.Again();
+    else
+      readWhole_ = true;
     return read_;
   }
+  // Why the file could not be read at the last call, or 0.
+  uint32_t ReadError() const { return readError_; }
 
  private:
   TIniFile& file_;
   const sServerCFG& defaults_;
+  IFileChanges& changes_;
   SettingsReread reread_;
   sServerCFG read_;
+  bool readWhole_ = false;
+  uint32_t readError_ = 0;
 };
 
 }  // namespace zn

@@ -5,6 +5,7 @@
 // guardian on one of these.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
 #include "settings/ServerCFG.h"
+
+// The host-wide claims on server programs that the hosts of one test share:
+// program -> the host that holds it.
+struct FakeClaims {
+  std::map<std::string, const void*> holder;
+};
 
 struct FakeGuardianHost : zn::IGuardianHost {
   static constexpr char kFolder[] = "C:\\srv\\";
@@ -41,6 +48,13 @@ struct FakeGuardianHost : zn::IGuardianHost {
   std::vector<std::string> events;
   std::function<void()> onRemove = [] {};
   std::function<void()> onServe = [this] { terminated = true; };  // a stop request arrives
+  // Null: every claim is granted, as on a platform that cannot tell.
+  FakeClaims* claims = nullptr;
+  std::string claimed;
+  // Non-zero: the settings file exists but cannot be read; the record stays
+  // the last one read, as the real host keeps it.
+  uint32_t lockedError = 0;
+  bool inGate = false;  // inside UnlessStopping's action
 
   // A key of the settings file, as a hand edit leaves it.
   void Set(const std::string& key, const std::string& value) { profile.Set(file, key, value); }
@@ -48,8 +62,30 @@ struct FakeGuardianHost : zn::IGuardianHost {
   zn::IProcessApi& Processes() override { return procs; }
   // Every key every time: the fake is the file itself, with no notice to miss.
   const zn::sServerCFG& Settings() override {
-    zn::GuardianRead(read, ini, defaults);
+    if (!lockedError) zn::GuardianRead(read, ini, defaults);
     return read;
+  }
+  uint32_t SettingsReadError() override { return lockedError; }
+  bool UnlessStopping(const std::function<void()>& action) override {
+    return zn::IGuardianHost::UnlessStopping([&] {
+      inGate = true;
+      action();
+      inGate = false;
+    });
+  }
+  bool ClaimServer(const std::string& program) override {
+    if (!claims) return true;
+    if (!claimed.empty() && claimed == program) return true;
+    Release();
+    const auto [at, fresh] = claims->holder.emplace(program, this);
+    if (!fresh && at->second != this) return false;
+    claimed = program;
+    return true;
+  }
+  // The guardian's process ends: its claim with it.
+  void Release() {
+    if (claims && !claimed.empty()) claims->holder.erase(claimed);
+    claimed.clear();
   }
   bool StopRequested() override { return terminated; }
   void MarkStopped() override {

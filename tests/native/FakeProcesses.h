@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "guardian/ProcessApi.h"
+#include "settings/SettingsKeys.h"
 
 inline constexpr uint32_t kStillActive = 259;
 
@@ -24,6 +26,11 @@ struct FakeProcesses final : zn::IProcessApi {
     uint64_t uptime = 0;  // what UptimeMs reports
     std::string program;  // the file it runs from
     uint64_t createdAt = 0;
+    // What RunningFrom tells of it besides (see zn::TRunningProcess).
+    std::optional<std::string> commandLine = std::nullopt;
+    uint64_t ageMs = 60000;
+    std::optional<uint64_t> cpuCycles = std::nullopt;
+    zn::TRunningProcess::Threads threads = zn::TRunningProcess::Threads::SomeMayRun;
   };
   std::vector<zn::TCreateProcessCall> calls;
   std::function<bool(const zn::TCreateProcessCall&)> launchable = [](const zn::TCreateProcessCall&) { return true; };
@@ -53,7 +60,7 @@ struct FakeProcesses final : zn::IProcessApi {
     ++created;
     // The program is the command line's quoted first token.
     const std::string& line = call.commandLine;
-    procs.push_back({true, kStillActive, 0, line.substr(1, line.find('"', 1) - 1), ++clock});
+    procs.push_back({.program = line.substr(1, line.find('"', 1) - 1), .createdAt = ++clock, .commandLine = line});
     void* process = NewHandle(procs.size() - 1);
     void* thread = reinterpret_cast<void*>(nextHandle += 4);
     open.insert(thread);
@@ -65,7 +72,10 @@ struct FakeProcesses final : zn::IProcessApi {
     lookedFrom.push_back(program);
     std::vector<zn::TRunningProcess> found;
     for (size_t i = 0; i < procs.size(); ++i)
-      if (procs[i].running && procs[i].program == program) found.push_back({NewHandle(i), Pid(i), procs[i].createdAt});
+      if (procs[i].running && procs[i].program == program) {
+        const Proc& p = procs[i];
+        found.push_back({NewHandle(i), Pid(i), p.createdAt, p.ageMs, p.cpuCycles, p.threads, p.commandLine});
+      }
     return found;
   }
   bool ExitCode(void* h, uint32_t& code) override {
@@ -99,9 +109,10 @@ struct FakeProcesses final : zn::IProcessApi {
   // The process id of the i-th process (launched or running from a file).
   static uint32_t Pid(size_t i) { return static_cast<uint32_t>(1000 + i + 1); }
   // A server nobody launched through the fake: started by hand, or by an
-  // earlier guardian, from program. Its index.
-  size_t RunFrom(const std::string& program, uint64_t createdAt) {
-    procs.push_back({true, kStillActive, 0, program, createdAt});
+  // earlier guardian, from program, with the default parameters unless
+  // told its own. Its index.
+  size_t RunFrom(const std::string& program, uint64_t createdAt, const std::string& params = zn::kDefaultServerParams) {
+    procs.push_back({.program = program, .createdAt = createdAt, .commandLine = "\"" + program + "\" " + params});
     return procs.size() - 1;
   }
 

@@ -2,7 +2,9 @@
 // at once makes every tick a launch, and the stops are aimed at the ticks by
 // the launch rhythm (and, in between, at the body's own first launch right
 // after a start). Every stop must end the service within a few seconds,
-// never leaving it stop-pending, and the guardian's process with it.
+// never leaving it stop-pending, and the guardian's process with it; and no
+// server may be created once the stop was taken. The stand-in exits at
+// once, so a late one is seen by the creation time it records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +70,9 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
     ASSERT_TRUE(process);
     const ULONGLONG t0 = Ms();
     ASSERT_TRUE(gt::StopGuardian()) << "stop refused, error " << GetLastError() << ", state " << gt::ServiceState();
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG stopReturned = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     const bool stopped = wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 5000);
     const DWORD took = static_cast<DWORD>(Ms() - t0);
     ASSERT_TRUE(stopped) << "state " << gt::ServiceState() << " after 5 s";
@@ -78,6 +83,9 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
     GetExitCodeProcess(process.get(), &code);
     ASSERT_TRUE(ended) << "the guardian process stays";
     EXPECT_EQ(code, 0u) << "the guardian process did not end cleanly";
+    Sleep(200);  // a stand-in created at the end writes its line a little later
+    for (const gt::Launch& l : gt::Launches(dir))
+      EXPECT_LT(l.created, stopReturned) << "server " << l.pid << " created after the stop was taken";
 
     ASSERT_TRUE(gt::StartGuardian()) << "start refused, error " << GetLastError();
     ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 10000))

@@ -1,6 +1,8 @@
 // Stand-in for the dedicated game server, for tests and the demo. Every start
 // appends one line to HLDS.LOG beside the executable:
-//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>
+//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>
+// created is the process's creation time as the platform keeps it (a
+// FILETIME), so a test can tell when it was created whatever it did since.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
 //
@@ -428,9 +430,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char cwd[MAX_PATH * 4] = {};
   GetCurrentDirectoryA(sizeof cwd, cwd);
 
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const unsigned long long createdAt =
+      (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+
   char line[8192 * 4];
-  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u\r\n", GetCurrentProcessId(),
-           GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow);
+  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx\r\n", GetCurrentProcessId(),
+           GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt);
   AppendLine(folder + "HLDS.LOG", line);
 
   unsigned long long hfile = 0, hparent = 0, hchild = 0;

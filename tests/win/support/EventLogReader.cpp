@@ -153,4 +153,10 @@ std::vector<LoggedEvent> LogSince::WithId(DWORD id) const {
   return out;
 }
 
+size_t LoggedEventCount(DWORD id, const std::string& sourceName) {
+  size_t n = 0;
+  for (const LoggedEvent& e : ReadLoggedEvents(sourceName)) n += e.id == id;
+  return n;
+}
+
 }  // namespace wt

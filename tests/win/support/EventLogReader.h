@@ -30,6 +30,9 @@ struct LoggedEvent {
 // has any, else from Wine's debug output.
 std::vector<LoggedEvent> ReadLoggedEvents(const std::string& sourceName = "ZNTP");
 
+// How many of those entries have this id.
+size_t LoggedEventCount(DWORD id, const std::string& sourceName = "ZNTP");
+
 // Whether entries are read from Wine's debug output rather than a log.
 bool EventsFromWineDebugOutput();
 

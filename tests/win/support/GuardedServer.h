@@ -133,4 +133,15 @@ struct Watched {
 
 inline std::string Key(const char* key, const char* value) { return std::string(key) + "=" + value; }
 
+// Whether something answers the game's info query on 127.0.0.1:port within
+// the time (a challenge counts: the server is up and serving).
+bool Answers(uint16_t port, DWORD timeoutMs);
+
+// The platform's clock as process creation times are kept (a FILETIME).
+inline ULONGLONG SystemNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 }  // namespace wt

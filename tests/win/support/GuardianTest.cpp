@@ -39,6 +39,7 @@ std::vector<Launch> Launches(const std::string& folder) {
     l.cwd = Field(line.substr(w == std::string::npos ? 0 : w + 1), "cwd");
     l.flags = strtoul(Field(line, "flags").c_str(), nullptr, 16);
     l.show = strtoul(Field(line, "show").c_str(), nullptr, 10);
+    l.created = strtoull(Field(line, "created").c_str(), nullptr, 16);
     out.push_back(l);
   }
   return out;

@@ -15,6 +15,7 @@ struct Launch {
   std::string cwd;
   DWORD flags = 0;
   unsigned show = 0;
+  ULONGLONG created = 0;  // its creation time, a FILETIME
   DWORD seenAt = 0;  // GetTickCount when WatchLaunches first saw it
 };
 

@@ -1,0 +1,23 @@
+#include "support/GuardedServer.h"
+
+#include "guardian/Query.h"
+#include "guardian/UdpQuery_win.h"
+
+namespace wt {
+
+bool Answers(uint16_t port, DWORD timeoutMs) {
+  zn::UdpQueryChannel channel;
+  const ULONGLONG start = GetTickCount64();
+  std::string reply;
+  while (GetTickCount64() - start < timeoutMs) {
+    if (!channel.Send(port, zn::BuildInfoRequest())) return false;
+    for (int i = 0; i < 10; ++i) {
+      Sleep(20);
+      while (channel.Receive(port, reply))
+        if (zn::ParseQueryReply(reply).kind != zn::ReplyKind::Ignored) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace wt
