@@ -117,7 +117,10 @@ void ReadProcessFacts(HANDLE process, const std::vector<DWORD>& threads, TRunnin
   // and a server that ran a few milliseconds may show none.
   ULONG64 cycles = 0;
   if (QueryProcessCycleTime(process, &cycles)) p.cpuCycles = cycles;
-  p.threads = ThreadsState(threads);
+  // Probed only where the cycles leave it open: a process that has used the
+  // processor has run, and a server of someone else's (another port) is not
+  // to be suspended even for a moment.
+  if (!p.cpuCycles || *p.cpuCycles == 0) p.threads = ThreadsState(threads);
   std::optional<std::wstring> line = CommandLineByQuery(process);
   if (!line) line = CommandLineFromPeb(p.dwProcessId);
   if (line) p.commandLine = AnsiText(*line);

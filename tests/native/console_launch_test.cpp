@@ -178,7 +178,7 @@ TEST(ConsoleLaunch, TheKeyCountsAtEachLaunch) {
 // has no console.
 TEST(ConsoleLaunch, ATakenOverServerHasNoConsole) {
   Launcher l("1", "-game cstrike");
-  l.procs.procs.push_back({true, kStillActive, 0, "C:\\srv\\HLDS.EXE", 1});
+  l.procs.RunFrom("C:\\srv\\HLDS.EXE", 1, "-game cstrike");  // the server this guardian would launch
   l.g.Execute();
   EXPECT_TRUE(l.procs.calls.empty());  // taken over, not launched
   EXPECT_EQ(l.openings, 1);
