@@ -3,6 +3,7 @@
 
 #include "alerts/Platform_win.h"
 #include "framework/HandleWeb_win.h"
+#include "framework/Handle_win.h"
 
 namespace zn {
 namespace {
@@ -24,8 +25,8 @@ std::string WinHttpErrorText(DWORD code) {
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
                                      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  GetModuleHandleA("winhttp.dll"), code, 0, reinterpret_cast<LPSTR>(&raw), 0, nullptr);
+  const LocalText owned(raw);
   std::string out = n && raw ? std::string(raw, n) : std::string();
-  if (raw) LocalFree(raw);
   while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }
