@@ -54,7 +54,9 @@ echo "prometheus: target 127.0.0.1:$port up"
 # The value of a query's single result, or nothing.
 value() { get "$api/query?query=$1" 2>/dev/null | jq -r '.data.result[0].value[1] // empty'; }
 ended='zenthrop_server_restarts_total%7Breason%3D%22ended%22%2Cinstance_name%3D%22ZNTP%22%7D'
-wait_for 30 test -n "$(value "$ended")" || fail "no restarts series in Prometheus"
+# A function, so every round of the wait queries again.
+has_series() { [ -n "$(value "$ended")" ]; }
+wait_for 30 has_series || fail "no restarts series in Prometheus"
 before=$(value "$ended")
 touch "$work/kill.req"
 wait_for 30 test -f "$work/killed" || fail "the stand-in was not killed"
