@@ -33,10 +33,8 @@ cd "$(dirname "$0")/.."
 soak=1000
 only=
 only_instances=0
-only_dialog=0
-only_status=0
-only_console=0
-only_alerts=0
+# The phase run alone, by its program's name: win_<name>_bench.exe.
+only_bench=
 instance_counts=()
 case "${1:-}" in
   "") ;;
@@ -44,10 +42,10 @@ case "${1:-}" in
   --soak) soak=${2:?--soak needs a number} ;;
   --relaunch) only=relaunch ;;
   --instances) only_instances=1; shift; instance_counts=("$@") ;;
-  --dialog) only_dialog=1 ;;
-  --status) only_status=1 ;;
-  --console) only_console=1 ;;
-  --alerts) only_alerts=1 ;;
+  --dialog) only_bench=error_dialog ;;
+  --status) only_bench=status ;;
+  --console) only_bench=console ;;
+  --alerts) only_bench=alerts ;;
   *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts" >&2; exit 2 ;;
 esac
 scripts/setup.sh
@@ -67,20 +65,8 @@ run_bench() {
   iconv -f GBK -t UTF-8 "$out"
 }
 
-if [ "$only_console" = 1 ]; then
-  run_bench build/win64/bin/win_console_bench.exe
-  exit $status
-fi
-if [ "$only_dialog" = 1 ]; then
-  run_bench build/win64/bin/win_error_dialog_bench.exe
-  exit $status
-fi
-if [ "$only_status" = 1 ]; then
-  run_bench build/win64/bin/win_status_bench.exe
-  exit $status
-fi
-if [ "$only_alerts" = 1 ]; then
-  run_bench build/win64/bin/win_alerts_bench.exe
+if [ -n "$only_bench" ]; then
+  run_bench "build/win64/bin/win_${only_bench}_bench.exe"
   exit $status
 fi
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/Handle_win.h"
 #include "settings/SettingsKeys.h"
 #include "support/GuardedServer.h"
 #include "support/ServiceTest.h"
@@ -17,40 +16,6 @@
 using namespace zn;
 
 namespace {
-
-struct Captured {
-  DWORD code = STILL_ACTIVE;
-  std::string out;
-};
-
-// Runs a command line with its standard output on a pipe, as a shell that
-// redirects it would.
-Captured RunCaptured(const std::string& commandLine) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  Captured c;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return c;
-  KernelHandle r(readEnd), w(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::string line = commandLine;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return c;
-  KernelHandle process(pi.hProcess), thread(pi.hThread);
-  w.reset();
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(r.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
-  WaitForSingleObject(process.get(), 30000);
-  GetExitCodeProcess(process.get(), &c.code);
-  return c;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -76,7 +41,7 @@ std::string JsonOutPath() {
 TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   const std::string com = wt::BinFolder() + "Zenthrop.com";
   // Nothing installed yet.
-  Captured none = RunCaptured(Quoted(com) + " /Status");
+  wt::Captured none = wt::RunCaptured(Quoted(com) + " /Status", false);
   EXPECT_EQ(none.code, 3u);
   EXPECT_EQ(none.out, "本机没有安装守护者。\r\n");
 
@@ -87,7 +52,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   for (wt::GuardedServer* s : {&one, &two, &three}) ASSERT_NE(s->WaitForLaunch(1, 15000), 0u);
 
   // All three up: 0.
-  Captured all = RunCaptured(Quoted(com) + " /status");
+  wt::Captured all = wt::RunCaptured(Quoted(com) + " /status", false);
   EXPECT_EQ(all.code, 0u) << all.out;
   ASSERT_EQ(Lines(all.out).size(), 3u) << all.out;
 
@@ -99,7 +64,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "0");
   ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(threes); }, 5000));
 
-  Captured text = RunCaptured(Quoted(com) + " /Status");
+  wt::Captured text = wt::RunCaptured(Quoted(com) + " /Status", false);
   EXPECT_EQ(text.code, 1u) << text.out;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_EQ(lines.size(), 3u) << text.out;
@@ -114,7 +79,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + Folder(three) + "  | 服务器未运行  | 查询无应答  | 重启 1 次，最近一次: 关闭 ", 0), 0u)
       << lines[2];
 
-  Captured json = RunCaptured(Quoted(com) + " /Status json");
+  wt::Captured json = wt::RunCaptured(Quoted(com) + " /Status json", false);
   EXPECT_EQ(json.code, 1u);
   EXPECT_EQ(json.out.front(), '{');
   EXPECT_EQ(json.out.back(), '\n');
@@ -122,7 +87,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
 
   // The window program itself, for a shell that names it: the same report
   // and exit code on the output it was given.
-  Captured exe = RunCaptured(Quoted(wt::BinFolder() + "Zenthrop.exe") + " /Status");
+  wt::Captured exe = wt::RunCaptured(Quoted(wt::BinFolder() + "Zenthrop.exe") + " /Status", false);
   EXPECT_EQ(exe.code, 1u);
   EXPECT_EQ(Lines(exe.out).size(), 3u) << exe.out;
 

@@ -14,55 +14,12 @@
 
 #include <string>
 
-#include "framework/Handle_win.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"
 
 using namespace zn;
 
 namespace {
-
-struct Captured {
-  DWORD code = STILL_ACTIVE;
-  std::string out;
-  std::string err;
-};
-
-// Runs a command line with its standard output and its standard error each
-// on a pipe of its own, as a shell that redirects both would.
-Captured RunCaptured(const std::string& commandLine) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
-  Captured c;
-  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return c;
-  KernelHandle outR(outRead), outW(outWrite);
-  // Read only once the output is done: large enough that the program never
-  // waits for it.
-  if (!CreatePipe(&errRead, &errWrite, &inherit, 1 << 20)) return c;
-  KernelHandle errR(errRead), errW(errWrite);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = outWrite;
-  si.hStdError = errWrite;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::string line = commandLine;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return c;
-  KernelHandle process(pi.hProcess), thread(pi.hThread);
-  outW.reset();
-  errW.reset();
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(outR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
-  while (ReadFile(errR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.err.append(buf, n);
-  WaitForSingleObject(process.get(), 30000);
-  GetExitCodeProcess(process.get(), &c.code);
-  return c;
-}
 
 // What one command line must print: the output is head, then text made only
 // of the characters in `varying` (a pid, an uptime), then tail.
@@ -76,7 +33,7 @@ struct Expected {
 
 void ExpectAnswer(const std::string& companion, const Expected& e) {
   SCOPED_TRACE(e.arguments);
-  const Captured c = RunCaptured("\"" + companion + "\" " + e.arguments);
+  const wt::Captured c = wt::RunCaptured("\"" + companion + "\" " + e.arguments, true);
   EXPECT_EQ(c.code, e.code) << c.out << c.err;
   EXPECT_EQ(c.err, "");
   ASSERT_GE(c.out.size(), e.head.size() + e.tail.size()) << c.out;

@@ -21,9 +21,7 @@ namespace wt {
 // when two test runs share a host: their servers would answer each other's
 // guardians.
 inline uint16_t FreeUdpPort() {
-  static WSADATA wsa;
-  static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
-  if (!started) return 0;
+  if (!SocketsStarted()) return 0;
   zn::Socket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
   sockaddr_in a{};
   a.sin_family = AF_INET;

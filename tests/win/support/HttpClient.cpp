@@ -2,14 +2,10 @@
 
 #include <ws2tcpip.h>
 
+#include "support/WinTest.h"
+
 namespace wt {
 namespace {
-
-bool Started() {
-  static WSADATA wsa;
-  static const bool started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
-  return started;
-}
 
 sockaddr_in Loopback(uint16_t port) {
   sockaddr_in a{};
@@ -22,7 +18,7 @@ sockaddr_in Loopback(uint16_t port) {
 }  // namespace
 
 uint16_t FreeTcpPort() {
-  if (!Started()) return 0;
+  if (!SocketsStarted()) return 0;
   zn::Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in a = Loopback(0);
   int len = sizeof a;
@@ -33,7 +29,7 @@ uint16_t FreeTcpPort() {
 }
 
 zn::Socket ConnectLoopback(uint16_t port) {
-  if (!Started()) return {};
+  if (!SocketsStarted()) return {};
   zn::Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in a = Loopback(port);
   if (!s || connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return {};

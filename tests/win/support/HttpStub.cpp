@@ -5,19 +5,13 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "support/WinTest.h"
+
 namespace wt {
 namespace {
 
-bool StartSockets() {
-  static const bool started = [] {
-    WSADATA wsa;
-    return WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
-  }();
-  return started;
-}
-
 zn::Socket BoundLoopback(unsigned short& port) {
-  StartSockets();
+  SocketsStarted();
   zn::Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in a{};
   a.sin_family = AF_INET;

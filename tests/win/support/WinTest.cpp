@@ -117,6 +117,54 @@ DWORD Run(const std::string& commandLine, DWORD timeoutMs) {
   return code;
 }
 
+Captured RunCaptured(const std::string& commandLine, bool separateError) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr;
+  Captured c;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return c;
+  zn::KernelHandle outR(outRead), outW(outWrite);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  zn::KernelHandle errR, errW;
+  if (separateError) {
+    HANDLE errRead = nullptr, errWrite = nullptr;
+    // Read only once the output is done: large enough that the program never
+    // waits for it.
+    if (!CreatePipe(&errRead, &errWrite, &inherit, 1 << 20)) return c;
+    errR.reset(errRead);
+    errW.reset(errWrite);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = outWrite;
+  si.hStdError = separateError ? errW.get() : outWrite;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string line = commandLine;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return c;
+  zn::KernelHandle process(pi.hProcess), thread(pi.hThread);
+  outW.reset();
+  errW.reset();
+  char buf[4096];
+  DWORD n = 0;
+  while (::ReadFile(outR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
+  if (separateError)
+    while (::ReadFile(errR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.err.append(buf, n);
+  WaitForSingleObject(process.get(), 30000);
+  GetExitCodeProcess(process.get(), &c.code);
+  return c;
+}
+
+bool SocketsStarted() {
+  static const zn::SocketLibrary library = [] {
+    WSADATA wsa;
+    return zn::SocketLibrary(WSAStartup(MAKEWORD(2, 2), &wsa) == 0);
+  }();
+  return static_cast<bool>(library);
+}
+
 bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs) {
   DWORD start = GetTickCount();
   for (;;) {

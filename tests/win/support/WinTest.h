@@ -45,6 +45,21 @@ Process Start(const std::string& commandLine, const std::string& folder = "");
 // the process is killed).
 DWORD Run(const std::string& commandLine, DWORD timeoutMs = 30000);
 
+// What a program wrote and how it ended.
+struct Captured {
+  DWORD code = STILL_ACTIVE;
+  std::string out;
+  std::string err;
+};
+
+// Runs a command line with its standard output on a pipe, as a shell that
+// redirects it would: its standard error on a pipe of its own when
+// separateError (left in err), else on the same one (in out, as 2>&1).
+Captured RunCaptured(const std::string& commandLine, bool separateError);
+
+// Starts the socket library once for the process; whether it started.
+bool SocketsStarted();
+
 // Polls pred every 20 ms until it holds or the timeout passes.
 bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
 
