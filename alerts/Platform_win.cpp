@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/AnsiText.h"
 #include "framework/Handle_win.h"
 
 namespace zn {
@@ -9,21 +10,10 @@ namespace {
 
 constexpr char kRunMarkValue[] = "GuardianRunning";
 
-std::string Convert(const std::string& text, UINT from, UINT to) {
-  if (text.empty()) return {};
-  const int wn = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(wn), L'\0');
-  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), wn);
-  const int n = WideCharToMultiByte(to, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), wn, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 }  // namespace
 
-std::string WinTextCodec::ToUtf8(const std::string& ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
-std::string WinTextCodec::FromUtf8(const std::string& utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
+std::string WinTextCodec::ToUtf8(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string WinTextCodec::FromUtf8(const std::string& utf8) { return Utf8ToAnsi(utf8); }
 
 std::string RegistryRunMarker::KeyPath() const {
   return "SYSTEM\\CurrentControlSet\\Services\\" + serviceName_ + "\\Parameters";

@@ -16,6 +16,12 @@ using LeadByteRule = bool (*)(unsigned char byte);
 // The platform's rule for the ANSI code page, the one every A function and
 // therefore every path the program handles is written in.
 bool AnsiLeadByte(unsigned char byte);
+
+// Between the ANSI code page and UTF-8, by the platform's tables: the
+// status endpoint, the /Status report and the alerts all speak UTF-8 to
+// the world while the program's own text is ANSI.
+std::string AnsiToUtf8(std::string_view text);
+std::string Utf8ToAnsi(std::string_view text);
 #endif
 
 // GBK's own rule (code page 936: 0x81 to 0xFE), for text whose spelling is

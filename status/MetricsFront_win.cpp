@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/AnsiText.h"
 #include "framework/Handle_win.h"
 #include "guardian/EventLog_win.h"
 #include "guardian/UdpQuery_win.h"
@@ -73,17 +74,6 @@ in_addr ListenAddress(const std::string& text) {
   in_addr a{};
   if (inet_pton(AF_INET, text.c_str(), &a) != 1) a.s_addr = htonl(INADDR_LOOPBACK);
   return a;
-}
-
-std::string AnsiToUtf8(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(m), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-  return out;
 }
 
 MetricsFront::MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record)

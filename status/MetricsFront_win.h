@@ -64,7 +64,4 @@ class MetricsFront {
 // figures stay on this host unless the operator clearly says otherwise.
 in_addr ListenAddress(const std::string& text);
 
-// The program's code page to UTF-8 (the format's), by the platform.
-std::string AnsiToUtf8(std::string_view text);
-
 }  // namespace zn

@@ -2,8 +2,6 @@
 // The alerts' platform in memory: the code page conversions (glibc's iconv,
 // GBK as the program's code page), a signer that shows what it was given, an
 // HTTP client that answers from a script, the record and the run mark.
-#include <iconv.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -14,22 +12,10 @@
 #include "alerts/Alerter.h"
 #include "alerts/Delivery.h"
 #include "alerts/Request.h"
+#include "Utf8.h"
 
 // A UTF-8 literal (u8"...") as the bytes the requests carry.
 inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-inline std::string Iconv(const std::string& in, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
 
 struct GbkCodec final : zn::ITextCodec {
   std::string ToUtf8(const std::string& ansi) override { return Iconv(ansi, "UTF-8", "GBK"); }

@@ -7,15 +7,18 @@
 #include <string>
 #include <string_view>
 
-inline std::string GbkToUtf8(std::string_view gbk) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  std::string out(gbk.size() * 3 + 1, '\0');
-  char* in = const_cast<char*>(gbk.data());
-  size_t inLeft = gbk.size();
-  char* to = out.data();
-  size_t outLeft = out.size();
-  iconv(cd, &in, &inLeft, &to, &outLeft);
+// Text from one encoding to another, by iconv's names for them.
+inline std::string Iconv(std::string_view in, const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
   iconv_close(cd);
-  out.resize(out.size() - outLeft);
+  out.resize(out.size() - dstLeft);
   return out;
 }
+
+inline std::string GbkToUtf8(std::string_view gbk) { return Iconv(gbk, "UTF-8", "GBK"); }
