@@ -9,16 +9,18 @@ ScheduledRestart::ScheduledRestart(LocalClock localClock, Clock clock)
     : localClock_(std::move(localClock)), clock_(std::move(clock)) {}
 
 void ScheduledRestart::Observe(const ScheduleSettings& s, bool runningAndOn) {
-  // Parsed again each tick from the tick's settings: a hand edit counts from
-  // the first tick that sees it.
-  RestartTimes read = ReadRestartTimes(s.RestartTimes);
-  const std::optional<int> due = schedule_.Due(localClock_(), read.times);
+  // Read again whenever the tick's settings hold another value: a hand edit
+  // counts from the first tick that sees it, and an unchanged value is not
+  // parsed every second.
   if (lastText_ != s.RestartTimes) {
     lastText_ = s.RestartTimes;
+    RestartTimes read = ReadRestartTimes(s.RestartTimes);
+    times_ = read.times;
     notice_.reset();
     if (!read.leftOut.empty())
       notice_ = Outcome{.kind = Outcome::RestartTimesLeftOut, .leftOut = std::move(read.leftOut), .times = read.times};
   }
+  const std::optional<int> due = schedule_.Due(localClock_(), times_);
   if (!runningAndOn) {
     // Switched off, ended, or never launched: a relaunch, if one comes, is
     // the restart, and a server switched off stays off.

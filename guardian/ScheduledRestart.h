@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guardian/HangCheck.h"
 #include "guardian/RestartSchedule.h"
@@ -76,6 +77,7 @@ class ScheduledRestart final : public IWatch {
   std::optional<Wait> pending_;
   HangCheck* replies_ = nullptr;
   std::optional<std::string> lastText_;  // the value at the last look
+  std::vector<int> times_;                // the times it reads as
   std::optional<Outcome> notice_;
 };
 
