@@ -117,6 +117,15 @@ bool KeepsOverlong(TIniFile& f, const SettingKey& key, const sServerCFG& before,
   return SameValue(Get(before, key.record), Get(after, key.record)) && f.HoldsOverlong(kSection, key.key);
 }
 
+// The keys of one rule's part, read alone into a record of their own.
+template <typename Part>
+sServerCFG ReadPart(TIniFile& f, Part SettingKey::*part, const std::string& serverParams = std::string()) {
+  sServerCFG s;
+  for (const SettingKey& k : kSettingKeys)
+    if (Holds(k.*part)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), serverParams)));
+  return s;
+}
+
 }  // namespace
 
 uint8_t RetryCountToRecord(int32_t value) {
@@ -160,31 +169,13 @@ void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {
-  sServerCFG s;
-  for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.hang)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), serverParams)));
-  return s.Hang;
+  return ReadPart(f, &SettingKey::hang, serverParams).Hang;
 }
 
-ScheduleSettings ReadScheduleSettings(TIniFile& f) {
-  sServerCFG s;
-  for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.schedule)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
-  return s.Schedule;
-}
+ScheduleSettings ReadScheduleSettings(TIniFile& f) { return ReadPart(f, &SettingKey::schedule).Schedule; }
 
-StatusSettings ReadStatusSettings(TIniFile& f) {
-  sServerCFG s;
-  for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.status)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
-  return s.Status;
-}
+StatusSettings ReadStatusSettings(TIniFile& f) { return ReadPart(f, &SettingKey::status).Status; }
 
-AlertSettings ReadAlertSettings(TIniFile& f) {
-  sServerCFG s;
-  for (const SettingKey& k : kSettingKeys)
-    if (Holds(k.alert)) PutRow(s, k, Read(f, k, RowDefault(k, std::string(), std::string())));
-  return s.Alert;
-}
+AlertSettings ReadAlertSettings(TIniFile& f) { return ReadPart(f, &SettingKey::alert).Alert; }
 
 }  // namespace zn

@@ -189,9 +189,7 @@ void Viewer::Build() {
   // Fixed pitch, so the server's 80 columns line up as it drew them.
   fixed_.reset(CreateFontA(-ScaledPixels(14, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "新宋体"));
-  font_.reset(CreateFontA(-ScaledFontHeight(dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          kFontName));
+  font_ = FormFont(dpi_);
   if (HDC dc = GetDC(window_)) {
     HGDIOBJ old = SelectObject(dc, fixed_.get());
     TEXTMETRICA tm{};

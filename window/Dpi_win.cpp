@@ -1,6 +1,8 @@
 #include "window/Dpi_win.h"
 
 #include "framework/Handle_win.h"
+#include "window/Layout.h"
+#include "window/Scale.h"
 
 namespace zn {
 
@@ -25,6 +27,12 @@ int WindowDpi(HWND window) {
   ScreenDC screen(GetDC(nullptr));
   const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
   return dpi > 0 ? dpi : 96;
+}
+
+Font FormFont(int dpi) {
+  return Font(CreateFontA(-ScaledFontHeight(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          kFontName));
 }
 
 }  // namespace zn

@@ -124,9 +124,7 @@ void TfMain::MakeScaledResources(int dpi) {
   const std::pair<Glyph, const PixelArt*> glyphs[] = {
       {Glyph::Computer, &kComputerGlyph}, {Glyph::WasteBin, &kWasteBinGlyph}, {Glyph::HelpBook, &kHelpBookGlyph}};
   for (auto [glyph, art] : glyphs) glyphs_[static_cast<int>(glyph)] = MakeIcon(ScaledPicture(Decode(*art), side, side));
-  font_.reset(CreateFontA(-ScaledFontHeight(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          kFontName));
+  font_ = FormFont(dpi);
 }
 
 void TfMain::BuildWindow() {
