@@ -50,19 +50,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // Who is told what happened, in this order: the restart record, under
       // the instance's own source. A further listener is one more line here.
       ZNTP->AddSink(GuardianEvents(name));
+      // The local channel, one per instance, with the verbs of whoever serves
+      // one: the server's console for its viewers, and /Status's figures.
+      static ChannelVerbs verbs;
+      static ServerConsole console(verbs);
+      ZNTP->SetLaunchExtra(&console.Launch());
+      ZNTP->AddSink(console.Sink());
+      ZNTP->AddWatch(console.Watch());
       // The figures: told as a sink, and shown every tick as a watch that
       // never asks for an end (last, so it sees what the others decided).
       auto* status = new GuardianStatus(name);
       ZNTP->AddSink(status->Sink());
       ZNTP->AddWatch(status->Sink());
-      // The local channel, one per instance, with the verbs of whoever serves
-      // one: /Status's figures, and the server's console for its viewers.
-      static ChannelVerbs verbs;
       status->Serve(verbs);
-      static ServerConsole console(verbs);
-      ZNTP->SetLaunchExtra(&console.Launch());
-      ZNTP->AddSink(console.Sink());
-      ZNTP->AddWatch(console.Watch());
       // Refused (another process holds the name): the guardian guards on.
       static PipeChannelServer channel;
       channel.Start(ChannelPipeName(name), verbs);

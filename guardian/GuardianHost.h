@@ -32,8 +32,6 @@ class IGuardianHost {
   virtual void SetWatchTimer(bool enabled) = 0;
   // The silent remove action against the guardian's own service.
   virtual void RemoveOwnService() = 0;
-  // Milliseconds, never going back: the clock the watches and sinks share.
-  virtual uint64_t NowMs() = 0;
 
   // Runs action unless a stop has been accepted, and holds off the
   // acceptance of a stop until it has returned: what it starts is then

@@ -53,6 +53,4 @@ void TZNTP::Timer1Timer() { Tick(); }
 
 IProcessApi& TZNTP::Processes() { return WinProcessApi::Instance(); }
 
-uint64_t TZNTP::NowMs() { return TickClock(); }
-
 }  // namespace zn

@@ -107,7 +107,6 @@ struct FakeGuardianHost : zn::IGuardianHost {
     events.push_back(timer ? "remove(timer on)" : "remove");
     onRemove();
   }
-  uint64_t NowMs() override { return now; }
 };
 
 // The real guardian on a fake host, under one name, as the tests drive both.

@@ -150,7 +150,6 @@ class TickBench final : private IGuardianHost {
   void ServeRequests() override {}
   void SetWatchTimer(bool) override {}
   void RemoveOwnService() override {}
-  uint64_t NowMs() override { return Clock(); }
 
   TIniFile& file_;
   const sServerCFG& defaults_;
