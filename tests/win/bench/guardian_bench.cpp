@@ -277,9 +277,38 @@ void IdleCost(const Guarded& g) {
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
 
+// The yardstick of a relaunch: the creation the guardian makes, of a copy of
+// the same program in a folder of its own (so the guardian never finds it
+// running from its file), made by this process with the same arguments, from
+// just before the call to the copy's first instruction.
+double BareStartMs(const std::string& dir) {
+  const size_t before = gt::Launches(dir).size();
+  TCreateProcessCall call;
+  call.startupInfo.dwFlags = kStartfUseShowWindow;
+  call.startupInfo.wShowWindow = kSwHide;
+  call.processAttributes = {false, true};
+  call.threadAttributes = {false, true};
+  call.creationFlags = kCreateDefaultErrorMode;
+  // A port of its own, so it never answers in the guarded server's place.
+  call.commandLine = "\"" + dir + "HLDS.EXE\" -game cstrike -port 27115 -nomaster -insecure +map de_dust2";
+  call.currentDirectory = dir;
+  TProcessInformation created;
+  const LONGLONG t0 = Now();
+  if (!WinProcessApi::Instance().Create(call, created)) return -1;
+  const std::vector<gt::Launch> l = gt::WaitForLaunches(dir, before + 1, 10000);
+  const double ms = l.size() > before && l.back().began ? Ms(static_cast<LONGLONG>(l.back().began) - t0) : -1;
+  TerminateProcess(created.hProcess, 0);
+  WaitForSingleObject(created.hProcess, 5000);
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  return ms;
+}
+
 void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
-  Progress("relaunch delay: %d kills", kKills);
-  std::vector<double> ms;
+  Progress("relaunch delay: %d kills, each beside a bare start", kKills);
+  const std::string bareDir = wt::MakeFolder("bench bare");
+  wt::InstallProgram(bareDir);
+  std::vector<double> ms, first, bare;
   for (int i = 0; i < kKills; ++i) {
     // Past the server's first second, after which its end no longer waits
     // for the tick; at a random moment, so the kills fall on every phase of
@@ -298,12 +327,23 @@ void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
     // system; the stand-in writes its record some 50 ms later.
     const LONGLONG started = CreatedAt(l.back().pid);
     if (started) ms.push_back(Ms(started - killed));
+    if (l.back().began) first.push_back(Ms(static_cast<LONGLONG>(l.back().began) - killed));
+    const double b = BareStartMs(bareDir);
+    if (b >= 0) bare.push_back(b);
   }
   const Stats st = Summarise(ms);
   Add("relaunch delay: server killed (after its first second) to its next start",
       Spread(st, "ms", 0) + Format(" (%zu kills)", ms.size()),
       Format("design: the wait on the server's process plus one launch; goal median ≤ %.0f ms, max ≤ %.0f ms: %s",
              kGoalMedianMs, kGoalMaxMs, Met(st.n > 0 && st.median <= kGoalMedianMs && st.max <= kGoalMaxMs)));
+  const Stats firstSt = Summarise(first), bareSt = Summarise(bare);
+  Add("relaunch delay: server killed to its successor's first instruction", Spread(firstSt, "ms", 1) +
+      Format(" (%zu kills)", first.size()), "the guardian's steps before the creation plus one start");
+  Add("bare start: the same creation of a copy of the program to its first instruction, beside each kill",
+      Spread(bareSt, "ms", 1) + Format(" (%zu starts)", bare.size()), "machine (Wine's process start)");
+  Add("relaunch against a bare start: ratio of the medians",
+      Format("%.2f times", bareSt.median > 0 ? firstSt.median / bareSt.median : 0.0),
+      "the guardian's steps before the creation; goal ≤ 1.1");
   if (delaysFile.empty()) return;
   if (FILE* f = fopen(delaysFile.c_str(), "w")) {
     for (double d : ms) fprintf(f, "%.1f\n", d);
