@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Relaunch.h"
 #include "bench/Soak.h"
 #include "bench/Timing.h"
 #include "record/EventLog_win.h"
@@ -121,7 +122,7 @@ void WindowOpenTime() {
 // changed, or every tick when `everyTick`), the same exit-code query on a
 // running server, the same hung-server watch (off, as the file leaves it)
 // and the same restart record.
-class TickBench final : private IGuardianHost {
+class TickBench final : private HostWithoutService {
  public:
   TickBench(TIniFile& file, const sServerCFG& defaults, bool everyTick)
       : file_(file),
@@ -144,12 +145,6 @@ class TickBench final : private IGuardianHost {
     GuardianRead(read_, file_, defaults_);
     return read_;
   }
-  bool StopRequested() override { return false; }
-  void MarkStopped() override {}
-  bool ServiceThreadAlive() override { return false; }
-  void ServeRequests() override {}
-  void SetWatchTimer(bool) override {}
-  void RemoveOwnService() override {}
 
   TIniFile& file_;
   const sServerCFG& defaults_;
@@ -178,14 +173,7 @@ void TickCost() {
   Progress("tick cost: %d ticks", kTicks);
   const std::string dir = wt::MakeFolder("bench tick");
   wt::InstallProgram(dir);
-  // The file as an install writes it: all six keys.
-  const std::string ini = dir + kSettingsFileName;
-  gt::SetKey(ini, kKeyServerPath, dir);
-  gt::SetKey(ini, kKeyServerParams, kDefaultServerParams);
-  gt::SetKey(ini, kKeyAutoRetry, "0");
-  gt::SetKey(ini, kKeyRetryCount, "3");
-  gt::SetKey(ini, kKeyStartServer, "1");
-  gt::SetKey(ini, kKeyHideWindow, "1");
+  const std::string ini = WriteInstalledSettings(dir);
   wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\"", dir);
   if (!server.process || gt::WaitForLaunches(dir, 1, 10000).empty()) {
     Add("tick cost", "not measured: the server did not start", "");
@@ -276,33 +264,6 @@ void IdleCost(const Guarded& g) {
 }
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
-// The yardstick of a relaunch: the creation the guardian makes, of a copy of
-// the same program in a folder of its own (so the guardian never finds it
-// running from its file), made by this process with the same arguments, from
-// just before the call to the copy's first instruction.
-double BareStartMs(const std::string& dir) {
-  const size_t before = gt::Launches(dir).size();
-  TCreateProcessCall call;
-  call.startupInfo.dwFlags = kStartfUseShowWindow;
-  call.startupInfo.wShowWindow = kSwHide;
-  call.processAttributes = {false, true};
-  call.threadAttributes = {false, true};
-  call.creationFlags = kCreateDefaultErrorMode;
-  // A port of its own, so it never answers in the guarded server's place.
-  call.commandLine = "\"" + dir + "HLDS.EXE\" -game cstrike -port 27115 -nomaster -insecure +map de_dust2";
-  call.currentDirectory = dir;
-  TProcessInformation created;
-  const LONGLONG t0 = Now();
-  if (!WinProcessApi::Instance().Create(call, created)) return -1;
-  const std::vector<gt::Launch> l = gt::WaitForLaunches(dir, before + 1, 10000);
-  const double ms = l.size() > before && l.back().began ? Ms(static_cast<LONGLONG>(l.back().began) - t0) : -1;
-  TerminateProcess(created.hProcess, 0);
-  WaitForSingleObject(created.hProcess, 5000);
-  CloseHandle(created.hThread);
-  CloseHandle(created.hProcess);
-  return ms;
-}
 
 void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
   Progress("relaunch delay: %d kills, each beside a bare start", kKills);

@@ -19,11 +19,11 @@
 
 #include "access/FileAccess_win.h"
 #include "access/PermissiveFiles.h"
+#include "bench/Relaunch.h"
 #include "bench/Timing.h"
 #include "framework/AnsiText.h"
 #include "guardian/Guardian.h"
 #include "guardian/ServerClaim_win.h"
-#include "guardian/ServerProgram.h"
 #include "hang/HangCheck.h"
 #include "process/ProcessApi_win.h"
 #include "query/UdpQuery_win.h"
@@ -120,7 +120,7 @@ class TimedFileCheck final : public IWatch {
 
 uint64_t Clock() { return static_cast<uint64_t>(GetTickCount64()); }
 
-class StepsHost final : private IGuardianHost {
+class StepsHost final : private HostWithoutService {
  public:
   StepsHost(TIniFile& file, const sServerCFG& defaults)
       : changes_(file.FileName()),
@@ -145,12 +145,6 @@ class StepsHost final : private IGuardianHost {
     Timed t(kSettings);
     return live_.Get();
   }
-  bool StopRequested() override { return false; }
-  void MarkStopped() override {}
-  bool ServiceThreadAlive() override { return false; }
-  void ServeRequests() override {}
-  void SetWatchTimer(bool) override {}
-  void RemoveOwnService() override {}
   bool ClaimServer(const std::string& programPath) override {
     Timed t(kClaim);
     return claim_.Claim(programPath);
@@ -168,30 +162,6 @@ class StepsHost final : private IGuardianHost {
   Marker first_, last_;
   TGuardian guardian_;
 };
-
-// The creation the guardian makes, of a copy of the program in a folder of
-// its own, from just before the call to the copy's first instruction.
-double BareStartMs(const std::string& dir, const sServerCFG& s) {
-  const size_t before = gt::Launches(dir).size();
-  TCreateProcessCall call;
-  call.startupInfo.dwFlags = kStartfUseShowWindow;
-  call.startupInfo.wShowWindow = kSwHide;
-  call.processAttributes = {false, true};
-  call.threadAttributes = {false, true};
-  call.creationFlags = kCreateDefaultErrorMode;
-  call.commandLine = ServerCommandLine(dir, s.ServerParams);
-  call.currentDirectory = dir;
-  TProcessInformation created;
-  const LONGLONG t0 = Now();
-  if (!WinProcessApi::Instance().Create(call, created)) return -1;
-  const std::vector<gt::Launch> l = gt::WaitForLaunches(dir, before + 1, 10000);
-  const double ms = l.size() > before && l.back().began ? Ms(static_cast<LONGLONG>(l.back().began) - t0) : -1;
-  TerminateProcess(created.hProcess, 0);
-  WaitForSingleObject(created.hProcess, 5000);
-  CloseHandle(created.hThread);
-  CloseHandle(created.hProcess);
-  return ms;
-}
 
 // Waits for the server's end as the service's main thread does.
 bool AwaitEnd(void* server) {
@@ -228,19 +198,9 @@ int main(int argc, char** argv) {
   const std::string bareDir = wt::MakeFolder("bench bare");
   wt::InstallProgram(dir);
   wt::InstallProgram(bareDir);
-  // The file as an install writes it, the port a bare copy would not clash on.
-  const std::string ini = dir + kSettingsFileName;
-  gt::SetKey(ini, kKeyServerPath, dir);
-  gt::SetKey(ini, kKeyServerParams, kDefaultServerParams);
-  gt::SetKey(ini, kKeyAutoRetry, "0");
-  gt::SetKey(ini, kKeyRetryCount, "3");
-  gt::SetKey(ini, kKeyStartServer, "1");
-  gt::SetKey(ini, kKeyHideWindow, "1");
-  TIniFile file(WinProfile::Instance(), ini);
+  TIniFile file(WinProfile::Instance(), WriteInstalledSettings(dir));
   sServerCFG defaults;
   LoadSettings(defaults, file, dir);
-  sServerCFG bare = defaults;
-  bare.ServerParams = "-game cstrike -port 27115 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
 
   StepsHost host(file, defaults);
   TGuardian& guardian = host.Guardian();
@@ -273,7 +233,7 @@ int main(int argc, char** argv) {
       }
     created.push_back(Ms(static_cast<LONGLONG>(l.back().created) - ended));
     first.push_back(Ms(static_cast<LONGLONG>(l.back().began) - ended));
-    const double b = BareStartMs(bareDir, bare);
+    const double b = BareStartMs(bareDir);
     if (b >= 0) bareFirst.push_back(b);
   }
   if (ServerProcess.hProcess) TerminateProcess(static_cast<HANDLE>(ServerProcess.hProcess), 0);
