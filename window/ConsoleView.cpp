@@ -74,39 +74,12 @@ LineReply LineReplyOf(bool delivered, bool answered, const ChannelAnswer& answer
   return {false, ReasonNote(answer.reason) + "此行未发送。"};
 }
 
-int LastTextRow(std::string_view rows) {
-  int row = 0, last = -1;
-  bool text = false;
-  for (char c : rows) {
-    if (c == '\n') {
-      if (text) last = row;
-      ++row;
-      text = false;
-    } else if (c != ' ' && c != '\r') {
-      text = true;
-    }
-  }
-  return text ? row : last;
-}
-
-int TopRowFor(int last, int visible) { return std::max(0, last - std::max(visible, 1) + 1); }
-
 Box FitInWorkArea(Box frame, Box work) {
   frame.width = std::min(frame.width, work.width);
   frame.height = std::min(frame.height, work.height);
   frame.left = std::clamp(frame.left, work.left, work.left + work.width - frame.width);
   frame.top = std::clamp(frame.top, work.top, work.top + work.height - frame.height);
   return frame;
-}
-
-std::string ScreenForEdit(std::string_view rows) {
-  std::string out;
-  out.reserve(rows.size() + rows.size() / 40);
-  for (char c : rows) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace zn

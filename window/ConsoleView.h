@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "framework/PipeChannel.h"
+#include "window/ConsoleScreen.h"
 #include "window/Scale.h"
 
 namespace zn {
@@ -61,21 +62,9 @@ struct LineReply {
 };
 LineReply LineReplyOf(bool delivered, bool answered, const ChannelAnswer& answer);
 
-// The index of the last row that holds text, -1 when none does. The server
-// grows its screen with blank rows below its text, so its end is no place
-// to open at.
-int LastTextRow(std::string_view rows);
-// The first row to show so that row `last` is in view at the bottom of
-// `visible` rows, or from the top when it fits there.
-int TopRowFor(int last, int visible);
-
 // The window's frame brought within the work area: no larger than it, and
 // moved into it. A 200-row screen's designed size exceeds a small screen at
 // a high DPI, which would cut off the input line.
 Box FitInWorkArea(Box frame, Box work);
-
-// The screen's rows as the channel sends them, as an edit control shows
-// them: CR LF between rows.
-std::string ScreenForEdit(std::string_view rows);
 
 }  // namespace zn
