@@ -5,8 +5,8 @@
 
 #include <set>
 
+#include "dialog/ServerWindows_win.h"
 #include "framework/CommandLine.h"
-#include "guardian/ServerWindows_win.h"
 #include "support/ErrorBoxes.h"
 
 using namespace zn;
