@@ -50,6 +50,35 @@ std::string Json(std::string_view utf8) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+// Why nothing was asked, in the text's words.
+std::string NotAskedText(const InstanceStatus& i) {
+  switch (i.settings) {
+    case SettingsState::Read:
+      break;
+    case SettingsState::Missing:
+      return "未查询：ZNTP.INI 不存在";
+    case SettingsState::Refused:
+      return "未查询：无权读取 ZNTP.INI";
+    case SettingsState::Unreadable:
+      return "未查询：无法读取 ZNTP.INI（错误 " + std::to_string(i.settingsError) + "）";
+  }
+  return {};
+}
+
+const char* SettingsName(SettingsState s) {
+  switch (s) {
+    case SettingsState::Read:
+      break;
+    case SettingsState::Missing:
+      return "missing";
+    case SettingsState::Refused:
+      return "refused";
+    case SettingsState::Unreadable:
+      return "unreadable";
+  }
+  return "read";
+}
+
 }  // namespace
 
 const char* ServiceStateName(uint32_t state) {
@@ -127,7 +156,9 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
   for (const InstanceStatus& i : instances) {
     std::string line = i.service + "  " + StateText(i.state) + "  " + i.serverFolder + "  | ";
     const bool fromGuardian = i.source == FiguresSource::Guardian;
-    if (!i.ServerRuns()) {
+    if (!i.ServerKnown()) {
+      line += kMsgServerUnknown;
+    } else if (!i.ServerRuns()) {
       line += "服务器未运行";
     } else if (fromGuardian) {
       line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) + ")";
@@ -135,9 +166,11 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
       line += "服务器运行中";
     }
     line += "  | ";
-    if (i.info)
-      line += "玩家 " + std::to_string(i.info->players) + "/" + std::to_string(i.info->maxPlayers) + "，机器人 " +
-              std::to_string(i.info->bots) + "，地图 " + i.info->map;
+    if (i.settings != SettingsState::Read)
+      line += NotAskedText(i);
+    else if (const ServerInfo* info = i.Answer())
+      line += "玩家 " + std::to_string(info->players) + "/" + std::to_string(info->maxPlayers) + "，机器人 " +
+              std::to_string(info->bots) + "，地图 " + info->map;
     else
       line += "查询无应答";
     line += "  | ";
@@ -162,17 +195,24 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     first = false;
     out += "{\"service\":" + Json(i.service) + ",\"state\":" + Json(ServiceStateName(i.state)) +
            ",\"server_folder\":" + Json(toUtf8(i.serverFolder));
+    if (i.settings != SettingsState::Read) {
+      out += std::string(",\"settings\":{\"read\":false,\"reason\":\"") + SettingsName(i.settings) + "\"";
+      if (i.settings == SettingsState::Unreadable) out += ",\"error\":" + std::to_string(i.settingsError);
+      out += "}";
+    }
     const bool fromGuardian = i.source == FiguresSource::Guardian;
-    out += ",\"server\":{\"running\":" + std::string(Bool(i.ServerRuns()));
+    out += ",\"server\":{\"running\":" + std::string(i.ServerKnown() ? Bool(i.ServerRuns()) : "null");
     if (fromGuardian && i.figures.running)
       out += ",\"pid\":" + std::to_string(i.figures.pid) + ",\"uptime_seconds\":" +
              std::to_string(i.figures.uptimeMs / 1000);
     out += "}";
     out += ",\"query\":";
-    if (i.info)
-      out += "{\"answered\":true,\"players\":" + std::to_string(i.info->players) + ",\"bots\":" +
-             std::to_string(i.info->bots) + ",\"max_players\":" + std::to_string(i.info->maxPlayers) +
-             ",\"map\":" + Json(toUtf8(i.info->map)) + ",\"name\":" + Json(toUtf8(i.info->name)) + "}";
+    if (i.settings != SettingsState::Read)
+      out += "{\"asked\":false}";
+    else if (const ServerInfo* info = i.Answer())
+      out += "{\"answered\":true,\"players\":" + std::to_string(info->players) + ",\"bots\":" +
+             std::to_string(info->bots) + ",\"max_players\":" + std::to_string(info->maxPlayers) +
+             ",\"map\":" + Json(toUtf8(info->map)) + ",\"name\":" + Json(toUtf8(info->name)) + "}";
     else
       out += "{\"answered\":false}";
     out += ",\"guardian\":";
