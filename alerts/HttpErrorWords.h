@@ -31,6 +31,11 @@ inline constexpr HttpErrorRow kHttpErrors[] = {
     {12045, "服务器证书的颁发机构不受信任"},      // ERROR_WINHTTP_SECURE_INVALID_CA
     {12152, "服务器的回复无效"},                  // ERROR_WINHTTP_INVALID_SERVER_RESPONSE
     {12175, "安全连接失败"},                      // ERROR_WINHTTP_SECURE_FAILURE
+    // The socket's own, which some clients (Wine's) hand on as they are.
+    {10054, "连接被服务器重置"},                  // WSAECONNRESET
+    {10060, "操作超时"},                          // WSAETIMEDOUT
+    {10061, "服务器拒绝连接"},                    // WSAECONNREFUSED
+    {10065, "无法到达服务器"},                    // WSAEHOSTUNREACH
 };
 
 // The words for code, or empty for a code not in the table.

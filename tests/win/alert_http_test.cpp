@@ -51,6 +51,8 @@ TEST(AlertHttp, ARefusingPortAndABadAddressAreNoAnswer) {
     const HttpReply reply = http.Post(Post(url));
     EXPECT_FALSE(reply.answered) << url;
     EXPECT_NE(reply.error, 0u) << url;
+    EXPECT_FALSE(reply.errorText.empty()) << url << ": a number without words";
+    EXPECT_FALSE(reply.sent) << url;
     EXPECT_LT(GetTickCount() - t, 5000u) << url;
     printf("%s: error %u (%s)\n", url.c_str(), reply.error, reply.errorText.c_str());
   }
@@ -65,6 +67,7 @@ TEST(AlertHttp, AReplyLaterThanTheTimeoutIsNoAnswer) {
   const DWORD took = GetTickCount() - t;
   printf("gave up after %lu ms: error %u (%s)\n", took, reply.error, reply.errorText.c_str());
   EXPECT_FALSE(reply.answered);
+  EXPECT_TRUE(reply.sent) << "the request went out before the wait for its reply";
   EXPECT_LT(took, 5000u);
 }
 
@@ -104,6 +107,8 @@ TEST(AlertHttp, ASlowRobotGetsTheRequestOnce) {
   Sleep(2 * (AlertDelivery::kPauseMs + 1000) + 1000);
   EXPECT_EQ(stub.Requests().size(), 1u);
   ASSERT_EQ(record.failures.size(), 1u);
-  EXPECT_NE(record.failures[0].find("网络错误 12002 ("), std::string::npos) << record.failures[0];
+  // The client's code for the timeout (Wine's hands on the socket's), with words.
+  EXPECT_NE(record.failures[0].find(" 网络错误 "), std::string::npos) << record.failures[0];
+  EXPECT_NE(record.failures[0].find(" (操作超时)"), std::string::npos) << record.failures[0];
   printf("%s\n", record.failures[0].c_str());
 }

@@ -67,7 +67,11 @@ TEST(ServerWindows, EveryTypeAndIconOfARealMessageBoxIsABox) {
         seen += c.className + ":" + std::to_string(c.id) + ":" + std::to_string(c.style) + " ";
       EXPECT_EQ(buttons, type.buttons) << seen;
       EXPECT_EQ(texts, 1) << seen;
-      EXPECT_EQ(icons, icon ? 1 : 0) << seen;
+      // Without an icon the platform may keep its icon static, empty (Wine does).
+      if (icon)
+        EXPECT_EQ(icons, 1) << seen;
+      else
+        EXPECT_LE(icons, 1) << seen;
       EXPECT_EQ(read[0].text, "text of the box");
       EXPECT_TRUE(IsMessageBoxOf(read[0], self)) << seen;
       EXPECT_EQ(WinServerWindows().Of(self).size(), 1u) << seen;
