@@ -82,9 +82,13 @@ void AskServers(std::vector<Asking>& asking) {
 // Whether the file can be read, as the guardian reads it: a read that cannot
 // open the file hands out defaults without a word.
 SettingsState SettingsFileState(const std::string& file, uint32_t& error) {
-  KernelHandle h(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (h) return SettingsState::Read;
+  const HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Trap: the failure is INVALID_HANDLE_VALUE, which KernelHandle takes for a handle.
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return SettingsState::Read;
+  }
   error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return SettingsState::Missing;
   if (error == ERROR_ACCESS_DENIED) return SettingsState::Refused;
@@ -119,9 +123,9 @@ void WriteConsoleText(HANDLE console, const std::string& text, UINT codePage) {
   WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
-// False when there is nowhere to write.
-bool Write(const std::string& text, UINT codePage) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+// False when there is nowhere to write. which: the standard output or error.
+bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HANDLE) {
+  HANDLE out = GetStdHandle(which);
   KernelHandle attached;
   if (out == nullptr || out == INVALID_HANDLE_VALUE) {
     // A window program started from a console has none of its own; the one
@@ -193,7 +197,13 @@ std::vector<InstanceStatus> GatherStatus() {
 }
 
 int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
-  const bool json = params.size() > 1 && AsciiUpper(params[1]) == "JSON";
+  const StatusForm form = StatusFormOf(params);
+  if (form == StatusForm::Usage) {
+    if (!Write(kMsgStatusUsage, CP_ACP, STD_ERROR_HANDLE) && output == StatusOutput::ConsoleOrBox)
+      ShowMessage(kMsgStatusUsage);
+    return kStatusUsageExitCode;
+  }
+  const bool json = form == StatusForm::Json;
   const std::vector<InstanceStatus> instances = GatherStatus();
   const int code = StatusExitCode(instances);
   const std::string text =

@@ -143,6 +143,14 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
   return f;
 }
 
+StatusForm StatusFormOf(const std::vector<std::string>& params) {
+  if (params.size() <= 1) return StatusForm::Text;
+  std::string word = params[1];
+  for (char& c : word)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return params.size() == 2 && word == "JSON" ? StatusForm::Json : StatusForm::Usage;
+}
+
 int StatusExitCode(const std::vector<InstanceStatus>& instances) {
   if (instances.empty()) return 3;
   for (const InstanceStatus& i : instances)

@@ -67,6 +67,17 @@ struct InstanceStatus {
 // 0: every guardian and its server run; 1: some are down; 3: none installed.
 int StatusExitCode(const std::vector<InstanceStatus>& instances);
 
+// What the words after /Status ask for: nothing more, "json" (any letter
+// case), or anything else, which gets the usage and kStatusUsageExitCode
+// and gathers nothing.
+enum class StatusForm { Text, Json, Usage };
+StatusForm StatusFormOf(const std::vector<std::string>& params);
+inline constexpr int kStatusUsageExitCode = 2;
+inline constexpr char kMsgStatusUsage[] =
+    "用法：Zenthrop /Status [json]\r\n"
+    "  json  以 JSON 格式（UTF-8）输出\r\n"
+    "退出代码：0 全部正常，1 有守护者或服务器未运行，2 用法错误，3 本机没有安装守护者\r\n";
+
 // Local time of day for seconds since 1970, "2026-11-01 05:00:00".
 using LocalTimeFn = std::string (*)(int64_t);
 

@@ -91,6 +91,15 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   EXPECT_EQ(exe.code, 1u);
   EXPECT_EQ(Lines(exe.out).size(), 3u) << exe.out;
 
+  // Any other word: the usage on the standard error, nothing gathered, and
+  // the usage's own exit code.
+  for (const char* word : {" xml", " json extra"}) {
+    wt::Captured usage = wt::RunCaptured(Quoted(com) + " /Status" + word, true);
+    EXPECT_EQ(usage.code, 2u) << word;
+    EXPECT_EQ(usage.out, "") << word;
+    EXPECT_EQ(usage.err.rfind("用法：Zenthrop /Status [json]\r\n", 0), 0u) << usage.err;
+  }
+
   // Back on for the folder's end.
   gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "1");
 }

@@ -155,3 +155,16 @@ TEST(StatusReport, FiguresCrossTheChannel) {
   EXPECT_FALSE(ParseFiguresPayload("running=yes\n"));
   EXPECT_FALSE(ParseFiguresPayload("garbage"));
 }
+
+TEST(StatusReport, TheWordsAfterStatus) {
+  using P = std::vector<std::string>;
+  EXPECT_EQ(StatusFormOf(P{"/Status"}), StatusForm::Text);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "json"}), StatusForm::Json);
+  EXPECT_EQ(StatusFormOf(P{"/status", "JSON"}), StatusForm::Json);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "Json"}), StatusForm::Json);
+  for (const P& p : {P{"/Status", "xml"}, P{"/Status", "jsonx"}, P{"/Status", ""}, P{"/Status", "json", "x"},
+                     P{"/Status", "/json"}})
+    EXPECT_EQ(StatusFormOf(p), StatusForm::Usage) << p[1];
+  EXPECT_EQ(kStatusUsageExitCode, 2);
+  EXPECT_NE(std::string(kMsgStatusUsage).find("/Status [json]"), std::string::npos);
+}
