@@ -19,7 +19,8 @@ using ::testing::ElementsAre;
 namespace {
 
 const std::string kIni = "C:\\服务器 目录\\ZNTP.INI";
-const std::string kServer = ServerProgramPath(kFakeServerFolder);
+// The folder ends in a separator; the program is named with one all the same.
+const std::string kServer = "C:\\srv\\HLDS.EXE";
 
 using Host = FakeServices;
 
