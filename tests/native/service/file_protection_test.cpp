@@ -10,7 +10,6 @@
 
 #include "FakeFiles.h"
 #include "FakeServices.h"
-#include "guardian/ServerProgram.h"
 #include "service/FileProtection.h"
 
 using namespace zn;
