@@ -34,33 +34,29 @@ bool ToNumber(std::string_view text, uint64_t& out) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
-// Why nothing was asked, in the text's words.
-std::string NotAskedText(const InstanceStatus& i) {
-  switch (i.settings) {
-    case SettingsState::Read:
-      break;
-    case SettingsState::Missing:
-      return "未查询：ZNTP.INI 不存在";
-    case SettingsState::Refused:
-      return "未查询：无权读取 ZNTP.INI";
-    case SettingsState::Unreadable:
-      return "未查询：无法读取 ZNTP.INI（错误 " + std::to_string(i.settingsError) + "）";
-  }
-  return {};
+// A settings file that could not be read: its name in the JSON, and why
+// nothing was asked, in the text's words.
+struct NotReadRow {
+  SettingsState state;
+  const char* name;
+  const char* why;
+};
+constexpr NotReadRow kNotRead[] = {
+    {SettingsState::Missing, "missing", "未查询：ZNTP.INI 不存在"},
+    {SettingsState::Refused, "refused", "未查询：无权读取 ZNTP.INI"},
+    {SettingsState::Unreadable, "unreadable", "未查询：无法读取 ZNTP.INI"},
+};
+
+const NotReadRow& NotReadOf(SettingsState s) {
+  for (const NotReadRow& row : kNotRead)
+    if (row.state == s) return row;
+  return kNotRead[std::size(kNotRead) - 1];
 }
 
-const char* SettingsName(SettingsState s) {
-  switch (s) {
-    case SettingsState::Read:
-      break;
-    case SettingsState::Missing:
-      return "missing";
-    case SettingsState::Refused:
-      return "refused";
-    case SettingsState::Unreadable:
-      return "unreadable";
-  }
-  return "read";
+std::string NotAskedText(const InstanceStatus& i) {
+  std::string out = NotReadOf(i.settings).why;
+  if (i.settings == SettingsState::Unreadable) out += "（错误 " + std::to_string(i.settingsError) + "）";
+  return out;
 }
 
 }  // namespace
@@ -188,7 +184,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     out += "{\"service\":" + JsonQuoted(i.service) + ",\"state\":" + JsonQuoted(ServiceStateName(i.state)) +
            ",\"server_folder\":" + JsonQuoted(toUtf8(i.serverFolder));
     if (i.settings != SettingsState::Read) {
-      out += std::string(",\"settings\":{\"read\":false,\"reason\":\"") + SettingsName(i.settings) + "\"";
+      out += std::string(",\"settings\":{\"read\":false,\"reason\":\"") + NotReadOf(i.settings).name + "\"";
       if (i.settings == SettingsState::Unreadable) out += ",\"error\":" + std::to_string(i.settingsError);
       out += "}";
     }

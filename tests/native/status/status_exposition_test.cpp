@@ -272,25 +272,37 @@ void Asked(GuardianOnFakeHost& g, AskingWatch& w, Outcome::Kind kind) {
   g.Tick();  // seen gone, launched again
 }
 
+// The real guardian on a fake host, a server launched, the figures as its
+// sink and as its last watch.
+struct FiguredGuardian {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  Clocks clocks;
+  Figures figures{[this] { return clocks.steady; }, [this] { return clocks.wall; }};
+  FiguresSink sink{figures, nullptr};
+  AskingWatch watch;
+  FiguredGuardian() {
+    g.Set(kKeyServerPath, "C:\\srv");
+    g.AddWatch(watch);
+    g.AddWatch(sink);
+    g.AddSink(sink);
+    g.Execute();
+    g.terminated = false;  // serving on
+    g.Tick();
+  }
+};
+
 class FiguresOfOneEnd : public ::testing::TestWithParam<EndCase> {};
 
 // The real guardian's ticks, the figures as its sink and last watch: one
 // end of a server, one count under its reason, and the server running again.
 TEST_P(FiguresOfOneEnd, CountsOnceUnderItsReason) {
   const EndCase& c = GetParam();
-  FakeProcesses procs;
-  GuardianOnFakeHost g{procs};
-  Clocks clocks;
-  Figures f([&] { return clocks.steady; }, [&] { return clocks.wall; });
-  FiguresSink sink(f, nullptr);
-  AskingWatch watch;
-  g.Set(kKeyServerPath, "C:\\srv");
-  g.AddWatch(watch);
-  g.AddWatch(sink);
-  g.AddSink(sink);
-  g.Execute();
-  g.terminated = false;  // serving on
-  g.Tick();
+  FiguredGuardian fg;
+  FakeProcesses& procs = fg.procs;
+  GuardianOnFakeHost& g = fg.g;
+  Figures& f = fg.figures;
+  AskingWatch& watch = fg.watch;
   ASSERT_EQ(f.Now().serverStarts, 1u);
 
   c.end(g, procs, watch);
@@ -339,17 +351,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A server that ends by itself while switched off is one end; switched on
 // again, nothing more is counted.
 TEST(FiguresOfOneEndAlone, EndedWhileSwitchedOffThenSwitchedOn) {
-  FakeProcesses procs;
-  GuardianOnFakeHost g{procs};
-  Clocks clocks;
-  Figures f([&] { return clocks.steady; }, [&] { return clocks.wall; });
-  FiguresSink sink(f, nullptr);
+  FiguredGuardian fg;
+  FakeProcesses& procs = fg.procs;
+  GuardianOnFakeHost& g = fg.g;
+  const Figures& f = fg.figures;
   procs.terminable = false;  // the switch-off's termination is refused
-  g.Set(kKeyServerPath, "C:\\srv");
-  g.AddWatch(sink);
-  g.AddSink(sink);
-  g.Execute();
-  g.terminated = false;
   g.Set(kKeyStartServer, "0");
   g.Tick();
   procs.End(procs.procs.size() - 1, 0);
