@@ -2,34 +2,25 @@
 
 #include <string_view>
 
+#include "framework/CommandLine.h"
+
 namespace zn {
-
-namespace {
-
-bool SameClass(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool IsMessageBoxOf(const TopWindow& w, uint32_t pid) {
   if (pid == 0 || w.pid != pid || w.className != kDialogClass) return false;
   if (w.controls.size() > kMaxBoxControls) return false;
   int texts = 0, icons = 0, buttons = 0;
   for (const ChildControl& c : w.controls) {
-    if (SameClass(c.className, "Static")) {
+    // The platform's class names go in any letter case.
+    const std::string kind = AsciiUpper(c.className);
+    if (kind == "STATIC") {
       if ((c.style & kStaticTypeMask) == kStaticIcon)
         ++icons;
       else if (c.id == kBoxTextId)
         ++texts;
       else
         return false;  // a label of its own: some other dialog
-    } else if (SameClass(c.className, "Button")) {
+    } else if (kind == "BUTTON") {
       const uint32_t type = c.style & kButtonTypeMask;
       // A check box or a radio button is an input of its own.
       if (type != kPushButton && type != kDefPushButton) return false;

@@ -21,7 +21,7 @@ inline constexpr char kDialogClass[] = "#32770";
 inline constexpr uint16_t kBoxTextId = 0xFFFF;
 
 // The platform's values a message box's controls are told by, copied so the
-// rule stays platform-free (guardian/ServerWindows_win.cpp checks each
+// rule stays platform-free (dialog/ServerWindows_win.cpp checks each
 // against the platform's own): its buttons' ids, IDOK to IDCONTINUE, and the
 // style bits that make a button a push button and a static an icon.
 inline constexpr uint16_t kFirstBoxButtonId = 1;   // IDOK

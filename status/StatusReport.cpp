@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/CommandLine.h"
 #include "framework/JsonText.h"
 
 namespace zn {
@@ -125,10 +126,7 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
 
 StatusForm StatusFormOf(const std::vector<std::string>& params) {
   if (params.size() <= 1) return StatusForm::Text;
-  std::string word = params[1];
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return params.size() == 2 && word == "JSON" ? StatusForm::Json : StatusForm::Usage;
+  return params.size() == 2 && AsciiUpper(params[1]) == "JSON" ? StatusForm::Json : StatusForm::Usage;
 }
 
 int StatusExitCode(const std::vector<InstanceStatus>& instances) {
