@@ -149,14 +149,16 @@ TEST(OutcomeAlertsOnTheGuardian, AKilledServerWhoseNewFolderHasNoServerIsNotSaid
   EXPECT_EQ(a.g.removes, 1) << "the guardian gave up";
   const std::vector<std::string> bodies = a.Bodies();
   ASSERT_FALSE(bodies.empty());
-  bool gaveUp = false;
+  // The give-up, past the worker, may arrive before the retry.
+  bool gaveUp = false, retried = false;
   for (const std::string& b : bodies) {
     EXPECT_FALSE(Has(b, "已重新启动")) << b;
     EXPECT_FALSE(Has(b, "服务器意外结束")) << b;
     gaveUp |= Has(b, "守护者已放弃");
+    retried |= Has(b, "无法启动服务器，正在重试");
   }
   EXPECT_TRUE(gaveUp);
-  EXPECT_TRUE(Has(bodies.front(), "无法启动服务器，正在重试")) << bodies.front();
+  EXPECT_TRUE(retried);
 }
 
 // The same with a folder that holds a server: started again, and the message
