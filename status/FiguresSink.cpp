@@ -11,7 +11,7 @@ void FiguresSink::Told(const Outcome& o) {
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
-      figures_.Stopped(RestartReason::Ended);
+      figures_.Stopped(RestartReason::Ended, o.exitCode);
       break;
     case Outcome::SwitchedOff:
       figures_.Stopped(RestartReason::SwitchedOff);
@@ -23,6 +23,7 @@ void FiguresSink::Told(const Outcome& o) {
       figures_.Stopped(RestartReason::Scheduled);
       break;
     case Outcome::HeldUpByDialog:
+      figures_.HeldUpBy(o.caption, o.text);
       figures_.Stopped(RestartReason::Dialog);
       break;
     case Outcome::LaunchRetried:
@@ -43,6 +44,7 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   // own look is the figures' word on whether it runs.
   if (!server.running) figures_.NotRunning();
   figures_.HangCheckOn(settings.Hang.Enabled);
+  figures_.SwitchedOn(settings.StartServer);
   if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
 }
 

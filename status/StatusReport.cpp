@@ -15,10 +15,6 @@ constexpr const char* kStateNames[] = {"stopped", "start_pending", "stop_pending
                                        "continue_pending", "pause_pending", "paused"};
 constexpr const char* kStateText[] = {"已停止", "正在启动", "正在停止", "运行中", "正在继续", "正在暂停", "已暂停"};
 
-const char* StateText(uint32_t state) {
-  return state >= 1 && state <= std::size(kStateText) ? kStateText[state - 1] : "未知";
-}
-
 bool ToNumber(std::string_view text, uint64_t& out) {
   if (text.empty() || text.size() > 20) return false;
   uint64_t n = 0;
@@ -30,7 +26,9 @@ bool ToNumber(std::string_view text, uint64_t& out) {
   return true;
 }
 
-std::string Json(std::string_view utf8) {
+}  // namespace
+
+std::string JsonQuoted(std::string_view utf8) {
   std::string out = "\"";
   for (char c : utf8) {
     const auto u = static_cast<unsigned char>(c);
@@ -48,9 +46,106 @@ std::string Json(std::string_view utf8) {
   return out + "\"";
 }
 
+namespace {
+
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+std::string Hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unhex(std::string_view text, std::string& out) {
+  if (text.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+bool ReasonNamed(std::string_view name, RestartReason& out) {
+  for (size_t i = 0; i < kRestartReasons; ++i)
+    if (name == kRestartReasonNames[i]) {
+      out = static_cast<RestartReason>(i);
+      return true;
+    }
+  return false;
+}
+
+// "n0,n1,...,n23": one reason's counts, the hour now first.
+bool ParseDay(std::string_view text, DayOfRestarts& day, size_t reason) {
+  for (size_t h = 0; h < kDayHours; ++h) {
+    const size_t comma = text.find(',');
+    uint64_t v = 0;
+    if (!ToNumber(text.substr(0, comma), v) || v > UINT32_MAX) return false;
+    day[h][reason] = static_cast<uint32_t>(v);
+    if ((comma == std::string_view::npos) != (h + 1 == kDayHours)) return false;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return true;
+}
+
+// The keys only the detail payload has; false when the value is not of the
+// key's shape. `known` says whether the key is one of them.
+bool ParseDetailKey(std::string_view key, std::string_view text, FiguresSnapshot& f, bool& known) {
+  known = true;
+  uint64_t v = 0;
+  if (key == "last_end") {
+    if (!ToNumber(text, v)) return false;
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    f.lastEnd->at = static_cast<int64_t>(v);
+    return true;
+  }
+  if (key == "last_end_reason") {
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    return ReasonNamed(text, f.lastEnd->reason);
+  }
+  if (key == "last_exit_code") {
+    if (!ToNumber(text, v) || v > UINT32_MAX) return false;
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    f.lastEnd->exitCode = static_cast<uint32_t>(v);
+    return true;
+  }
+  if (key == "switched_off" || key == "gave_up") {
+    if (!ToNumber(text, v)) return false;
+    (key == "gave_up" ? f.gaveUp : f.switchedOff) = v != 0;
+    return true;
+  }
+  if (key == "dialog_caption") return Unhex(text, f.dialogCaption);
+  if (key == "dialog_text") return Unhex(text, f.dialogText);
+  if (key == "log") {
+    if (f.logTail.size() >= kLogTailLines) return false;
+    return Unhex(text, f.logTail.emplace_back());
+  }
+  if (key.starts_with("day_")) {
+    RestartReason r;
+    return ReasonNamed(key.substr(4), r) && ParseDay(text, f.lastDay, static_cast<size_t>(r));
+  }
+  known = false;
+  return true;
+}
+
 }  // namespace
+
+const char* ServiceStateText(uint32_t state) {
+  return state >= 1 && state <= std::size(kStateText) ? kStateText[state - 1] : "未知";
+}
+
+const char* RestartReasonText(RestartReason reason) { return kReasonText[static_cast<size_t>(reason)]; }
 
 const char* ServiceStateName(uint32_t state) {
   return state >= 1 && state <= std::size(kStateNames) ? kStateNames[state - 1] : "unknown";
@@ -81,6 +176,30 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
   return out;
 }
 
+std::string FiguresDetailPayload(const FiguresSnapshot& f) {
+  std::string out = FiguresPayload(f);
+  for (size_t r = 0; r < kRestartReasons; ++r) {
+    out += std::string("day_") + kRestartReasonNames[r] + "=";
+    for (size_t h = 0; h < kDayHours; ++h) {
+      if (h) out += ',';
+      out += std::to_string(f.lastDay[h][r]);
+    }
+    out += "\n";
+  }
+  if (f.lastEnd) {
+    out += "last_end=" + std::to_string(f.lastEnd->at) + "\n";
+    out += std::string("last_end_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastEnd->reason)] + "\n";
+    if (f.lastEnd->exitCode) out += "last_exit_code=" + std::to_string(*f.lastEnd->exitCode) + "\n";
+  }
+  out += std::string("switched_off=") + (f.switchedOff ? "1" : "0") + "\n";
+  out += std::string("gave_up=") + (f.gaveUp ? "1" : "0") + "\n";
+  if (!f.dialogCaption.empty()) out += "dialog_caption=" + Hex(f.dialogCaption) + "\n";
+  if (!f.dialogText.empty()) out += "dialog_text=" + Hex(f.dialogText) + "\n";
+  const size_t skip = f.logTail.size() > kLogTailLines ? f.logTail.size() - kLogTailLines : 0;
+  for (size_t i = skip; i < f.logTail.size(); ++i) out += "log=" + Hex(f.logTail[i]) + "\n";
+  return out;
+}
+
 std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
   FiguresSnapshot f;
   bool any = false;
@@ -92,10 +211,12 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     if (eq == std::string_view::npos) return std::nullopt;
     const std::string_view key = line.substr(0, eq), text = line.substr(eq + 1);
     if (key == "last_reason") {
-      for (size_t i = 0; i < kRestartReasons; ++i)
-        if (text == kRestartReasonNames[i]) f.lastReason = static_cast<RestartReason>(i);
+      ReasonNamed(text, f.lastReason);
       continue;
     }
+    bool known = false;
+    if (!ParseDetailKey(key, text, f, known)) return std::nullopt;
+    if (known) continue;
     uint64_t v = 0;
     if (!ToNumber(text, v)) return std::nullopt;
     any = true;
@@ -125,7 +246,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
   if (instances.empty()) return std::string(kMsgNoGuardian) + "\r\n";
   std::string out;
   for (const InstanceStatus& i : instances) {
-    std::string line = i.service + "  " + StateText(i.state) + "  " + i.serverFolder + "  | ";
+    std::string line = i.service + "  " + ServiceStateText(i.state) + "  " + i.serverFolder + "  | ";
     const bool fromGuardian = i.source == FiguresSource::Guardian;
     if (!i.ServerRuns()) {
       line += "服务器未运行";
@@ -160,8 +281,8 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
   for (const InstanceStatus& i : instances) {
     if (!first) out += ",";
     first = false;
-    out += "{\"service\":" + Json(i.service) + ",\"state\":" + Json(ServiceStateName(i.state)) +
-           ",\"server_folder\":" + Json(toUtf8(i.serverFolder));
+    out += "{\"service\":" + JsonQuoted(i.service) + ",\"state\":" + JsonQuoted(ServiceStateName(i.state)) +
+           ",\"server_folder\":" + JsonQuoted(toUtf8(i.serverFolder));
     const bool fromGuardian = i.source == FiguresSource::Guardian;
     out += ",\"server\":{\"running\":" + std::string(Bool(i.ServerRuns()));
     if (fromGuardian && i.figures.running)
@@ -172,7 +293,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     if (i.info)
       out += "{\"answered\":true,\"players\":" + std::to_string(i.info->players) + ",\"bots\":" +
              std::to_string(i.info->bots) + ",\"max_players\":" + std::to_string(i.info->maxPlayers) +
-             ",\"map\":" + Json(toUtf8(i.info->map)) + ",\"name\":" + Json(toUtf8(i.info->name)) + "}";
+             ",\"map\":" + JsonQuoted(toUtf8(i.info->map)) + ",\"name\":" + JsonQuoted(toUtf8(i.info->name)) + "}";
     else
       out += "{\"answered\":false}";
     out += ",\"guardian\":";
@@ -184,15 +305,15 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
       out += "},\"server_starts\":" + std::to_string(f.serverStarts) +
              ",\"launch_failures\":" + std::to_string(f.launchFailures) + ",\"last_restart\":";
       if (f.lastRestartAt)
-        out += "{\"reason\":" + Json(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +
+        out += "{\"reason\":" + JsonQuoted(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +
                ",\"timestamp\":" + std::to_string(*f.lastRestartAt) + ",\"time\":" +
-               Json(toUtf8(localTime(*f.lastRestartAt))) + "}";
+               JsonQuoted(toUtf8(localTime(*f.lastRestartAt))) + "}";
       else
         out += "null";
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +
-             Json(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
+             JsonQuoted(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
     }
     out += "}";
   }
