@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "guardian/ExitCodeWords.h"
+#include "record/ExitCodeWords.h"
 
 namespace zn {
 namespace {
