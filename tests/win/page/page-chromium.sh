@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# page-chromium.sh <run-in-wine.sh> <host_serve.exe> <work folder>
+# The host page in a real browser nobody here wrote (Debian's chromium,
+# headless): three guardians under Wine (host_serve.cpp: the first server
+# killed once, the second switched off, the third calling itself by an HTML
+# payload). The page as chromium built it holds the three rows with their
+# states and the payload as text, nothing from the payload ran, and the
+# browser reports no policy refusal of the page's own style or script. A
+# screenshot at 1280x800 stays in the work folder as host-page.png. Every
+# wait is bounded; everything started here is ended here, by its process id.
+set -u
+wine_run=$1 serve=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+wine_pid=
+finish() {
+  touch "$work/done.req"
+  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
+}
+trap finish EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../support/loopback.sh"
+
+ports=$(free_ports 4)
+first=${ports%%,*}
+ZN_STATUS_PORTS=$ports ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
+wine_pid=$!
+wait_for 150 test -f "$work/ready" || fail "the guardians under Wine never became ready"
+page="http://127.0.0.1:$first/"
+
+# The guardians' own word first: the killed server runs again, the other is off.
+settled() {
+  get "${page}status.json" | python3 -c '
+import sys, json
+g = {x["service"]: x for x in json.load(sys.stdin)["guardians"]}
+ok = len(g) == 3 and g["ZNTP"]["server"]["running"] and g["ZNTP"]["guardian"]["restarts"] >= 1 \
+     and not g["ZNTP2"]["server"]["running"] and g["ZNTP3"]["query"]["answered"]
+sys.exit(0 if ok else 1)' 2>/dev/null
+}
+wait_for 30 settled || fail "the host never settled: $(get "${page}status.json")"
+
+browser() {  # a fresh profile for every run, as a first visit
+  local profile; profile=$(mktemp -d "$work/profile-XXXXXX")
+  local sandbox=(); [ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
+  timeout 60 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" \
+    --enable-logging=stderr --v=0 "$@"
+}
+browser --dump-dom "$page" >"$work/dom.html" 2>"$work/chromium-dom.log" || fail "chromium could not load $page"
+browser --window-size=1280,800 --hide-scrollbars --screenshot="$work/host-page.png" "$page" \
+  >/dev/null 2>"$work/chromium-shot.log" || fail "chromium took no screenshot"
+[ -s "$work/host-page.png" ] || fail "no screenshot"
+
+python3 - "$work/dom.html" <<'PY' || fail "the page chromium built is not the host: $(cat "$work/dom.html")"
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.rows = []; self.body = {}; self.title = ''; self.inTitle = False
+        self.names = []; self.inName = False; self.cells = {}; self.row = None; self.scripts = 0
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == 'body': self.body = a
+        if tag == 'title': self.inTitle = True
+        if tag == 'script': self.scripts += 1
+        if tag == 'tr' and 'data-service' in a:
+            self.row = a['data-service']; self.rows.append((self.row, a['data-state'], a['data-server'])); self.cells[self.row] = ''
+        if tag == 'img': raise SystemExit('an img element: ' + str(attrs))
+        if tag == 'div' and 'name' in a.get('class', ''): self.inName = True
+    def handle_endtag(self, tag):
+        if tag == 'title': self.inTitle = False
+        if tag == 'div': self.inName = False
+        if tag == 'tr': self.row = None
+    def handle_data(self, d):
+        if self.inTitle: self.title += d
+        if self.inName: self.names.append(d)
+        if self.row: self.cells[self.row] += d
+p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())
+want = [('ZNTP', 'running', 'running'), ('ZNTP2', 'running', 'off'), ('ZNTP3', 'running', 'running')]
+assert p.rows == want, p.rows
+assert '本机状态' in p.title and 'PWNED' not in p.title, p.title
+assert 'data-pwned' not in p.body and 'pwned' not in str(p.body), p.body
+assert p.scripts == 1, p.scripts
+payload = "<script>document.title='PWNED'</script><img src=x onerror=\"document.body.dataset.pwned=1\">"
+assert payload in p.names, p.names
+assert '服务器结束' in p.cells['ZNTP'] and '退出代码 7' in p.cells['ZNTP'], p.cells['ZNTP']
+assert '已关闭（启动服务器=0）' in p.cells['ZNTP2'], p.cells['ZNTP2']
+print('chromium: rows', p.rows, '; the payload shown as text, nothing of it ran')
+PY
+# The page's own style and script ran under its policy, and nothing was refused.
+if grep -h -i "content security policy\|Refused to" "$work"/chromium-*.log; then
+  fail "chromium refused part of the page"
+fi
+echo "chromium: screenshot $work/host-page.png"
+echo "page chromium: all checks passed"
