@@ -18,7 +18,8 @@ constexpr char kStyle[] =
     "h1{font-size:20px;margin:0 0 4px}#at{color:#666;margin:0 0 12px;font-size:13px}"
     "table{border-collapse:collapse;width:100%;background:#fff;font-size:13px}"
     "th,td{border:1px solid #d8dbe0;padding:6px 8px;text-align:left;vertical-align:top}"
-    "th{background:#eceff3;font-weight:bold}"
+    "th{background:#eceff3;font-weight:bold;white-space:nowrap}td.nw{white-space:nowrap}td.who{max-width:22em}"
+    "td.who b{font-size:15px}.axis{display:flex;justify-content:space-between;width:144px;font-size:10px;color:#999}"
     "tr.down td:first-child{border-left:4px solid #d64541}tr.up td:first-child{border-left:4px solid #3a9d5d}"
     "tr.off td:first-child{border-left:4px solid #8a8a8a}"
     ".ok{color:#2f7d4a;font-weight:bold}.bad{color:#c0392b;font-weight:bold}.muted{color:#888}"
@@ -30,15 +31,20 @@ constexpr char kStyle[] =
 
 // Every kPageRefreshSeconds the page fetches itself and swaps in the parts
 // that change: the server wrote (and escaped) them, so the script builds no
-// markup of its own and nothing flickers. A refresh that fails keeps the
-// last one shown.
-constexpr char kScript[] =
+// markup of its own and nothing flickers. Only the body's markup is parsed:
+// the new answer's style and script carry another nonce, which the browser
+// would refuse (harmlessly, but loudly) even in a document that never runs. A refresh that fails keeps the
+// last one shown. The body counts the refreshes (data-refreshed), for
+// whoever wants to see that they happen.
+constexpr char kScriptHead[] =
     "(function(){var busy=false;setInterval(function(){if(busy)return;busy=true;"
     "fetch(location.pathname,{cache:'no-store'}).then(function(r){if(!r.ok)throw r.status;return r.text()})"
-    ".then(function(t){var d=new DOMParser().parseFromString(t,'text/html');"
+    ".then(function(t){var d=new DOMParser().parseFromString(t.slice(t.indexOf('<body'),t.lastIndexOf('<script')),"
+    "'text/html');"
     "['at','host'].forEach(function(id){var n=d.getElementById(id),o=document.getElementById(id);"
-    "if(n&&o)o.replaceWith(document.adoptNode(n))})}).catch(function(){}).then(function(){busy=false})},"
-    "5000)})();";
+    "if(n&&o)o.replaceWith(document.adoptNode(n))});var b=document.body.dataset;b.refreshed=(+b.refreshed||0)+1})"
+    ".catch(function(){}).then(function(){busy=false})},";
+constexpr char kScriptTail[] = ")})();";
 
 // The page's own words, in the program's code page like every literal here.
 constexpr char kTitle[] = "Halverond守护者 · 本机状态";
@@ -111,7 +117,7 @@ void DayChart(Page& p, const FiguresSnapshot& f) {
       p.Lit("：").Lit(RestartReasonText(static_cast<RestartReason>(r))).Raw(" ").Num(hour[r]).Raw("</title></rect>");
     }
   }
-  p.Raw("</svg>");
+  p.Raw("</svg><div class=\"axis\"><span>").Lit("24小时前").Raw("</span><span>").Lit("现在").Raw("</span></div>");
 }
 
 void Restarts(Page& p, const InstanceStatus& i) {
@@ -166,11 +172,11 @@ void Row(Page& p, const InstanceStatus& i) {
       .Raw(ServiceStateName(i.state)).Raw("\" data-server=\"").Raw(server ? "running" : off ? "off" : "down")
       .Raw("\">");
   // Who: the service, the folder, the name the server gives itself.
-  p.Raw("<td><b>").Text(i.service).Raw("</b><div class=\"small\">").Text(i.serverFolder).Raw("</div>");
+  p.Raw("<td class=\"who\"><b>").Text(i.service).Raw("</b><div class=\"small\">").Text(i.serverFolder).Raw("</div>");
   if (i.info) p.Raw("<div class=\"small name\">").Text(i.info->name).Raw("</div>");
-  p.Raw("</td><td><span class=\"").Raw(guardian ? "ok" : "bad").Raw("\">").Lit(ServiceStateText(i.state))
+  p.Raw("</td><td class=\"nw\"><span class=\"").Raw(guardian ? "ok" : "bad").Raw("\">").Lit(ServiceStateText(i.state))
       .Raw("</span></td>");
-  p.Raw("<td>");
+  p.Raw("<td class=\"nw\">");
   if (server) {
     p.Raw("<span class=\"ok\">").Lit("运行中").Raw("</span>");
     if (i.source == FiguresSource::Guardian && i.figures.pid) p.Raw("<div class=\"small\">").Lit("进程 ").Num(i.figures.pid).Raw("</div>");
@@ -178,7 +184,7 @@ void Row(Page& p, const InstanceStatus& i) {
     p.Raw("<span class=\"bad\">").Lit("未运行").Raw("</span>");
   }
   if (why) p.Raw("<div class=\"small why\">").Lit(why).Raw("</div>");
-  p.Raw("</td><td>");
+  p.Raw("</td><td class=\"nw\">");
   if (i.info)
     p.Num(static_cast<uint64_t>(std::max(0, i.info->players))).Raw("/").Num(static_cast<uint64_t>(std::max(0, i.info->maxPlayers)))
         .Raw("<div class=\"small\">").Lit("机器人 ").Num(static_cast<uint64_t>(std::max(0, i.info->bots))).Raw("</div>");
@@ -186,9 +192,9 @@ void Row(Page& p, const InstanceStatus& i) {
     p.Raw("<span class=\"muted\">").Lit("查询无应答").Raw("</span>");
   p.Raw("</td><td>");
   if (i.info) p.Text(i.info->map);
-  p.Raw("</td><td>");
+  p.Raw("</td><td class=\"nw\">");
   if (server && i.source == FiguresSource::Guardian) p.Raw(UptimeText(i.figures.uptimeMs));
-  p.Raw("</td><td>");
+  p.Raw("</td><td class=\"nw\">");
   Restarts(p, i);
   p.Raw("</td><td>");
   LastEndCell(p, i);
@@ -275,7 +281,8 @@ std::string HostPageHtml(const std::vector<InstanceStatus>& instances, const Pag
     for (const InstanceStatus& i : instances) Row(p, i);
     p.Raw("</tbody></table>");
   }
-  p.Raw("</main><script nonce=\"").Raw(c.nonce).Raw("\">").Raw(kScript).Raw("</script></body></html>\n");
+  p.Raw("</main><script nonce=\"").Raw(c.nonce).Raw("\">").Raw(kScriptHead).Num(kPageRefreshSeconds * 1000)
+      .Raw(kScriptTail).Raw("</script></body></html>\n");
   return p.Take();
 }
 

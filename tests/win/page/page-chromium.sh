@@ -4,7 +4,8 @@
 # headless): three guardians under Wine (host_serve.cpp: the first server
 # killed once, the second switched off, the third calling itself by an HTML
 # payload). The page as chromium built it holds the three rows with their
-# states and the payload as text, nothing from the payload ran, and the
+# states and the payload as text after one refresh of its own (chromium's
+# virtual time runs its 5 s timer at once), nothing from the payload ran, and the
 # browser reports no policy refusal of the page's own style or script. A
 # screenshot at 1280x800 stays in the work folder as host-page.png. Every
 # wait is bounded; everything started here is ended here, by its process id.
@@ -45,7 +46,7 @@ browser() {  # a fresh profile for every run, as a first visit
     --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" \
     --enable-logging=stderr --v=0 "$@"
 }
-browser --dump-dom "$page" >"$work/dom.html" 2>"$work/chromium-dom.log" || fail "chromium could not load $page"
+browser --virtual-time-budget=7000 --dump-dom "$page" >"$work/dom.html" 2>"$work/chromium-dom.log" || fail "chromium could not load $page"
 browser --window-size=1280,800 --hide-scrollbars --screenshot="$work/host-page.png" "$page" \
   >/dev/null 2>"$work/chromium-shot.log" || fail "chromium took no screenshot"
 [ -s "$work/host-page.png" ] || fail "no screenshot"
@@ -78,6 +79,7 @@ want = [('ZNTP', 'running', 'running'), ('ZNTP2', 'running', 'off'), ('ZNTP3', '
 assert p.rows == want, p.rows
 assert '本机状态' in p.title and 'PWNED' not in p.title, p.title
 assert 'data-pwned' not in p.body and 'pwned' not in str(p.body), p.body
+assert int(p.body.get('data-refreshed', 0)) >= 1, 'the page never refreshed itself: ' + str(p.body)
 assert p.scripts == 1, p.scripts
 payload = "<script>document.title='PWNED'</script><img src=x onerror=\"document.body.dataset.pwned=1\">"
 assert payload in p.names, p.names
