@@ -12,13 +12,6 @@
 set -u
 wine_run=$1 serve=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
-wine_pid=
-finish() {
-  touch "$work/done.req"
-  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
-}
-trap finish EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/../support/loopback.sh"
 
 ports=$(free_ports 4)

@@ -9,14 +9,6 @@
 set -u
 wine_run=$1 serve=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
-wine_pid= prom_pid=
-finish() {
-  touch "$work/done.req"
-  [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
-  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
-}
-trap finish EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/../support/loopback.sh"
 
 ports=$(free_ports 2)

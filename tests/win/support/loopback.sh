@@ -1,5 +1,16 @@
-# Shared by the scripts that drive guardians under Wine from Linux (sourced):
-# loopback ports, a bounded GET and a bounded wait.
+# Shared by the scripts that drive guardians under Wine from Linux (sourced
+# once $work, the run's folder, exists): loopback ports, a bounded GET, a
+# bounded wait, and the run's end, which asks the Windows side to finish
+# (done.req) and ends what the script started, by the ids in wine_pid and
+# prom_pid.
+wine_pid= prom_pid=
+finish() {
+  touch "$work/done.req"
+  [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
+  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
+}
+trap finish EXIT
+fail() { echo "FAIL: $*"; exit 1; }
 
 # n loopback TCP ports nothing holds right now, comma-separated.
 free_ports() {
