@@ -6,9 +6,12 @@
 // server calls itself by an HTML payload. Then "ready" goes to the script's
 // folder (ZN_STATUS_DIR), and the script's requests, passed as files there,
 // are carried out: add.req installs a fourth copy on p4 ("added" once its
-// server runs); done.req ends it all, and so does the time, whatever the
+// server runs); hang.req holds every thread of the third copy's guardian
+// ("hung"), as a guardian that hangs would, and resume.req lets it go on
+// ("resumed"); done.req ends it all, and so does the time, whatever the
 // script does.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "settings/SettingsKeys.h"
 #include "support/GuardedServer.h"
 #include "support/GuardianTest.h"
+#include "support/ServiceTest.h"
 #include "support/WinTest.h"
 
 namespace {
@@ -40,6 +44,29 @@ std::vector<std::string> Split(const std::string& text) {
 // the page if it were ever taken as markup.
 constexpr char kPayloadName[] =
     "<script>document.title='PWNED'</script><img src=x onerror=\"document.body.dataset.pwned=1\">";
+
+// Suspends or resumes every thread of a process; how many it reached.
+int HoldThreads(DWORD pid, bool hold) {
+  zn::KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return 0;
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  int n = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &t); more; more = Thread32Next(snapshot.get(), &t)) {
+    if (t.th32OwnerProcessID != pid) continue;
+    zn::KernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, t.th32ThreadID));
+    if (thread && (hold ? SuspendThread(thread.get()) : ResumeThread(thread.get())) != static_cast<DWORD>(-1)) ++n;
+  }
+  return n;
+}
+
+// Carries out a request once its file is there.
+template <typename Act>
+void OnRequest(const std::string& talk, const char* request, const char* answer, Act act) {
+  if (!wt::FileExists(talk + request)) return;
+  DeleteFileA((talk + request).c_str());
+  wt::WriteFile(talk + answer, act() ? "ok" : "failed");
+}
 
 }  // namespace
 
@@ -65,16 +92,22 @@ int main() {
   for (auto& c : copies) folders += c->Dir() + "\r\n";
   wt::WriteFile(talk + "ready", folders);
 
+  const DWORD third = wt::ServiceProcessId("ZNTP3");
+  bool held = false;
   const ULONGLONG until = GetTickCount64() + 240000;
   while (GetTickCount64() < until && !wt::FileExists(talk + "done.req")) {
-    if (wt::FileExists(talk + "add.req")) {
-      DeleteFileA((talk + "add.req").c_str());
+    OnRequest(talk, "add.req", "added", [&] {
       copies.push_back(std::make_unique<wt::GuardedServer>("页面四", std::vector<std::string>{key(ports[3])}));
-      const bool ok = copies.back()->Install() && copies.back()->WaitForLaunch(1, 15000);
-      wt::WriteFile(talk + "added", ok ? "ok" : "failed");
-    }
+      return copies.back()->Install() && copies.back()->WaitForLaunch(1, 15000);
+    });
+    OnRequest(talk, "hang.req", "hung", [&] { return (held = HoldThreads(third, true) > 0); });
+    OnRequest(talk, "resume.req", "resumed", [&] {
+      held = false;
+      return HoldThreads(third, false) > 0;
+    });
     Sleep(100);
   }
+  if (held) HoldThreads(third, false);
   // Back on, so the folder's end finds what it left.
   gt::SetKey(copies[1]->Dir() + zn::kSettingsFileName, zn::kKeyStartServer, "1");
   return 0;

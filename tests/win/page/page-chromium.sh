@@ -80,6 +80,25 @@ assert '服务器结束' in p.cells['ZNTP'] and '退出代码 7' in p.cells['ZNT
 assert '已关闭（启动服务器=0）' in p.cells['ZNTP2'], p.cells['ZNTP2']
 print('chromium: rows', p.rows, '; the payload shown as text, nothing of it ran')
 PY
+# A guardian that hangs holds up nobody: its row says its figures are not
+# to be had, the others' rows are whole. (The time is shown, not judged.)
+touch "$work/hang.req"
+wait_for 20 test -f "$work/hung" || fail "the third guardian was not held"
+[ "$(cat "$work/hung")" = ok ] || fail "the third guardian's threads could not be held"
+started=$(date +%s%N)
+get "$page" >"$work/hung.html" || fail "no page while a guardian hangs"
+echo "page with one guardian hung: answered in $((($(date +%s%N) - started) / 1000000)) ms"
+python3 - "$work/hung.html" <<'PY' || fail "the page with a hung guardian is not the host: $(cat "$work/hung.html")"
+import sys, re
+page = open(sys.argv[1], encoding='utf-8').read()
+rows = re.findall(r'<tr class="[a-z]+" data-service="(ZNTP\d*)".*?</tr>', page)
+assert rows == ['ZNTP', 'ZNTP2', 'ZNTP3'], rows
+cells = dict(re.findall(r'data-service="(ZNTP\d*)"(.*?)</tr>', page))
+assert '不可用' in cells['ZNTP3'] and '服务器结束' in cells['ZNTP'], cells
+PY
+touch "$work/resume.req"
+wait_for 20 test -f "$work/resumed" || fail "the third guardian was not let go"
+
 # The page's own style and script ran under its policy, and nothing was refused.
 if grep -h -i "content security policy\|Refused to" "$work"/chromium-*.log; then
   fail "chromium refused part of the page"
