@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/JsonText.h"
 #include "record/ExitCodeWords.h"
 
 namespace zn {

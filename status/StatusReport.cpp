@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/JsonText.h"
+
 namespace zn {
 namespace {
 
@@ -25,28 +27,6 @@ bool ToNumber(std::string_view text, uint64_t& out) {
   out = n;
   return true;
 }
-
-}  // namespace
-
-std::string JsonQuoted(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-namespace {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 

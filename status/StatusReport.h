@@ -72,8 +72,7 @@ const char* ServiceStateName(uint32_t state);
 const char* ServiceStateText(uint32_t state);
 // "服务器结束", "无响应" ... as the console names a reason.
 const char* RestartReasonText(RestartReason reason);
-// A JSON string of UTF-8 text, quotes included.
-std::string JsonQuoted(std::string_view utf8);
+
 // "H:MM:SS", hours not wrapped at a day.
 std::string UptimeText(uint64_t ms);
 
