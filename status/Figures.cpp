@@ -107,8 +107,9 @@ FiguresSnapshot Figures::Now() const {
   // The day as it stands now: hours nothing was counted in read as none.
   const int64_t hour = HourOf(wall_());
   for (size_t h = 0; h < kDayHours; ++h) {
-    const size_t slot = SlotOf(hour - static_cast<int64_t>(h));
-    out.lastDay[h] = dayHour_[slot] == hour - static_cast<int64_t>(h) ? day_[slot] : std::array<uint32_t, kRestartReasons>{};
+    const int64_t then = hour - static_cast<int64_t>(h);
+    const size_t slot = SlotOf(then);
+    if (dayHour_[slot] == then) out.lastDay[h] = day_[slot];
   }
   return out;
 }

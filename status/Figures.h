@@ -88,8 +88,8 @@ class Figures {
   // A server was launched, or one already running was taken over.
   void Started(uint32_t pid, bool takenOver);
   // The server ended or was terminated for the reason; a launch follows
-  // unless it was switched off.
-  // The exit code comes with a server that ended by itself.
+  // unless it was switched off. The exit code comes with a server that
+  // ended by itself.
   void Stopped(RestartReason reason, std::optional<uint32_t> exitCode = std::nullopt);
   // A box of the server's held it up; it is ended for that next.
   void HeldUpBy(const std::string& caption, const std::string& text);
@@ -107,12 +107,12 @@ class Figures {
  private:
   SteadyClock steady_;
   WallClock wall_;
-  mutable std::mutex lock_;
-  FiguresSnapshot s_;
-  uint64_t since_ = 0;
   // Counts one restart in the wall clock's hour. Under the lock.
   void CountInDay(RestartReason reason, int64_t at);
 
+  mutable std::mutex lock_;
+  FiguresSnapshot s_;
+  uint64_t since_ = 0;
   std::optional<ServerInfo> info_;
   uint64_t heardAt_ = 0;
   // The day's counts by slot (hour % 24), each with the hour it counts.

@@ -34,9 +34,9 @@ constexpr char kStyle[] =
 // that change: the server wrote (and escaped) them, so the script builds no
 // markup of its own and nothing flickers. Only the body's markup is parsed:
 // the new answer's style and script carry another nonce, which the browser
-// would refuse (harmlessly, but loudly) even in a document that never runs. A refresh that fails keeps the
-// last one shown. The body counts the refreshes (data-refreshed), for
-// whoever wants to see that they happen.
+// would refuse (harmlessly, but loudly) even in a document that never runs.
+// A refresh that fails keeps the last one shown. The body counts the
+// refreshes (data-refreshed), for whoever wants to see that they happen.
 constexpr char kScriptHead[] =
     "(function(){var busy=false;setInterval(function(){if(busy)return;busy=true;"
     "fetch(location.pathname,{cache:'no-store'}).then(function(r){if(!r.ok)throw r.status;return r.text()})"
@@ -113,8 +113,10 @@ void DayChart(Page& p, const FiguresSnapshot& f) {
       p.Raw("<rect x=\"").Num(static_cast<uint64_t>(x)).Raw("\" y=\"").Num(static_cast<uint64_t>(y))
           .Raw("\" width=\"5\" height=\"").Num(static_cast<uint64_t>(height)).Raw("\" fill=\"")
           .Raw(kReasonColour[r]).Raw("\"><title>");
-      if (h) p.Num(h).Lit("小时前");
-      else p.Lit("本小时");
+      if (h)
+        p.Num(h).Lit("小时前");
+      else
+        p.Lit("本小时");
       p.Lit("：").Lit(RestartReasonText(static_cast<RestartReason>(r))).Raw(" ").Num(hour[r]).Raw("</title></rect>");
     }
   }
@@ -180,15 +182,17 @@ void Row(Page& p, const InstanceStatus& i) {
   p.Raw("<td class=\"nw\">");
   if (server) {
     p.Raw("<span class=\"ok\">").Lit("运行中").Raw("</span>");
-    if (i.source == FiguresSource::Guardian && i.figures.pid) p.Raw("<div class=\"small\">").Lit("进程 ").Num(i.figures.pid).Raw("</div>");
+    if (i.source == FiguresSource::Guardian && i.figures.pid)
+      p.Raw("<div class=\"small\">").Lit("进程 ").Num(i.figures.pid).Raw("</div>");
   } else {
     p.Raw("<span class=\"bad\">").Lit("未运行").Raw("</span>");
   }
   if (why) p.Raw("<div class=\"small why\">").Lit(why).Raw("</div>");
   p.Raw("</td><td class=\"nw\">");
+  auto count = [](int n) { return static_cast<uint64_t>(std::max(0, n)); };
   if (i.info)
-    p.Num(static_cast<uint64_t>(std::max(0, i.info->players))).Raw("/").Num(static_cast<uint64_t>(std::max(0, i.info->maxPlayers)))
-        .Raw("<div class=\"small\">").Lit("机器人 ").Num(static_cast<uint64_t>(std::max(0, i.info->bots))).Raw("</div>");
+    p.Num(count(i.info->players)).Raw("/").Num(count(i.info->maxPlayers)).Raw("<div class=\"small\">")
+        .Lit("机器人 ").Num(count(i.info->bots)).Raw("</div>");
   else
     p.Raw("<span class=\"muted\">").Lit("查询无应答").Raw("</span>");
   p.Raw("</td><td>");

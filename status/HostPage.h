@@ -14,8 +14,7 @@ namespace zn {
 // name, map, box texts, log lines) is escaped where it is written; the page
 // has no action of any kind, since nobody logs in to it.
 
-// A page answers its own request, so a copy that answers late only makes
-// its next refresh late.
+// How often the page refreshes itself.
 inline constexpr int kPageRefreshSeconds = 5;
 
 struct PageContext {

@@ -12,7 +12,8 @@ namespace zn {
 // The rules of the status endpoint's HTTP, apart from its sockets
 // (status/MetricsFront_win.*): two resources, read-only, one request per
 // connection, and three more of the whole host (status/HostPage.h), which
-// need what /Status gathers. Nobody here is trusted: a request is bytes that may never end.
+// need what /Status gathers. Nobody here is trusted: a request is bytes that
+// may never end.
 
 // A request whose head has not ended within this many bytes is refused.
 inline constexpr size_t kMaxRequestBytes = 8192;

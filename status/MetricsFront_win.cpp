@@ -31,7 +31,6 @@ struct Client {
   std::string arrivedOn;  // the address the connection came in on
 };
 
-
 // A fresh nonce for the page's own style and script, from the system's
 // generator; without one there is no page, since a guessable nonce lets a
 // server's name run as script.

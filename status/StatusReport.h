@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "query/Query.h"
-#include "status/Exposition.h"
 #include "settings/SettingsKeys.h"
+#include "status/Exposition.h"
 #include "status/Figures.h"
 
 namespace zn {

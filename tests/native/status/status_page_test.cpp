@@ -128,9 +128,12 @@ constexpr char kJsonShape[] = R"(
 import sys, json
 d = json.loads(sys.stdin.buffer.read().decode('utf-8'))
 if isinstance(d, list):
-    for e in d: print(e['targets'][0], e['labels']['instance_name'], e['labels']['server_folder'], e['labels']['server_port'], sorted(e))
+    for e in d:
+        l = e['labels']
+        print(e['targets'][0], l['instance_name'], l['server_folder'], l['server_port'], sorted(e))
 else:
-    for g in d['guardians']: print(g['service'], g['state'], g['server']['running'], g.get('query', {}).get('name', '-'))
+    for g in d['guardians']:
+        print(g['service'], g['state'], g['server']['running'], g.get('query', {}).get('name', '-'))
 )";
 
 }  // namespace
@@ -214,7 +217,8 @@ TEST(HostPage, AnswersAndTheirPolicy) {
   EXPECT_EQ(json.contentType, "application/json");
   EXPECT_EQ(json.csp, kDenyAllCsp);
   EXPECT_EQ(json.body, StatusJson(host, At, GbkToUtf8));
-  EXPECT_EQ(Python(kJsonShape, json.body), "ZNTP running True Stand-in HLDS\nZNTP4 running True <script>alert(1)</script>\n");
+  EXPECT_EQ(Python(kJsonShape, json.body),
+            "ZNTP running True Stand-in HLDS\nZNTP4 running True <script>alert(1)</script>\n");
   EXPECT_EQ(HostRoute({"GET", "/sd"}, host, c, "127.0.0.1").contentType, "application/json");
 }
 
