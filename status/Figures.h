@@ -32,8 +32,8 @@ inline constexpr uint64_t kInfoFreshMs = 3000;
 inline constexpr size_t kDayHours = 24;
 using DayOfRestarts = std::array<std::array<uint32_t, kRestartReasons>, kDayHours>;
 
-// The log lines the figures carry at most, the last ones.
-inline constexpr size_t kLogTailLines = 20;
+// The server's last lines the page's payload carries at most.
+inline constexpr size_t kLastLinesMax = 20;
 
 // A box's caption and text are kept up to this many bytes each.
 inline constexpr size_t kDialogTextBytes = 4096;
@@ -67,9 +67,10 @@ struct FiguresSnapshot {
   // The last box that held the server up, in the server's code page.
   std::string dialogCaption;
   std::string dialogText;
-  // The server's last log lines, once the guardian keeps its log; empty
-  // until then.
-  std::vector<std::string> logTail;
+  // The server's last lines at its last end, oldest first, once the
+  // guardian keeps the server's log; none until then. The page shows them
+  // when there are any.
+  std::vector<std::string> lastLines;
 
   uint64_t RestartsTotal() const;
   // The restarts of the last day for one reason.

@@ -158,9 +158,9 @@ void LastEndCell(Page& p, const InstanceStatus& i) {
     if (!f.dialogCaption.empty()) p.Text(f.dialogCaption).Raw("\n");
     p.Text(f.dialogText).Raw("</pre>");
   }
-  if (!f.logTail.empty()) {
+  if (!f.lastLines.empty()) {
     p.Raw("<div class=\"small\">").Lit("服务器日志的最后几行：").Raw("</div><pre class=\"log\">");
-    for (const std::string& line : f.logTail) p.Text(line).Raw("\n");
+    for (const std::string& line : f.lastLines) p.Text(line).Raw("\n");
     p.Raw("</pre>");
   }
 }

@@ -107,9 +107,9 @@ bool ParseDetailKey(std::string_view key, std::string_view text, FiguresSnapshot
   }
   if (key == "dialog_caption") return Unhex(text, f.dialogCaption);
   if (key == "dialog_text") return Unhex(text, f.dialogText);
-  if (key == "log") {
-    if (f.logTail.size() >= kLogTailLines) return false;
-    return Unhex(text, f.logTail.emplace_back());
+  if (key == "last_line") {
+    if (f.lastLines.size() >= kLastLinesMax) return false;
+    return Unhex(text, f.lastLines.emplace_back());
   }
   if (key.starts_with("day_")) {
     RestartReason r;
@@ -175,8 +175,8 @@ std::string FiguresDetailPayload(const FiguresSnapshot& f) {
   out += std::string("gave_up=") + (f.gaveUp ? "1" : "0") + "\n";
   if (!f.dialogCaption.empty()) out += "dialog_caption=" + Hex(f.dialogCaption) + "\n";
   if (!f.dialogText.empty()) out += "dialog_text=" + Hex(f.dialogText) + "\n";
-  const size_t skip = f.logTail.size() > kLogTailLines ? f.logTail.size() - kLogTailLines : 0;
-  for (size_t i = skip; i < f.logTail.size(); ++i) out += "log=" + Hex(f.logTail[i]) + "\n";
+  const size_t skip = f.lastLines.size() > kLastLinesMax ? f.lastLines.size() - kLastLinesMax : 0;
+  for (size_t i = skip; i < f.lastLines.size(); ++i) out += "last_line=" + Hex(f.lastLines[i]) + "\n";
   return out;
 }
 

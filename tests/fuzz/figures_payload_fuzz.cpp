@@ -39,7 +39,7 @@ std::string Page(const zn::FiguresSnapshot& f) {
   i.source = zn::FiguresSource::Guardian;
   i.figures = f;
   i.serverFolder = f.dialogCaption;
-  if (!f.logTail.empty()) i.info = zn::ServerInfo{f.logTail.front(), f.dialogText, 1, 2, 0};
+  if (!f.lastLines.empty()) i.info = zn::ServerInfo{f.lastLines.front(), f.dialogText, 1, 2, 0};
   return zn::HostPageHtml({i}, {0, Time, Same, "00ff"});
 }
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<zn::FiguresSnapshot> back = zn::ParseFiguresPayload(again);
   if (!back) Fail("its own payload is refused", again);
   if (back->lastDay != f->lastDay || back->lastEnd != f->lastEnd || back->dialogCaption != f->dialogCaption ||
-      back->dialogText != f->dialogText || back->logTail != f->logTail || back->switchedOff != f->switchedOff ||
+      back->dialogText != f->dialogText || back->lastLines != f->lastLines || back->switchedOff != f->switchedOff ||
       back->gaveUp != f->gaveUp || back->restarts != f->restarts || back->running != f->running)
     Fail("read back otherwise", payload);
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zn::FiguresSnapshot plain = *f;
   plain.dialogCaption = Plain(plain.dialogCaption);
   plain.dialogText = Plain(plain.dialogText);
-  for (std::string& line : plain.logTail) line = Plain(line);
+  for (std::string& line : plain.lastLines) line = Plain(line);
   const std::string page = Page(*f), reference = Page(plain);
   for (char c : {'<', '>', '"', '\''})
     if (Count(page, c) != Count(reference, c)) Fail("the page holds markup of the payload's", payload);

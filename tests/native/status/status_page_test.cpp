@@ -50,7 +50,7 @@ InstanceStatus Hostile() {
   i.info->map = "de_\"dust\"&'2'";
   i.figures.dialogCaption = "Fatal error";
   i.figures.dialogText = "</pre><script>alert(2)</script>";
-  i.figures.logTail = {"<img src=x onerror=alert(3)>", "L 01/02/2027 - 08:00:00: \"name<1>\" say \"hi\""};
+  i.figures.lastLines = {"<img src=x onerror=alert(3)>", "L 01/02/2027 - 08:00:00: \"name<1>\" say \"hi\""};
   i.figures.lastEnd = LastEnd{1700000000, RestartReason::Ended, 0xC0000005};
   return i;
 }
@@ -163,7 +163,7 @@ TEST(HostPage, ShapeAndEscapingOfEveryHost) {
         EXPECT_NE(text.find(GbkToUtf8(i.info->name)), std::string::npos) << i.info->name;
         EXPECT_NE(text.find(GbkToUtf8(i.info->map)), std::string::npos) << i.info->map;
       }
-      for (const std::string& line : i.figures.logTail) EXPECT_NE(text.find(line), std::string::npos) << line;
+      for (const std::string& line : i.figures.lastLines) EXPECT_NE(text.find(line), std::string::npos) << line;
       if (!i.figures.dialogText.empty()) {
         EXPECT_NE(text.find(i.figures.dialogText), std::string::npos);
       }
@@ -308,7 +308,7 @@ TEST(FiguresDay, ThePagesFiguresCrossTheChannel) {
   EXPECT_TRUE(back->gaveUp);
   EXPECT_EQ(back->dialogCaption, f.dialogCaption);
   EXPECT_EQ(back->dialogText, f.dialogText);
-  EXPECT_EQ(back->logTail, f.logTail);
+  EXPECT_EQ(back->lastLines, f.lastLines);
   // /Status's verb keeps its payload: an older /Status reads it whole.
   EXPECT_EQ(FiguresPayload(f).find("day_"), std::string::npos);
   EXPECT_EQ(payload.rfind(FiguresPayload(f), 0), 0u);
@@ -319,6 +319,6 @@ TEST(FiguresDay, ThePagesFiguresCrossTheChannel) {
                           "running=1\nlast_exit_code=4294967296\n"})
     EXPECT_FALSE(ParseFiguresPayload(bad)) << bad;
   std::string many = "running=1\n";
-  for (size_t i = 0; i <= kLogTailLines; ++i) many += "log=41\n";
+  for (size_t i = 0; i <= kLastLinesMax; ++i) many += "last_line=41\n";
   EXPECT_FALSE(ParseFiguresPayload(many));
 }
