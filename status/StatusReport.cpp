@@ -1,5 +1,6 @@
 #include "status/StatusReport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,9 +23,20 @@ bool ToNumber(std::string_view text, uint64_t& out) {
   uint64_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
+    const auto digit = static_cast<uint64_t>(c - '0');
+    // A number beyond 64 bits is no figure of a guardian's.
+    if (n > (UINT64_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
   }
   out = n;
+  return true;
+}
+
+// A time in seconds since 1970, as the figures keep it.
+bool ToTime(std::string_view text, int64_t& out) {
+  uint64_t v = 0;
+  if (!ToNumber(text, v) || v > static_cast<uint64_t>(INT64_MAX)) return false;
+  out = static_cast<int64_t>(v);
   return true;
 }
 
@@ -85,10 +97,8 @@ bool ParseDetailKey(std::string_view key, std::string_view text, FiguresSnapshot
   known = true;
   uint64_t v = 0;
   if (key == "last_end") {
-    if (!ToNumber(text, v)) return false;
     if (!f.lastEnd) f.lastEnd = LastEnd{};
-    f.lastEnd->at = static_cast<int64_t>(v);
-    return true;
+    return ToTime(text, f.lastEnd->at);
   }
   if (key == "last_end_reason") {
     if (!f.lastEnd) f.lastEnd = LastEnd{};
@@ -206,8 +216,11 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     else if (key == "starts") f.serverStarts = v;
     else if (key == "launch_failures") f.launchFailures = v;
     else if (key == "hang_check") f.hangCheck = v != 0;
-    else if (key == "last_restart") f.lastRestartAt = static_cast<int64_t>(v);
-    else
+    else if (key == "last_restart") {
+      int64_t at = 0;
+      if (!ToTime(text, at)) return std::nullopt;
+      f.lastRestartAt = at;
+    } else
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
   }

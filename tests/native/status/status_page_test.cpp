@@ -316,7 +316,10 @@ TEST(FiguresDay, ThePagesFiguresCrossTheChannel) {
   for (const char* bad : {"running=1\ndialog_text=4g\n", "running=1\ndialog_text=414\n", "running=1\nday_ended=1,2\n",
                           "running=1\nday_hung=" "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
                           "running=1\nday_nothing=0\n", "running=1\nlast_end_reason=later\n",
-                          "running=1\nlast_exit_code=4294967296\n"})
+                          "running=1\nlast_exit_code=4294967296\n",
+                          // Found by the fuzzer: a time beyond 64 signed bits read back as another.
+                          "running=1\nlast_end=17000017000000000000\n", "running=1\nlast_restart=9223372036854775808\n",
+                          "running=99999999999999999999\n"})
     EXPECT_FALSE(ParseFiguresPayload(bad)) << bad;
   std::string many = "running=1\n";
   for (size_t i = 0; i <= kLastLinesMax; ++i) many += "last_line=41\n";
