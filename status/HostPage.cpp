@@ -168,7 +168,8 @@ void LastEndCell(Page& p, const InstanceStatus& i) {
 void Row(Page& p, const InstanceStatus& i) {
   const bool guardian = i.GuardianRuns();
   const bool server = i.ServerRuns();
-  const char* why = WhyNotRunning(i);
+  const std::string why = WhyNotRunning(i);
+  const ServerInfo* info = i.Answer();
   const bool off = !server && (!i.switchedOn || (i.source == FiguresSource::Guardian && i.figures.switchedOff));
   const char* rowClass = guardian && server ? "up" : off ? "off" : "down";
   p.Raw("<tr class=\"").Raw(rowClass).Raw("\" data-service=\"").Text(i.service).Raw("\" data-state=\"")
@@ -176,7 +177,7 @@ void Row(Page& p, const InstanceStatus& i) {
       .Raw("\">");
   // Who: the service, the folder, the name the server gives itself.
   p.Raw("<td class=\"who\"><b>").Text(i.service).Raw("</b><div class=\"small\">").Text(i.serverFolder).Raw("</div>");
-  if (i.info) p.Raw("<div class=\"small name\">").Text(i.info->name).Raw("</div>");
+  if (info) p.Raw("<div class=\"small name\">").Text(info->name).Raw("</div>");
   p.Raw("</td><td class=\"nw\"><span class=\"").Raw(guardian ? "ok" : "bad").Raw("\">").Lit(ServiceStateText(i.state))
       .Raw("</span></td>");
   p.Raw("<td class=\"nw\">");
@@ -187,16 +188,16 @@ void Row(Page& p, const InstanceStatus& i) {
   } else {
     p.Raw("<span class=\"bad\">").Lit("未运行").Raw("</span>");
   }
-  if (why) p.Raw("<div class=\"small why\">").Lit(why).Raw("</div>");
+  if (!why.empty()) p.Raw("<div class=\"small why\">").Lit(why.c_str()).Raw("</div>");
   p.Raw("</td><td class=\"nw\">");
   auto count = [](int n) { return static_cast<uint64_t>(std::max(0, n)); };
-  if (i.info)
-    p.Num(count(i.info->players)).Raw("/").Num(count(i.info->maxPlayers)).Raw("<div class=\"small\">")
-        .Lit("机器人 ").Num(count(i.info->bots)).Raw("</div>");
+  if (info)
+    p.Num(count(info->players)).Raw("/").Num(count(info->maxPlayers)).Raw("<div class=\"small\">")
+        .Lit("机器人 ").Num(count(info->bots)).Raw("</div>");
   else
     p.Raw("<span class=\"muted\">").Lit("查询无应答").Raw("</span>");
   p.Raw("</td><td>");
-  if (i.info) p.Text(i.info->map);
+  if (info) p.Text(info->map);
   p.Raw("</td><td class=\"nw\">");
   if (server && i.source == FiguresSource::Guardian) p.Raw(UptimeText(i.figures.uptimeMs));
   p.Raw("</td><td class=\"nw\">");
@@ -250,9 +251,10 @@ std::string EscapeHtml(std::string_view utf8) {
   return out;
 }
 
-const char* WhyNotRunning(const InstanceStatus& i) {
-  if (i.ServerRuns()) return nullptr;
+std::string WhyNotRunning(const InstanceStatus& i) {
+  if (i.ServerRuns()) return {};
   const bool fromGuardian = i.source == FiguresSource::Guardian;
+  if (!i.ServerKnown()) return NotAskedText(i);
   if (!i.switchedOn || (fromGuardian && i.figures.switchedOff)) return "已关闭（启动服务器=0）";
   if (fromGuardian && i.figures.gaveUp) return "多次启动失败，守护者已放弃";
   if (!i.GuardianRuns()) return "守护者未运行";

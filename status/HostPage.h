@@ -34,8 +34,8 @@ std::string HostPageCsp(std::string_view nonce);
 // Text for HTML, in an element or a quoted attribute.
 std::string EscapeHtml(std::string_view utf8);
 
-// Why a server does not run, in the program's code page; null when it runs.
-const char* WhyNotRunning(const InstanceStatus& instance);
+// Why a server does not run, in the program's code page; empty when it runs.
+std::string WhyNotRunning(const InstanceStatus& instance);
 
 // [{"targets":["<address>:<port>"],"labels":{...}}, ...]: each copy whose
 // settings name an endpoint. A copy listening on every address is reached

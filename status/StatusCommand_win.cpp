@@ -11,6 +11,9 @@
 #include "framework/CommandLine.h"
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
+#include "guardian/ServerProgram.h"
+#include "guardian/TakeOver.h"
+#include "process/ProcessApi_win.h"
 #include "query/UdpQuery_win.h"
 #include "service/Instances.h"
 #include "service/ServiceManager_win.h"
@@ -85,6 +88,35 @@ void AskServers(std::vector<Asking>& asking, unsigned long queryMs) {
   }
 }
 
+// Whether the file can be read, as the guardian reads it: a read that cannot
+// open the file hands out defaults without a word.
+SettingsState SettingsFileState(const std::string& file, uint32_t& error) {
+  const HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Trap: the failure is INVALID_HANDLE_VALUE, which KernelHandle takes for a handle.
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return SettingsState::Read;
+  }
+  error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return SettingsState::Missing;
+  if (error == ERROR_ACCESS_DENIED) return SettingsState::Refused;
+  return SettingsState::Unreadable;
+}
+
+// A process from the server's program file with the server's port: the one
+// sign of a running server the guardian cannot vouch for. The port alone
+// could be any server's.
+bool ServerProcessRuns(const sServerCFG& settings) {
+  WinProcessApi& processes = WinProcessApi::Instance();
+  bool found = false;
+  for (const TRunningProcess& p : processes.RunningFrom(ServerProgramPath(settings.ServerPath))) {
+    found |= SameServer(p, settings.ServerParams);
+    processes.Close(p.hProcess);
+  }
+  return found;
+}
+
 bool IsConsole(HANDLE h) {
   DWORD mode = 0;
   return GetConsoleMode(h, &mode) != 0;
@@ -100,9 +132,9 @@ void WriteConsoleText(HANDLE console, const std::string& text, UINT codePage) {
   WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
 
-// False when there is nowhere to write.
-bool Write(const std::string& text, UINT codePage) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+// False when there is nowhere to write. which: the standard output or error.
+bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HANDLE) {
+  HANDLE out = GetStdHandle(which);
   KernelHandle attached;
   if (out == nullptr || out == INVALID_HANDLE_VALUE) {
     // A window program started from a console has none of its own; the one
@@ -150,6 +182,7 @@ std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
   const std::vector<FamilyMember> family = Family(directory);
   // Sized once: the exchanges below point into it.
   std::vector<InstanceStatus> out(family.size());
+  std::vector<std::optional<sServerCFG>> theirs(family.size());  // each copy's own settings, once read
   std::vector<Asking> asking;
   asking.reserve(family.size());
   for (size_t i = 0; i < family.size(); ++i) {
@@ -158,17 +191,21 @@ std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
     s.service = m.name;
     s.state = StateOf(scm.get(), m.name);
     if (m.readable && !m.program.empty()) {
-      // The copy's own load, so this is the folder and port its guardian uses.
       const std::string folder = FolderPart(m.program, AnsiLeadByte, "\\/");
+      s.serverFolder = folder;
+      s.settings = SettingsFileState(folder + kSettingsFileName, s.settingsError);
+      // Nothing is asked of a port the file does not name.
+      if (s.settings != SettingsState::Read) continue;
+      // The copy's own load, so this is the folder and port its guardian uses.
       TIniFile file(WinProfile::Instance(), folder + kSettingsFileName);
-      sServerCFG theirs;
-      LoadSettings(theirs, file, folder);
-      s.serverFolder = theirs.ServerPath;
-      s.serverPort = ServerPortOf(theirs.ServerParams);
-      s.switchedOn = theirs.StartServer;
+      sServerCFG& cfg = theirs[i].emplace();
+      LoadSettings(cfg, file, folder);
+      s.serverFolder = cfg.ServerPath;
+      s.serverPort = ServerPortOf(cfg.ServerParams);
+      s.switchedOn = cfg.StartServer;
       s.endpoint = ReadStatusSettings(file);
       if (limits.askServers) {
-        const HangSettings hang = ReadHangSettings(file, theirs.ServerParams);
+        const HangSettings hang = ReadHangSettings(file, cfg.ServerParams);
         Asking& a = asking.emplace_back();
         a.status = &s;
         a.port = static_cast<uint16_t>(hang.QueryPort);
@@ -181,11 +218,21 @@ std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
       if (s.GuardianRuns()) asked.emplace_back([&s, &limits] { AskGuardian(s, limits); });
   if (!asking.empty()) AskServers(asking, limits.queryMs);
   for (std::thread& t : asked) t.join();
+  // Without the guardian's word, the running processes tell of its server.
+  if (limits.askServers)
+    for (size_t i = 0; i < out.size(); ++i)
+      if (theirs[i] && out[i].source != FiguresSource::Guardian) out[i].serverProcess = ServerProcessRuns(*theirs[i]);
   return out;
 }
 
 int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
-  const bool json = params.size() > 1 && AsciiUpper(params[1]) == "JSON";
+  const StatusForm form = StatusFormOf(params);
+  if (form == StatusForm::Usage) {
+    if (!Write(kMsgStatusUsage, CP_ACP, STD_ERROR_HANDLE) && output == StatusOutput::ConsoleOrBox)
+      ShowMessage(kMsgStatusUsage);
+    return kStatusUsageExitCode;
+  }
+  const bool json = form == StatusForm::Json;
   const std::vector<InstanceStatus> instances = GatherStatus();
   const int code = StatusExitCode(instances);
   const std::string text =

@@ -183,11 +183,14 @@ TEST(HostPage, WhatEachRowSays) {
   InstanceStatus between = Copy("ZNTP5", "C:\\cs5");
   between.figures.running = false;
   between.info.reset();
-  EXPECT_EQ(WhyNotRunning(Copy("ZNTP", "C:\\cs")), nullptr);
-  EXPECT_STREQ(WhyNotRunning(off), "已关闭（启动服务器=0）");
-  EXPECT_STREQ(WhyNotRunning(gaveUp), "多次启动失败，守护者已放弃");
-  EXPECT_STREQ(WhyNotRunning(Stopped("ZNTP4")), "守护者未运行");
-  EXPECT_STREQ(WhyNotRunning(between), "正在重新启动");
+  InstanceStatus missing = Stopped("ZNTP6");
+  missing.settings = SettingsState::Missing;
+  EXPECT_EQ(WhyNotRunning(Copy("ZNTP", "C:\\cs")), "");
+  EXPECT_EQ(WhyNotRunning(off), "已关闭（启动服务器=0）");
+  EXPECT_EQ(WhyNotRunning(gaveUp), "多次启动失败，守护者已放弃");
+  EXPECT_EQ(WhyNotRunning(Stopped("ZNTP4")), "守护者未运行");
+  EXPECT_EQ(WhyNotRunning(between), "正在重新启动");
+  EXPECT_EQ(WhyNotRunning(missing), NotAskedText(missing));
 
   InstanceStatus ended = Hostile();
   ended.figures.lastDay[0][static_cast<size_t>(RestartReason::Ended)] = 2;
