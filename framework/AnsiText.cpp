@@ -52,4 +52,29 @@ std::string LowerLettersFrom(std::string text, size_t firstChar, LeadByteRule is
   return text;
 }
 
+namespace {
+// GBK's full-width forms: 0xA3 then 0xB0 + digit, 0xBA for the colon, 0xAC
+// for the comma and 0xAD for the hyphen.
+constexpr unsigned char kFullWidthLead = 0xA3;
+constexpr unsigned char kFullWidthZero = 0xB0;
+}  // namespace
+
+std::string WithAsciiForms(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // Walked by character: 0xA3 can be the second byte of another character.
+  for (size_t i = 0, size; i < text.size(); i += size) {
+    size = CharSize(text, i, GbkLeadByte);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto trail = size == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (size == 2 && lead == kFullWidthLead && trail >= kFullWidthZero && trail < kFullWidthZero + 10)
+      out += static_cast<char>('0' + (trail - kFullWidthZero));
+    else if (size == 2 && lead == kFullWidthLead && (trail == 0xBA || trail == 0xAC || trail == 0xAD))
+      out += static_cast<char>(trail - 0x80);  // ':' ',' '-': the row mirrors ASCII
+    else
+      out.append(text.substr(i, size));
+  }
+  return out;
+}
+
 }  // namespace zn

@@ -48,6 +48,12 @@ std::string FolderPart(std::string_view path, LeadByteRule isLead, std::string_v
 // What follows the last separator; the whole path when it has none.
 std::string NamePart(std::string_view path, LeadByteRule isLead, std::string_view separators = "\\");
 
+// The full-width digits, colon, comma and hyphen a Chinese input method
+// types into a GBK text, as their ASCII forms; every other character as it
+// is. No GBK second byte is an ASCII digit, colon, comma, hyphen or blank,
+// so the result splits safely byte by byte.
+std::string WithAsciiForms(std::string_view gbkText);
+
 // Every single-byte A-Z from character `firstChar` on (counted in
 // characters, not bytes) in lower case; double-byte characters stay as
 // they are, their trail bytes included.

@@ -17,35 +17,6 @@ std::string_view Trimmed(std::string_view e) {
   return e;
 }
 
-// GBK's full-width forms: 0xA3 then 0xB0 + digit, 0xBA for the colon and
-// 0xAC for the comma.
-constexpr unsigned char kFullWidthLead = 0xA3;
-constexpr unsigned char kFullWidthZero = 0xB0;
-constexpr unsigned char kFullWidthColon = 0xBA;
-constexpr unsigned char kFullWidthComma = 0xAC;
-
-// The text with those forms made ASCII, walked by character: 0xA3 can be
-// the second byte of another character. No GBK second byte is an ASCII
-// digit, colon, comma or blank, so the result splits safely byte by byte.
-std::string WithAsciiForms(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0, size; i < text.size(); i += size) {
-    size = CharSize(text, i, GbkLeadByte);
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const auto trail = size == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (size == 2 && lead == kFullWidthLead && trail >= kFullWidthZero && trail < kFullWidthZero + 10)
-      out += static_cast<char>('0' + (trail - kFullWidthZero));
-    else if (size == 2 && lead == kFullWidthLead && trail == kFullWidthColon)
-      out += ':';
-    else if (size == 2 && lead == kFullWidthLead && trail == kFullWidthComma)
-      out += ',';
-    else
-      out.append(text.substr(i, size));
-  }
-  return out;
-}
-
 std::optional<int> ParseTimeOfDay(std::string_view e) {
   e = Trimmed(e);
   if (e.size() != 5 || e[2] != ':' || !IsDigit(e[0]) || !IsDigit(e[1]) || !IsDigit(e[3]) || !IsDigit(e[4]))

@@ -6,10 +6,12 @@ namespace zn {
 
 uint64_t FiguresSnapshot::RestartsTotal() const { return std::accumulate(restarts.begin(), restarts.end(), uint64_t{0}); }
 
-void Figures::Started(uint32_t pid, bool takenOver) {
+void Figures::Started(uint32_t pid, bool takenOver, uint64_t affinity, uint32_t priorityClass) {
   std::lock_guard<std::mutex> hold(lock_);
   s_.running = true;
   s_.pid = pid;
+  s_.affinity = affinity;
+  s_.priorityClass = priorityClass;
   ++s_.serverStarts;
   since_ = steady_();
   // An old reply belongs to the server before this one.

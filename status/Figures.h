@@ -39,6 +39,10 @@ struct FiguresSnapshot {
   // The last restart of any reason: when (seconds since 1970) and why.
   std::optional<int64_t> lastRestartAt;
   RestartReason lastReason = RestartReason::Ended;
+  // The cores and priority class the guardian gave the running server; 0:
+  // the platform's own (or a server taken over, which it did not create).
+  uint64_t affinity = 0;
+  uint32_t priorityClass = 0;
 
   uint64_t RestartsTotal() const;
   // Running and, with the hang check on, answering.
@@ -53,7 +57,8 @@ class Figures {
   Figures(SteadyClock steady, WallClock wall) : steady_(std::move(steady)), wall_(std::move(wall)) {}
 
   // A server was launched, or one already running was taken over.
-  void Started(uint32_t pid, bool takenOver);
+  // A launched one carries the cores and class it was given (0: none).
+  void Started(uint32_t pid, bool takenOver, uint64_t affinity = 0, uint32_t priorityClass = 0);
   // The server ended or was terminated for the reason; a launch follows
   // unless it was switched off.
   void Stopped(RestartReason reason);

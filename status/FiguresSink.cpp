@@ -5,7 +5,7 @@ namespace zn {
 void FiguresSink::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Launched:
-      figures_.Started(o.pid, false);
+      figures_.Started(o.pid, false, o.affinity, o.priorityClass);
       break;
     case Outcome::TakenOver:
       figures_.Started(o.pid, true);

@@ -42,6 +42,11 @@
 // process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
 // every request: "slow <ms>" answers each request that much later, "never"
 // takes requests and answers none.
+//
+// At its start, before anything else runs, it also appends one line to
+// PLACEMENT.LOG, how the platform sees it run:
+//   pid=<id>|affinity=<hex>|system=<hex>|priority=<hex>
+// its own affinity mask, the host's, and its priority class.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -424,6 +429,14 @@ DWORD WINAPI ServeConsole(LPVOID param) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string folder = OwnFolder();
+  {
+    DWORD_PTR own = 0, system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
+    char placed[160];
+    snprintf(placed, sizeof placed, "pid=%lu|affinity=%llx|system=%llx|priority=%lx\r\n", GetCurrentProcessId(),
+             static_cast<unsigned long long>(own), static_cast<unsigned long long>(system), GetPriorityClass(GetCurrentProcess()));
+    AppendLine(folder + "PLACEMENT.LOG", placed);
+  }
   STARTUPINFOA si{};
   si.cb = sizeof si;
   GetStartupInfoA(&si);
