@@ -78,8 +78,12 @@ std::string CoresText(uint64_t mask) {
     }
     int j = i;
     while (j + 1 < kMaxCores && (mask >> (j + 1) & 1)) ++j;
-    out += (out.empty() ? "" : ", ") + std::to_string(i);
-    if (j > i) out += "-" + std::to_string(j);
+    if (!out.empty()) out += ", ";
+    out += std::to_string(i);
+    if (j > i) {
+      out += '-';
+      out += std::to_string(j);
+    }
     i = j + 1;
   }
   return out.empty() ? "-" : out;
