@@ -55,6 +55,14 @@ struct TCreateProcessCall {
   // inheritable for this call only. Empty, the call is made exactly as the
   // fields above say.
   std::vector<void*> inheritOnly;
+  // When set, the process's standard input, output and error; inherited, so
+  // the caller names them in inheritOnly as well.
+  struct TStdHandles {
+    void* input = nullptr;
+    void* output = nullptr;
+    void* error = nullptr;
+  };
+  std::optional<TStdHandles> stdHandles;
   // When any is set, the process is created suspended, given its cores and
   // its priority class, and only then let run: the platform's creation flags
   // carry a priority some hosts ignore, and no affinity at all. None set,

@@ -76,6 +76,12 @@ bool WinProcessApi::Create(const TCreateProcessCall& call, TProcessInformation& 
   si.cb = sizeof si;
   si.dwFlags = call.startupInfo.dwFlags;
   si.wShowWindow = call.startupInfo.wShowWindow;
+  if (call.stdHandles) {
+    si.dwFlags |= STARTF_USESTDHANDLES;
+    si.hStdInput = call.stdHandles->input;
+    si.hStdOutput = call.stdHandles->output;
+    si.hStdError = call.stdHandles->error;
+  }
   SECURITY_ATTRIBUTES processSa{sizeof(SECURITY_ATTRIBUTES), nullptr, call.processAttributes.bInheritHandle};
   SECURITY_ATTRIBUTES threadSa{sizeof(SECURITY_ATTRIBUTES), nullptr, call.threadAttributes.bInheritHandle};
   std::string commandLine = call.commandLine;  // the call may write into it
