@@ -129,7 +129,9 @@ std::optional<KvNode> ReadKeyValues(std::string_view text) {
 
 std::optional<KvNode> FindAppInfo(std::string_view output, std::string_view appId) {
   if (output.size() > kKvMaxText) return std::nullopt;
-  const std::string opener = "\"" + std::string(appId) + "\"";
+  std::string opener(1, '"');
+  opener.append(appId);
+  opener += '"';
   // The block starts on a line of its own holding only the quoted id; it
   // ends at the brace that closes it, after which the client prints more.
   for (size_t at = 0; (at = output.find(opener, at)) != std::string_view::npos; at += opener.size()) {
