@@ -77,4 +77,24 @@ std::string WithAsciiForms(std::string_view text) {
   return out;
 }
 
+std::string_view TrimBlanks(std::string_view e) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!e.empty() && blank(e.front())) e.remove_prefix(1);
+  while (!e.empty() && blank(e.back())) e.remove_suffix(1);
+  return e;
+}
+
+std::vector<std::string> ListEntries(std::string_view original) {
+  const std::string ascii = WithAsciiForms(original);
+  const std::string_view text = ascii;
+  std::vector<std::string> entries;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view entry = TrimBlanks(text.substr(start, comma == text.npos ? comma : comma - start));
+    if (!entry.empty()) entries.emplace_back(entry);
+    if (comma == text.npos) return entries;
+    start = comma + 1;
+  }
+}
+
 }  // namespace zn

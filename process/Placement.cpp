@@ -9,17 +9,9 @@ namespace {
 
 constexpr int kMaxCores = 64;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view e) {
-  while (!e.empty() && IsBlank(e.front())) e.remove_prefix(1);
-  while (!e.empty() && IsBlank(e.back())) e.remove_suffix(1);
-  return e;
-}
-
 // A core number of at most two digits below 64; none for anything else.
 std::optional<int> CoreOf(std::string_view e) {
-  e = Trimmed(e);
+  e = TrimBlanks(e);
   if (e.empty() || e.size() > 2) return std::nullopt;
   int n = 0;
   for (char c : e) {
@@ -53,18 +45,12 @@ constexpr Word kWords[] = {{"低", kIdlePriority},
 }  // namespace
 
 CoreList ReadCoreList(std::string_view original) {
-  const std::string ascii = WithAsciiForms(original);
-  const std::string_view text = ascii;
   CoreList r;
-  for (size_t start = 0;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view entry = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+  for (std::string& entry : ListEntries(original)) {
     if (const std::optional<uint64_t> m = EntryMask(entry))
       r.mask |= *m;
-    else if (!Trimmed(entry).empty())
-      r.leftOut.emplace_back(Trimmed(entry));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+    else
+      r.leftOut.push_back(std::move(entry));
   }
   return r;
 }
@@ -90,7 +76,7 @@ std::string CoresText(uint64_t mask) {
 }
 
 std::optional<uint32_t> PriorityClassOf(std::string_view word) {
-  word = Trimmed(word);
+  word = TrimBlanks(word);
   for (const Word& w : kWords)
     if (word == w.word) return w.priorityClass;
   return std::nullopt;

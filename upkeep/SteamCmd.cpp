@@ -1,5 +1,9 @@
 #include "upkeep/SteamCmd.h"
 
+#include <charconv>
+
+#include "framework/AnsiText.h"
+
 namespace zn {
 namespace {
 
@@ -17,20 +21,6 @@ constexpr StateWord kStateWords[] = {
     {0x6A6, "corrupt files / 文件损坏"},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trimmed(std::string_view e) {
-  while (!e.empty() && IsBlank(e.front())) e.remove_prefix(1);
-  while (!e.empty() && IsBlank(e.back())) e.remove_suffix(1);
-  return e;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -52,7 +42,9 @@ std::string UpdateArguments(std::string_view folder, std::string_view branch, bo
 std::string FailureLine(std::string_view output) {
   for (size_t start = 0; start < output.size();) {
     const size_t nl = output.find('\n', start);
-    const std::string_view line = Trimmed(output.substr(start, nl == std::string_view::npos ? nl : nl - start));
+    std::string_view line = output.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = TrimBlanks(line);
     if (line.substr(0, 6) == "Error!" || line.substr(0, 6) == "ERROR!") return std::string(line);
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -64,10 +56,9 @@ std::optional<uint32_t> StateCodeOf(std::string_view line) {
   const size_t at = line.find("state is 0x");
   if (at == std::string_view::npos) return std::nullopt;
   uint32_t code = 0;
-  size_t digits = 0;
-  for (size_t i = at + 11; i < line.size() && HexDigit(line[i]) >= 0 && digits < 8; ++i, ++digits)
-    code = code * 16 + static_cast<uint32_t>(HexDigit(line[i]));
-  if (digits == 0) return std::nullopt;
+  const char* digits = line.data() + at + 11;
+  const auto [end, fault] = std::from_chars(digits, line.data() + line.size(), code, 16);
+  if (fault != std::errc() || end == digits) return std::nullopt;
   return code;
 }
 

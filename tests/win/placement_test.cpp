@@ -51,6 +51,11 @@ Placed WaitForPlacement(const wt::GuardedServer& g, size_t n) {
   return p;
 }
 
+void ExpectPlaced(const Placed& p, unsigned long long affinity, DWORD priority) {
+  EXPECT_EQ(p.affinity, affinity) << "server " << p.pid;
+  EXPECT_EQ(p.priority, priority) << "server " << p.pid;
+}
+
 DWORD_PTR HostCores() {
   DWORD_PTR own = 0, system = 0;
   GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
@@ -63,16 +68,14 @@ TEST(Placement, CoresAndPriorityHoldAcrossAKillAndARelaunch) {
   ASSERT_TRUE(g.Install());
   const Placed first = WaitForPlacement(g, 1);
   ASSERT_NE(first.pid, 0u);
-  EXPECT_EQ(first.affinity, 0x2u);
-  EXPECT_EQ(first.priority, static_cast<DWORD>(ABOVE_NORMAL_PRIORITY_CLASS));
+  ExpectPlaced(first, 0x2, ABOVE_NORMAL_PRIORITY_CLASS);
   EXPECT_TRUE(gt::Alive(first.pid)) << "the server was left suspended or ended";
 
   Sleep(1500);
   ASSERT_TRUE(gt::Kill(first.pid));
   const Placed second = WaitForPlacement(g, 2);
   ASSERT_NE(second.pid, 0u);
-  EXPECT_EQ(second.affinity, 0x2u);
-  EXPECT_EQ(second.priority, static_cast<DWORD>(ABOVE_NORMAL_PRIORITY_CLASS));
+  ExpectPlaced(second, 0x2, ABOVE_NORMAL_PRIORITY_CLASS);
 
   // An edit counts from the next launch.
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyCpuAffinity, "0,1");
@@ -81,8 +84,7 @@ TEST(Placement, CoresAndPriorityHoldAcrossAKillAndARelaunch) {
   ASSERT_TRUE(gt::Kill(second.pid));
   const Placed third = WaitForPlacement(g, 3);
   ASSERT_NE(third.pid, 0u);
-  EXPECT_EQ(third.affinity, 0x3u);
-  EXPECT_EQ(third.priority, static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+  ExpectPlaced(third, 0x3, IDLE_PRIORITY_CLASS);
   // The server answers as any server does: it runs.
   EXPECT_TRUE(gt::Alive(third.pid));
 }
