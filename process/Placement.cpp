@@ -1,7 +1,5 @@
 #include "process/Placement.h"
 
-#include <iterator>
-
 #include "framework/AnsiText.h"
 
 namespace zn {
