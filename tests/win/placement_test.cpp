@@ -1,12 +1,10 @@
 // Where and how the server runs, end to end: the real guardian launches the
 // stand-in with the cores of CPU亲和 and the class of 进程优先级, and the
-// stand-in's own look at itself (PLACEMENT.LOG) shows them on the first
+// stand-in's own look at itself (in HLDS.LOG) shows them on the first
 // launch, after a kill and after an edit; a list naming no core of the host
 // is recorded and the server runs all the same; without the keys the server
 // runs as the platform starts any program.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "record/EventRecord.h"
 #include "support/EventLogReader.h"
@@ -17,38 +15,12 @@ using namespace zn;
 
 namespace {
 
-struct Placed {
-  DWORD pid = 0;
-  unsigned long long affinity = 0, system = 0;
-  DWORD priority = 0;
-};
+using Placed = gt::Launch;
 
-std::string Field(const std::string& line, const char* name) {
-  const std::string key = std::string(name) + "=";
-  size_t at = line.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  return line.substr(at, line.find('|', at) - at);
-}
-
-// PLACEMENT.LOG's line of the server pid.
-Placed PlacementOf(const std::string& dir, DWORD pid) {
-  const std::string log = wt::ReadFile(dir + "PLACEMENT.LOG");
-  for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
-    const std::string line = log.substr(pos, end - pos);
-    if (strtoul(Field(line, "pid").c_str(), nullptr, 10) != pid) continue;
-    return {pid, strtoull(Field(line, "affinity").c_str(), nullptr, 16),
-            strtoull(Field(line, "system").c_str(), nullptr, 16),
-            static_cast<DWORD>(strtoul(Field(line, "priority").c_str(), nullptr, 16))};
-  }
-  return {};
-}
-
+// The n-th launch (1-based) as the stand-in saw itself run.
 Placed WaitForPlacement(const wt::GuardedServer& g, size_t n) {
-  const DWORD pid = g.WaitForLaunch(n, 10000);
-  Placed p;
-  wt::WaitFor([&] { return (p = PlacementOf(g.Dir(), pid)).pid != 0; }, 5000);
-  return p;
+  const std::vector<gt::Launch> l = gt::WaitForLaunches(g.Dir(), n, 10000);
+  return l.size() >= n ? l[n - 1] : Placed{};
 }
 
 void ExpectPlaced(const Placed& p, unsigned long long affinity, DWORD priority) {

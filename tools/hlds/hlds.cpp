@@ -1,8 +1,11 @@
 // Stand-in for the dedicated game server, for tests and the demo. Every start
 // appends one line to HLDS.LOG beside the executable:
 //   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>
+//   |affinity=<hex>|system=<hex>|priority=<hex>
 // created is the process's creation time as the platform keeps it (a
-// FILETIME), so a test can tell when it was created whatever it did since.
+// FILETIME), so a test can tell when it was created whatever it did since;
+// affinity, system and priority are its own affinity mask, the host's and
+// its priority class, as it runs its first lines.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
 //
@@ -47,11 +50,6 @@
 // process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
 // every request: "slow <ms>" answers each request that much later, "never"
 // takes requests and answers none.
-//
-// At its start, before anything else runs, it also appends one line to
-// PLACEMENT.LOG, how the platform sees it run:
-//   pid=<id>|affinity=<hex>|system=<hex>|priority=<hex>
-// its own affinity mask, the host's, and its priority class.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -452,14 +450,6 @@ DWORD WINAPI ServeConsole(LPVOID param) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string folder = OwnFolder();
-  {
-    DWORD_PTR own = 0, system = 0;
-    GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
-    char placed[160];
-    snprintf(placed, sizeof placed, "pid=%lu|affinity=%llx|system=%llx|priority=%lx\r\n", GetCurrentProcessId(),
-             static_cast<unsigned long long>(own), static_cast<unsigned long long>(system), GetPriorityClass(GetCurrentProcess()));
-    AppendLine(folder + "PLACEMENT.LOG", placed);
-  }
   STARTUPINFOA si{};
   si.cb = sizeof si;
   GetStartupInfoA(&si);
@@ -472,8 +462,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 
   char line[8192 * 4];
-  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx\r\n", GetCurrentProcessId(),
-           GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt);
+  DWORD_PTR own = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
+  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx|affinity=%llx|system=%llx|priority=%lx\r\n",
+           GetCurrentProcessId(), GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt,
+           static_cast<unsigned long long>(own), static_cast<unsigned long long>(system),
+           GetPriorityClass(GetCurrentProcess()));
   AppendLine(folder + "HLDS.LOG", line);
 
   unsigned long long hfile = 0, hparent = 0, hchild = 0;
