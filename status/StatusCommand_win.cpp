@@ -131,9 +131,12 @@ bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HAND
     // A window program started from a console has none of its own; the one
     // it was started from is there for the asking.
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    attached.reset(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
-    if (!attached) return false;
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    // The trap of this call: it fails with INVALID_HANDLE_VALUE, not null,
+    // which the owner would take for a handle.
+    if (console == INVALID_HANDLE_VALUE) return false;
+    attached.reset(console);
     out = attached.get();
   }
   if (IsConsole(out)) {
