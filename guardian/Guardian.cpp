@@ -39,6 +39,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
+  call.placement = PlacementOf(s.CpuAffinity, s.ProcessPriority, host_.Processes().SystemCores());
   if (extra_) extra_->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = false;
@@ -62,7 +63,11 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   }
   if (extra_) extra_->Finished(&created);
   Hold(created);
-  Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
+  Tell({.kind = Outcome::Launched,
+        .pid = created.dwProcessId,
+        .commandLine = call.commandLine,
+        .affinity = call.placement.affinity.value_or(0),
+        .priorityClass = call.placement.priorityClass.value_or(0)});
   // Every launch, the body's first as much as a relaunch, gets its own grace.
   Started();
 }
