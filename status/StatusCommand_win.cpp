@@ -11,6 +11,7 @@
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
 #include "query/UdpQuery_win.h"
+#include "service/GuardianChannel_win.h"
 #include "service/Instances.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
@@ -30,9 +31,9 @@ uint32_t StateOf(SC_HANDLE scm, const std::string& name) {
 
 void AskGuardian(InstanceStatus& out) {
   PipeChannelClient client;
-  const ChannelFault connected = client.Connect(ChannelPipeName(out.service), kStatusChannelMs);
-  if (connected == ChannelFault::AccessDenied) {
-    out.source = FiguresSource::NeedsAdmin;
+  const ChannelFault connected = ConnectToGuardian(client, out.service, kStatusChannelMs);
+  if (connected == ChannelFault::AccessDenied || connected == ChannelFault::Impostor) {
+    out.source = connected == ChannelFault::AccessDenied ? FiguresSource::NeedsAdmin : FiguresSource::NotTheGuardian;
     return;
   }
   ChannelAnswer answer;

@@ -65,6 +65,20 @@ TEST(StatusReport, Lines) {
   EXPECT_EQ(StatusText({}, At), std::string(kMsgNoGuardian) + "\r\n");
 }
 
+// A pipe under the guardian's name served by another process: its answer is
+// never asked for, and the line says why there are no figures.
+TEST(StatusReport, APipeOfAnotherProcessIsRefusedInTheLineAndTheJson) {
+  InstanceStatus squatted = Running("ZNTP");
+  squatted.source = FiguresSource::NotTheGuardian;
+  EXPECT_EQ(StatusText({squatted}, At),
+            "ZNTP  运行中  C:\\cs\\  | 服务器运行中  | 玩家 3/12，机器人 1，地图 de_dust2  | "
+            "守护者数据不可信：本地通道由其他进程占用，已拒绝，未发送任何请求\r\n");
+  const std::string json = StatusJson({squatted}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"guardian\":{\"available\":false,\"reason\":\"不可信：")),
+            std::string::npos)
+      << json;
+}
+
 TEST(StatusReport, JsonIsUtf8AndEscaped) {
   InstanceStatus odd = Running("ZNTP2");
   odd.serverFolder = "C:\\\"二\"\\";
