@@ -210,11 +210,16 @@ TEST(GuardianStopping, TheBodyReturnsOnlyAfterATickThatWasRunning) {
     return true;
   };
   procs.End(0, 1);
-  std::atomic<bool> tickOver{false};
-  std::thread tick([&] {
-    g.Tick();
-    tickOver = true;
-  });
+  // Told by the tick itself, as the last thing it does under its lock: a
+  // flag set by the tick's thread after the call returns could be late.
+  struct LastOfTick final : IOutcomeSink {
+    std::atomic<bool> over{false};
+    void Told(const Outcome&) override {}
+    void Tick() override { over = true; }
+  } last;
+  g.AddSink(last);
+  std::atomic<bool>& tickOver = last.over;
+  std::thread tick([&] { g.Tick(); });
   entered.get_future().wait();
   std::atomic<bool> tickOverWhenEnded{false};
   std::atomic<bool> ended{false};
