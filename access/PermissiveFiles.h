@@ -48,9 +48,12 @@ struct PermissiveServer {
 };
 
 // The folder and its HLDS.EXE, and the guardian's companion when a path is
-// given for it, each when someone else may change it. A file that is not
-// there is not told: a copy without its companion is no fault.
-PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access,
+// given for it, each when someone else may change it. The program is named
+// with one separator after the folder, also when the folder ends in one
+// ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the warnings a
+// person reads. A file that is not there is not told: a copy without its
+// companion is no fault.
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
                                   const std::string& companion = {});
 
 // The accounts by name: "Everyone, BUILTIN\Users".
