@@ -56,13 +56,13 @@ TEST(PermissiveFiles, OnlyTheFilesOthersMayChangeAreFound) {
   EXPECT_EQ(AccountsText(found.files[1], files), "Everyone");
 
   // The companion is looked at when named, last; not there, it is no fault.
-  EXPECT_EQ(CheckServerFiles(kFolder, files, kCompanion).files.size(), 2u);
+  EXPECT_EQ(CheckServerFiles(kFolder, files, Gbk, kCompanion).files.size(), 2u);
   files.lists[kCompanion] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, kModify);
-  found = CheckServerFiles(kFolder, files, kCompanion);
+  found = CheckServerFiles(kFolder, files, Gbk, kCompanion);
   ASSERT_EQ(found.files.size(), 3u);
   EXPECT_EQ(found.files[2].path, kCompanion);
   EXPECT_EQ(found.files[2].kind, PermissiveFile::Companion);
-  EXPECT_EQ(CheckServerFiles(kFolder, files).files.size(), 2u);
+  EXPECT_EQ(CheckServerFiles(kFolder, files, Gbk).files.size(), 2u);
 }
 
 // A folder written with a separator at its end: the program is named with
