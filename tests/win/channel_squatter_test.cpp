@@ -124,9 +124,10 @@ TEST(ChannelSquatter, RefusedByStatusAndTheViewerUntilTheGuardianHasItsName) {
     wt::ConsoleViewer v;
     ASSERT_TRUE(v.Open(exe, g.Dir()));
     EXPECT_TRUE(v.Says(ViewerNote(ViewerFault::NotTheGuardian), 10000)) << v.Status();
+    // A typed line goes nowhere: the window says so and keeps it in the input.
     v.Type("rcon_password secret");
-    Sleep(1500);
-    EXPECT_TRUE(v.Says(ViewerNote(ViewerFault::NotTheGuardian), 5000)) << v.Status();
+    EXPECT_TRUE(v.Says(LineReplyOf(false, false, ChannelAnswer{}).note, 5000)) << v.Status();
+    EXPECT_EQ(v.Input(), "rcon_password secret");
   }
   EXPECT_EQ(squatter.bytes.load(), 0u) << "the squatter heard a client";
   EXPECT_EQ(wt::ReadFile(g.Dir() + "COMMANDS.LOG"), "");
