@@ -125,6 +125,7 @@ class TGuardian {
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
   bool ranThisRun_ = false;       // a server was held since the service started
   int32_t passingTries_ = 0;      // ticks that have tried again after a passing failure
+  bool launchLookDue_ = false;     // the watches' look at this launch, after its first creation call
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.
