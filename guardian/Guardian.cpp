@@ -289,6 +289,12 @@ void TGuardian::ServerEnded() {
   if (EndWatch::TickNow(host_.Processes().UptimeMs(server), settings_->StartServer)) Tick();
 }
 
+bool TGuardian::LaunchHeld() const {
+  for (const IWatch* watch : watches_)
+    if (watch->HoldsLaunch()) return true;
+  return false;
+}
+
 void TGuardian::LookForAnEnd(const WatchedServer& server) {
   for (IWatch* watch : watches_) {
     const std::optional<Outcome> asked = watch->Look(server, *settings_);
@@ -323,7 +329,9 @@ void TGuardian::Tick() {
     // Nothing is launched once a stop has been requested: the guardian is
     // ending, and a server it started now would outlive it unwatched.
     endWatch_.Settle(ServerProcess.hProcess);
-    if (server.switchedOn && !server.stopping) {
+    // Held: the end is told, and the server launched, by the tick that
+    // finds the hold let go.
+    if (server.switchedOn && !server.stopping && !LaunchHeld()) {
       Tell({.kind = Outcome::Relaunching,
             .pid = ServerProcess.dwProcessId,
             .exitCode = code,
@@ -334,7 +342,7 @@ void TGuardian::Tick() {
     passingTries_ = 0;  // a server switched on again is a launch of its own
     // Running, or nothing launched yet (then the call has nothing to end).
     EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
-  } else if (!ServerProcess.hProcess && !server.stopping) {
+  } else if (!ServerProcess.hProcess && !server.stopping && !LaunchHeld()) {
     // Switched on while nothing has been launched in this run: the body
     // started switched off, and the help promises that switching on starts
     // the server at once. Not once the service is stopping, so a launcher

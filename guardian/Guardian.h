@@ -104,6 +104,8 @@ class TGuardian {
   void GiveUp();
   void LaunchFromTick();
   void Watch(bool enabled);
+  // Whether a watch holds the next launch back for now.
+  bool LaunchHeld() const;
   WatchedServer Watched(bool running) const;
   // The first watch to ask ends the running server; none asks, nothing.
   void LookForAnEnd(const WatchedServer& server);

@@ -40,6 +40,16 @@ struct Outcome {
     SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
     CoresLeftOut,      // entries of the cores list that name no core of the host: leftOut, affinity (what counts)
     PriorityUnknown,   // the priority setting is none of the words: leftOut (the value, as read)
+    // The game's update: oldBuild is the build installed, newBuild the one offered.
+    UpdateFound,        // a newer build is offered: oldBuild, newBuild
+    UpdateWaiting,      // people are on, the update waits for an empty server: oldBuild, newBuild, humans
+    UpdateEnding,       // terminated for the update, its files set aside: pid, oldBuild, newBuild, humans, waitedMinutes
+    Updated,            // the manifest shows the new build: oldBuild, newBuild, tookMs, attempts (client runs)
+    UpdateFailed,       // not installed: oldBuild, newBuild, exitCode, stateCode, text (the client's Error! line),
+                        // caption (the state code and its words), attempts;
+                        // or the files could not be set aside (error, nothing touched)
+    UpdateNotAnswering, // the updated server did not answer within its grace, terminated: pid, oldBuild, newBuild, silenceSeconds
+    UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -68,8 +78,13 @@ struct Outcome {
   // either: the platform's own. CoresLeftOut: the cores that count, 0 none.
   uint64_t affinity = 0;
   uint32_t priorityClass = 0;
+  uint64_t oldBuild = 0, newBuild = 0;  // Update*
+  uint64_t tookMs = 0;                  // Updated: from the server's end to the build installed
+  uint32_t stateCode = 0;               // UpdateFailed: the state code of the client's line, 0 none
+  bool updateFailed = false;            // UpdateRolledBack: after a failed install, not a silent new build
   // Free texts for kinds that carry what the server itself showed (a
-  // dialog's caption and text, a console line); empty for the kinds above.
+  // dialog's caption and text, a console line) or the update's client
+  // printed; empty for the kinds above.
   std::string caption = {};
   std::string text = {};
   // FilesPermissive: the accounts by name, the commands that fix it (one a

@@ -53,6 +53,10 @@ class IWatch {
     (void)settings;
     return {};
   }
+  // Asked each tick before an ended server is launched again: while true the
+  // launch waits (its files are being replaced, say) and later ticks ask
+  // again. Never holds a server that runs, nor a stop.
+  virtual bool HoldsLaunch() const { return false; }
 };
 
 }  // namespace zn

@@ -37,6 +37,12 @@ static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
 static_assert(ZN_MSG_CORES_LEFT_OUT == EventId::CoresLeftOut);
 static_assert(ZN_MSG_PRIORITY_UNKNOWN == EventId::PriorityUnknown);
+static_assert(ZN_MSG_UPDATE_FOUND == EventId::UpdateFound);
+static_assert(ZN_MSG_UPDATE_WAITING == EventId::UpdateWaiting);
+static_assert(ZN_MSG_UPDATE_ENDING == EventId::UpdateEnding);
+static_assert(ZN_MSG_UPDATED == EventId::Updated);
+static_assert(ZN_MSG_UPDATE_FAILED == EventId::UpdateFailed);
+static_assert(ZN_MSG_UPDATE_ROLLED_BACK == EventId::UpdateRolledBack);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);

@@ -127,6 +127,35 @@ EventEntry FilesPermissiveEntry(const Outcome& o) {
   return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
 }
 
+EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
+  const std::string from = std::to_string(o.oldBuild), to = std::to_string(o.newBuild);
+  switch (o.kind) {
+    case Outcome::UpdateFound:
+      return {EventId::UpdateFound, EventType::Information, {from, to}};
+    case Outcome::UpdateWaiting:
+      return {EventId::UpdateWaiting, EventType::Information, {to, std::to_string(o.humans)}};
+    case Outcome::UpdateEnding:
+      return {EventId::UpdateEnding, EventType::Information,
+              {std::to_string(o.pid), from, to, std::to_string(o.waitedMinutes)}};
+    case Outcome::Updated:
+      return {EventId::Updated, EventType::Information, {from, to, DurationText(o.tookMs), std::to_string(o.attempts)}};
+    case Outcome::UpdateFailed: {
+      // Nothing run: the engine's files could not be copied aside.
+      if (!o.attempts)
+        return {EventId::UpdateFailed, EventType::Error,
+                {from, to, "-", "files not copied aside / 引擎文件未能另存: " + error, "-", "0"}};
+      return {EventId::UpdateFailed, EventType::Error,
+              {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)}};
+    }
+    default:
+      return {EventId::UpdateRolledBack, EventType::Warning,
+              {from, to,
+               o.updateFailed ? "the install failed / 安装失败"
+                              : "the new build did not answer in time / 新版本在启动宽限时间内无响应",
+               OrDash(error)}};
+  }
+}
+
 void EventRecorder::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Nothing:
@@ -203,6 +232,23 @@ void EventRecorder::Told(const Outcome& o) {
               {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
                o.humans < 0 ? std::string("?") : std::to_string(o.humans), std::to_string(o.waitedMinutes)}},
              std::to_string(o.scheduledMinute));
+      break;
+    case Outcome::UpdateFound:
+    case Outcome::UpdateWaiting:
+    case Outcome::UpdateEnding:
+    case Outcome::Updated:
+    case Outcome::UpdateFailed:
+    case Outcome::UpdateRolledBack: {
+      const EventEntry entry = UpdateEntry(o, o.error ? Error(o.error) : std::string());
+      // Each build its own cause: one update is told once, the next at once.
+      Record(entry, std::to_string(o.newBuild));
+      break;
+    }
+    case Outcome::UpdateNotAnswering:
+      // Ended as a hung server is, after the new build's grace.
+      Record({EventId::ServerNotAnswering, EventType::Warning,
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
+             "");
       break;
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the

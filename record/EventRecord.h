@@ -80,6 +80,15 @@ inline constexpr uint32_t ChannelNameTaken = 0x8000001E;
 // is none of the words: ignored, the server launched all the same.
 inline constexpr uint32_t CoresLeftOut = 0x80000021;
 inline constexpr uint32_t PriorityUnknown = 0x80000022;
+// The game's update through its client (upkeep/UpdateWatch.h): a newer build
+// found, waiting for an empty server, the server ended for it, installed,
+// failed, and the old build put back.
+inline constexpr uint32_t UpdateFound = 0x40000023;
+inline constexpr uint32_t UpdateWaiting = 0x40000024;
+inline constexpr uint32_t UpdateEnding = 0x40000025;
+inline constexpr uint32_t Updated = 0x40000026;
+inline constexpr uint32_t UpdateFailed = 0xC0000027;
+inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

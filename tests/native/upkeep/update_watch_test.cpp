@@ -1,0 +1,296 @@
+// The game's update through the guardian's tick: the client's jobs in memory
+// (each ends when the test says), the server's answers as the test sets
+// them, a tick clock the test moves.
+#include <gtest/gtest.h>
+
+#include "FakeGuardianHost.h"
+#include "FakeProcesses.h"
+#include "ToldSink.h"
+#include "query/Query.h"
+#include "upkeep/UpdateWatch.h"
+
+using namespace zn;
+
+namespace {
+
+struct FakeJobs final : IUpdateJobs {
+  std::vector<UpdateJob> started;
+  std::optional<uint64_t> marker;  // the refused build, as the operator can clear it
+  std::optional<UpdateJobDone> done;
+  bool running = false;
+  void Start(const UpdateJob& job) override {
+    started.push_back(job);
+    running = true;
+    if (job.kind == UpdateJob::PutBack) marker = job.wanted;
+  }
+  std::optional<UpdateJobDone> Done() override {
+    std::optional<UpdateJobDone> d = std::move(done);
+    done.reset();
+    return d;
+  }
+  UpdateJob::Kind Last() const { return started.back().kind; }
+  void Finish(UpdateJobDone d) {
+    d.kind = Last();
+    done = std::move(d);
+    running = false;
+  }
+};
+
+struct FakeAnswers final : IServerAnswers {
+  ServerAnswers a;
+  bool asked = false;
+  void AlsoAsk(bool ask) override { asked = ask; }
+  const ServerAnswers& Answers() const override { return a; }
+};
+
+constexpr uint64_t kOld = 100, kNew = 200;
+
+struct UpdateWatchTest : ::testing::Test {
+  uint64_t now = 5'000'000;
+  FakeJobs jobs;
+  FakeAnswers answers;
+  UpdateSettings update{.program = "C:\\steamcmd\\steamcmd.exe", .checkMinutes = 60, .branch = {}, .validate = false};
+  UpdateWatch watch{jobs, answers, [this] { return now; }, [this](const sServerCFG&) { return update; }};
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  ToldSink told;
+
+  void SetUp() override {
+    g.AddWatch(watch);
+    g.AddSink(told);
+    g.Set(kKeyEmptyWaitMinutes, "30");
+    g.Set(kKeyGraceSeconds, "120");
+  }
+  void Start() {
+    g.Execute();
+    g.terminated = false;
+  }
+  // The people the server says are on at each tick's reply; none: silent.
+  std::optional<int> on;
+  void Tick(int seconds = 1) {
+    for (int i = 0; i < seconds; ++i) {
+      now += 1000;
+      if (on) {
+        answers.a.lastHeard = now;
+        answers.a.counts = PlayerCounts{.players = *on, .bots = 0};
+        answers.a.countsAt = now;
+      }
+      g.Tick();
+    }
+  }
+  void On(int humans) { on = humans; }
+  bool Running() { return procs.procs[procs.processOf.at(ServerProcess.hProcess)].running; }
+  void CheckFinds(uint64_t installed, uint64_t offered) {
+    ASSERT_EQ(jobs.Last(), UpdateJob::Check);
+    UpdateJobDone d;
+    d.check.installed = installed;
+    d.check.offered = offered;
+    d.check.step = Decide(installed, offered, jobs.marker);
+    jobs.Finish(d);
+  }
+  // From the start to the first check's end, a newer build offered.
+  void FindNewer() {
+    Start();
+    Tick(29);
+    EXPECT_TRUE(jobs.started.empty());  // the server gets under way first
+    Tick();
+    ASSERT_EQ(jobs.started.size(), 1u);
+    EXPECT_EQ(jobs.started[0].task.program, update.program);
+    EXPECT_EQ(jobs.started[0].task.serverFolder, std::string(FakeGuardianHost::kFolder));
+    CheckFinds(kOld, kNew);
+    On(3);
+    Tick();
+  }
+  // From a newer build found to the server ended for it, nobody on.
+  void EndForTheUpdate() {
+    FindNewer();
+    On(0);
+    Tick();
+    ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
+    EXPECT_TRUE(Running());  // the files are copied while it still runs
+    jobs.Finish({});
+    Tick();  // the set-aside's end seen, the server ended
+    EXPECT_FALSE(Running());
+    ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
+    Tick();  // the install starts once it is gone
+    ASSERT_EQ(jobs.Last(), UpdateJob::Update);
+    EXPECT_EQ(jobs.started.back().wanted, kNew);
+  }
+  UpdateJobDone Installed(bool ok) {
+    UpdateJobDone d;
+    d.update.installed = ok;
+    d.update.runs = ok ? 2 : 4;
+    d.update.last.started = true;
+    d.update.last.exitCode = ok ? 0 : 8;
+    d.update.failure = ok ? "" : "Error! App '90' state is 0x202 after update job.";
+    d.update.build = ok ? kNew : kOld;
+    return d;
+  }
+};
+
+TEST_F(UpdateWatchTest, NewerBuildWaitsForEmptyServerUpdatesAndLaunches) {
+  FindNewer();
+  ASSERT_EQ(told.Count(Outcome::UpdateFound), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateFound)[0].oldBuild, kOld);
+  EXPECT_EQ(told.Of(Outcome::UpdateFound)[0].newBuild, kNew);
+  EXPECT_TRUE(answers.asked);  // the wait asks who is on
+  Tick(600);
+  EXPECT_TRUE(Running());  // people are on: it waits
+  ASSERT_EQ(told.Count(Outcome::UpdateWaiting), 1u);  // said once
+  EXPECT_EQ(told.Of(Outcome::UpdateWaiting)[0].humans, 3);
+
+  On(0);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
+  jobs.Finish({});
+  Tick();
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(told.Of(Outcome::UpdateEnding)[0].waitedMinutes, 10);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::Update);
+  Tick(300);  // the install takes its time: no launch meanwhile
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_EQ(told.Count(Outcome::Relaunching), 0u);
+
+  jobs.Finish(Installed(true));
+  Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  ASSERT_EQ(told.Count(Outcome::Updated), 1u);
+  EXPECT_EQ(told.Of(Outcome::Updated)[0].tookMs, 301000u);
+  EXPECT_EQ(told.Of(Outcome::Updated)[0].attempts, 2);
+  EXPECT_EQ(told.Count(Outcome::Relaunching), 1u);  // the end told when it launches
+  Tick(10);
+  On(0);  // the new build answers within its grace
+  Tick(200);
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+  EXPECT_EQ(jobs.started.size(), 3u);  // the next check comes an hour on
+  EXPECT_EQ(watch.Build(), kNew);
+  EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+  EXPECT_FALSE(answers.asked);
+}
+
+TEST_F(UpdateWatchTest, FailedInstallPutsTheFilesBackAndLaunchesTheOldBuild) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(false));
+  Tick();
+  ASSERT_EQ(told.Count(Outcome::UpdateFailed), 1u);
+  const Outcome failed = told.Of(Outcome::UpdateFailed)[0];
+  EXPECT_EQ(failed.exitCode, 8u);
+  EXPECT_EQ(failed.stateCode, 0x202u);
+  EXPECT_EQ(failed.caption, "0x202 (" + StateWords(0x202) + ")");
+  EXPECT_EQ(failed.text, "Error! App '90' state is 0x202 after update job.");
+  ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+  Tick(5);
+  EXPECT_EQ(procs.launches(), 1u);  // held until the files are back
+  jobs.Finish({});
+  Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateRolledBack)[0].newBuild, kNew);
+  EXPECT_EQ(jobs.marker, kNew);
+  EXPECT_TRUE(told.Of(Outcome::UpdateRolledBack)[0].updateFailed);
+}
+
+TEST_F(UpdateWatchTest, NewBuildThatDoesNotAnswerIsRolledBack) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(true));
+  Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  on.reset();  // the new server never answers
+  answers.a.counts.reset();
+  Tick(119);
+  EXPECT_TRUE(Running());
+  Tick();
+  EXPECT_FALSE(Running());
+  ASSERT_EQ(told.Count(Outcome::UpdateNotAnswering), 1u);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+  Tick(3);
+  EXPECT_EQ(procs.launches(), 2u);
+  jobs.Finish({});
+  Tick();
+  EXPECT_EQ(procs.launches(), 3u);
+  ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
+  EXPECT_FALSE(told.Of(Outcome::UpdateRolledBack)[0].updateFailed);
+  EXPECT_EQ(told.Of(Outcome::UpdateNotAnswering)[0].silenceSeconds, 120);
+  EXPECT_EQ(jobs.marker, kNew);
+}
+
+TEST_F(UpdateWatchTest, RolledBackBuildIsNotTriedAgain) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(false));
+  Tick();
+  jobs.Finish({});
+  Tick();
+  const size_t before = jobs.started.size();
+  Tick(60 * 60);  // the next check, an hour on
+  ASSERT_EQ(jobs.started.size(), before + 1);
+  CheckFinds(kOld, kNew);
+  Tick(3601);
+  EXPECT_EQ(told.Count(Outcome::UpdateFound), 1u);
+  EXPECT_EQ(told.Count(Outcome::UpdateEnding), 1u);
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(watch.Refused(), kNew);
+  // The operator clears it: the next check finds it again.
+  ASSERT_EQ(jobs.started.size(), before + 2);  // the check of the hour after
+  jobs.marker.reset();
+  CheckFinds(kOld, kNew);
+  Tick();
+  EXPECT_EQ(told.Count(Outcome::UpdateFound), 2u);
+}
+
+TEST_F(UpdateWatchTest, SameBuildChecksAgainAfterTheSetMinutes) {
+  update.checkMinutes = 30;
+  Start();
+  Tick(30);
+  CheckFinds(kOld, kOld);
+  Tick();  // the check's end seen: the minutes count from here
+  Tick(30 * 60 - 1);
+  EXPECT_EQ(jobs.started.size(), 1u);
+  Tick();
+  EXPECT_EQ(jobs.started.size(), 2u);
+  EXPECT_EQ(told.Count(Outcome::UpdateFound), 0u);
+  EXPECT_EQ(watch.Build(), kOld);
+}
+
+TEST_F(UpdateWatchTest, ChangedSettingsCheckSoon) {
+  Start();
+  Tick(30);
+  CheckFinds(kOld, kOld);
+  Tick(60);
+  update.branch = "beta";
+  Tick(30);
+  EXPECT_EQ(jobs.started.size(), 1u);
+  Tick();
+  ASSERT_EQ(jobs.started.size(), 2u);
+  EXPECT_EQ(jobs.started[1].task.branch, "beta");
+}
+
+TEST_F(UpdateWatchTest, NothingRunsWithoutTheClient) {
+  update.program.clear();
+  Start();
+  Tick(3 * 3600);
+  EXPECT_TRUE(jobs.started.empty());
+  EXPECT_FALSE(answers.asked);
+  EXPECT_TRUE(told.Of(Outcome::UpdateFound).empty());
+  EXPECT_EQ(procs.launches(), 1u);
+}
+
+TEST_F(UpdateWatchTest, FilesThatCannotBeSetAsideLeaveTheServerRunning) {
+  FindNewer();
+  On(0);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
+  UpdateJobDone d;
+  d.error = 5;
+  jobs.Finish(d);
+  Tick(5);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(told.Count(Outcome::UpdateEnding), 0u);
+  ASSERT_EQ(told.Count(Outcome::UpdateFailed), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateFailed)[0].error, 5u);
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+}
+
+}  // namespace
