@@ -58,6 +58,8 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       return Hold(std::move(e));
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
+    case Outcome::UpdateEnding:
+    case Outcome::UpdateNotAnswering:
       endedByGuardian_ = o.pid;
       return std::nullopt;
     case Outcome::LaunchRetried:

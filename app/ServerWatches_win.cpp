@@ -25,7 +25,8 @@ ServerWatches::ServerWatches()
     : ReplyWatch(QueryChannel, TickClock),
       Restarts(LocalNow, TickClock),
       BoxWatch(ServerWindows, TickClock),
-      FilesCheck(FileAccess, TickClock, AnsiLeadByte, CompanionPath(ExePath())) {
+      FilesCheck(FileAccess, TickClock, AnsiLeadByte, CompanionPath(ExePath())),
+      Updates(UpdateJobs, ReplyWatch, TickClock, UpdateSettingsOf) {
   Restarts.AskThrough(ReplyWatch);
 }
 
@@ -35,6 +36,7 @@ void ServerWatches::AddTo(TGuardian& guardian) {
   guardian.AddWatch(BoxWatch);
   guardian.AddWatch(FilesCheck);
   guardian.AddWatch(Placement);
+  guardian.AddWatch(Updates);
 }
 
 }  // namespace zn

@@ -9,6 +9,8 @@
 #include "query/UdpQuery_win.h"
 #include "schedule/ScheduledRestart.h"
 #include "upkeep/PlacementCheck.h"
+#include "upkeep/UpdateJobs_win.h"
+#include "upkeep/UpdateWatch.h"
 
 namespace zn {
 
@@ -40,6 +42,10 @@ struct ServerWatches {
   DailyFilesCheck FilesCheck;
   // What of the cores list and the priority word the launch cannot use.
   PlacementCheck Placement{WinProcessApi::Instance().SystemCores()};
+  // The game's update; its client runs on the jobs' own thread, and it asks
+  // who is on through ReplyWatch as the daily restart does.
+  WinUpdateJobs UpdateJobs{WinProcessApi::Instance()};
+  UpdateWatch Updates;
 };
 
 }  // namespace zn

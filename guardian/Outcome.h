@@ -50,6 +50,7 @@ struct Outcome {
                         // or the files could not be set aside (error, nothing touched)
     UpdateNotAnswering, // the updated server did not answer within its grace, terminated: pid, oldBuild, newBuild, silenceSeconds
     UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back)
+    UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -244,6 +244,9 @@ void EventRecorder::Told(const Outcome& o) {
       Record(entry, std::to_string(o.newBuild));
       break;
     }
+    case Outcome::UpdateChecked:
+      // A check with nothing to do is no news; the figures show the build.
+      break;
     case Outcome::UpdateNotAnswering:
       // Ended as a hung server is, after the new build's grace.
       Record({EventId::ServerNotAnswering, EventType::Warning,

@@ -33,6 +33,10 @@ inline constexpr char kKeyAlertSecret[] = "告警密钥";
 inline constexpr char kKeyAlertKeyword[] = "告警关键词";
 inline constexpr char kKeyCpuAffinity[] = "CPU亲和";
 inline constexpr char kKeyProcessPriority[] = "进程优先级";
+inline constexpr char kKeyUpdateProgram[] = "更新程序";
+inline constexpr char kKeyUpdateCheckMinutes[] = "更新检查分钟";
+inline constexpr char kKeyUpdateBranch[] = "更新分支";
+inline constexpr char kKeyUpdateValidate[] = "更新校验";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -46,6 +50,10 @@ inline constexpr int32_t kMinSilenceSeconds = 3;
 inline constexpr int32_t kMaxSeconds = 86400;
 inline constexpr int32_t kDefaultEmptyWaitMinutes = 30;
 inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
+// The public build is looked up hourly unless the file says otherwise, never
+// more often than every half hour.
+inline constexpr int32_t kDefaultUpdateCheckMinutes = 60;
+inline constexpr int32_t kMinUpdateCheckMinutes = 30;
 // The figures are for this host alone unless the operator names another
 // address to listen on.
 inline constexpr char kDefaultStatusAddress[] = "127.0.0.1";
@@ -114,6 +122,12 @@ struct sServerCFG {
   // rule (process/Placement.h). Empty: as the platform starts any program.
   std::string CpuAffinity;
   std::string ProcessPriority;
+  // The game's update through its client (upkeep/UpdateWatch.h); none while
+  // the program is empty.
+  std::string UpdateProgram;
+  int32_t UpdateCheckMinutes = kDefaultUpdateCheckMinutes;
+  std::string UpdateBranch;
+  bool UpdateValidate = false;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -202,6 +216,12 @@ inline constexpr SettingKey kSettingKeys[] = {
     // And the placement's, read at every launch.
     {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},
     {.key = kKeyProcessPriority, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::ProcessPriority},
+    // And the update's: validation off, as it rewrites the operator's edited files.
+    {.key = kKeyUpdateProgram, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateProgram},
+    {.key = kKeyUpdateCheckMinutes, .kind = KeyKind::Number, .number = kDefaultUpdateCheckMinutes,
+     .lo = kMinUpdateCheckMinutes, .hi = kMaxEmptyWaitMinutes * 7, .record = &sServerCFG::UpdateCheckMinutes},
+    {.key = kKeyUpdateBranch, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateBranch},
+    {.key = kKeyUpdateValidate, .kind = KeyKind::Flag, .number = 0, .record = &sServerCFG::UpdateValidate},
 };
 
 // A written key is one the window holds; every key has its one place.

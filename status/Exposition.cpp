@@ -84,6 +84,12 @@ std::string MetricsText(const std::string& instanceName, const FiguresSnapshot& 
     w.Sample(1, ",map=\"" + EscapeLabelValue(toUtf8(f.info->map)) + "\",name=\"" +
                     EscapeLabelValue(toUtf8(f.info->name)) + "\"");
   }
+  if (f.build) {
+    w.Gauge("zenthrop_server_build", "The game's build in the server folder, as its manifest shows it.", f.build);
+    w.Family("zenthrop_updates_total", "counter", "Updates of the game since the guardian started, by how they ended.");
+    for (size_t i = 0; i < kUpdateEnds; ++i)
+      w.Sample(f.updates[i], std::string(",result=\"") + kUpdateEndNames[i] + "\"");
+  }
   if (f.lastRestartAt)
     w.Gauge("zenthrop_server_last_restart_timestamp_seconds", "When the server last ended or was replaced.",
             static_cast<uint64_t>(*f.lastRestartAt));

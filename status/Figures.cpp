@@ -100,6 +100,16 @@ void Figures::Heard(const ServerInfo& info) {
   heardAt_ = steady_();
 }
 
+void Figures::Build(uint64_t build) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (build) s_.build = build;
+}
+
+void Figures::UpdateEnded(UpdateEnd how) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++s_.updates[static_cast<size_t>(how)];
+}
+
 FiguresSnapshot Figures::Now() const {
   std::lock_guard<std::mutex> hold(lock_);
   FiguresSnapshot out = s_;

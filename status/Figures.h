@@ -22,6 +22,11 @@ enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver, Dialog
 inline constexpr std::array<const char*, 6> kRestartReasonNames = {"ended",     "hung",      "switched_off",
                                                                    "scheduled", "took_over", "dialog"};
 inline constexpr size_t kRestartReasons = kRestartReasonNames.size();
+
+// How an update of the game ended, as the series name it.
+enum class UpdateEnd { Updated, Failed, RolledBack };
+inline constexpr std::array<const char*, 3> kUpdateEndNames = {"updated", "failed", "rolled_back"};
+inline constexpr size_t kUpdateEnds = kUpdateEndNames.size();
 static_assert(static_cast<size_t>(RestartReason::Dialog) + 1 == kRestartReasons);
 
 // A server's info reply older than this tells nothing about the server now.
@@ -75,6 +80,10 @@ struct FiguresSnapshot {
   // the platform's own (or a server taken over, which it did not create).
   uint64_t affinity = 0;
   uint32_t priorityClass = 0;
+  // The game's build the server folder's manifest shows, as the update
+  // last read it; 0: not known (no updates). The updates' ends by kind.
+  uint64_t build = 0;
+  std::array<uint64_t, kUpdateEnds> updates{};
 
   uint64_t RestartsTotal() const;
   // The restarts of the last day for one reason.
@@ -107,6 +116,9 @@ class Figures {
   void NotRunning();
   // An info reply from the server.
   void Heard(const ServerInfo& info);
+  // The game's build installed, as a check or an update read it (0: unknown).
+  void Build(uint64_t build);
+  void UpdateEnded(UpdateEnd how);
 
   FiguresSnapshot Now() const;
 

@@ -40,6 +40,29 @@ void FiguresSink::Told(const Outcome& o) {
     case Outcome::GaveUp:
       figures_.LaunchFailed(true);
       break;
+    case Outcome::UpdateChecked:
+    case Outcome::UpdateFound:
+      figures_.Build(o.oldBuild);
+      break;
+    case Outcome::Updated:
+      figures_.Build(o.newBuild);
+      figures_.UpdateEnded(UpdateEnd::Updated);
+      break;
+    case Outcome::UpdateFailed:
+      figures_.UpdateEnded(UpdateEnd::Failed);
+      break;
+    case Outcome::UpdateRolledBack:
+      figures_.Build(o.oldBuild);
+      figures_.UpdateEnded(UpdateEnd::RolledBack);
+      break;
+    // Ended for the update, planned as a scheduled restart is; a new build
+    // that does not answer, as a hung server is.
+    case Outcome::UpdateEnding:
+      Ended(o.pid, RestartReason::Scheduled);
+      break;
+    case Outcome::UpdateNotAnswering:
+      Ended(o.pid, RestartReason::Hung);
+      break;
     default:
       // A kind added later (a dialog, a console line) changes no figure
       // until it is given one here.

@@ -61,6 +61,7 @@ std::string PlacementText(const FiguresSnapshot& f) {
   std::string out;
   if (f.affinity) out += "，CPU " + CoresText(f.affinity);
   if (f.priorityClass) out += std::string("，优先级 ") + PriorityWord(f.priorityClass);
+  if (f.build) out += "，版本 " + std::to_string(f.build);
   return out;
 }
 
@@ -209,6 +210,9 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
   put("hang_check", f.hangCheck);
   if (f.affinity) put("affinity", f.affinity);
   if (f.priorityClass) put("priority", f.priorityClass);
+  if (f.build) put("build", f.build);
+  for (size_t i = 0; i < kUpdateEnds; ++i)
+    if (f.updates[i]) put(std::string("updates_") + kUpdateEndNames[i], f.updates[i]);
   if (f.lastRestartAt) {
     put("last_restart", static_cast<uint64_t>(*f.lastRestartAt));
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
@@ -274,9 +278,14 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
       f.affinity = v;
     } else if (key == "priority") {
       f.priorityClass = static_cast<uint32_t>(v);
-    } else
+    } else if (key == "build") {
+      f.build = v;
+    } else {
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
+      for (size_t i = 0; i < kUpdateEnds; ++i)
+        if (key == std::string("updates_") + kUpdateEndNames[i]) f.updates[i] = v;
+    }
   }
   if (!any) return std::nullopt;
   return f;
@@ -357,6 +366,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
       if (i.figures.priorityClass)
         out += ",\"priority\":" + JsonQuoted(toUtf8(PriorityWord(i.figures.priorityClass))) +
                ",\"priority_class\":" + std::to_string(i.figures.priorityClass);
+      if (i.figures.build) out += ",\"build\":" + std::to_string(i.figures.build);
     }
     out += "}";
     out += ",\"query\":";

@@ -57,7 +57,8 @@ ClientRun WinClientRunner::Run(const std::string& program, const std::string& ar
   }
   r.started = true;
   KernelHandle process(created.hProcess), thread(created.hThread);
-  if (WaitForSingleObject(process.get(), limitMs) != WAIT_OBJECT_0) {
+  const HANDLE waits[] = {process.get(), stop_};
+  if (WaitForMultipleObjects(stop_ ? 2 : 1, waits, FALSE, limitMs) != WAIT_OBJECT_0) {
     // Hung (a prompt, a network that never answers): ended, and waited for,
     // so its files are let go before anything else touches them.
     r.timedOut = true;

@@ -11,8 +11,10 @@ namespace zn {
 // about a megabyte with one older copy beside it (".old"), and read back.
 class WinClientRunner final : public IClientRunner {
  public:
-  WinClientRunner(IProcessApi& processes, std::string logFile)
-      : processes_(processes), logFile_(std::move(logFile)) {}
+  // A client still running when stopEvent (if any) is set is ended as one
+  // past its limit is.
+  WinClientRunner(IProcessApi& processes, std::string logFile, void* stopEvent = nullptr)
+      : processes_(processes), logFile_(std::move(logFile)), stop_(stopEvent) {}
   ClientRun Run(const std::string& program, const std::string& arguments, const std::string& folder,
                 uint32_t limitMs) override;
   std::string ReadFile(const std::string& path) override;
@@ -21,6 +23,7 @@ class WinClientRunner final : public IClientRunner {
  private:
   IProcessApi& processes_;
   std::string logFile_;
+  void* stop_;
 };
 
 // The client's log beside the server's own files.

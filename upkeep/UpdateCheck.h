@@ -36,6 +36,7 @@ class IClientRunner {
 struct ClientTask {
   std::string program;       // the full path of the client's program
   std::string serverFolder;  // with its trailing separator
+  std::string game;          // the game's folder below it ("cstrike"), from the server's parameters
   std::string branch;        // empty: the public branch
   bool validate = false;
 };

@@ -22,6 +22,31 @@ std::string StateText(uint32_t code) {
 
 }  // namespace
 
+UpdateSettings UpdateSettingsOf(const sServerCFG& s) {
+  return {.program = s.UpdateProgram, .checkMinutes = s.UpdateCheckMinutes, .branch = s.UpdateBranch,
+          .validate = s.UpdateValidate};
+}
+
+std::string GameFolderOf(const std::string& params) {
+  std::string game = "valve";
+  size_t at = 0;
+  for (;;) {
+    while (at < params.size() && params[at] == ' ') ++at;
+    if (at >= params.size()) break;
+    const size_t end = std::min(params.find(' ', at), params.size());
+    const std::string word = params.substr(at, end - at);
+    at = end;
+    if (word != "-game") continue;
+    while (at < params.size() && params[at] == ' ') ++at;
+    const size_t next = std::min(params.find(' ', at), params.size());
+    // A folder name, never a path out of the server's folder.
+    const std::string named = params.substr(at, next - at);
+    if (!named.empty() && named.find_first_of("\\/:.") == std::string::npos) game = named;
+    break;
+  }
+  return game;
+}
+
 Outcome UpdateWatch::Told(Outcome::Kind kind) const {
   return Outcome{.kind = kind, .oldBuild = installed_.value_or(0), .newBuild = offered_.value_or(0)};
 }
@@ -57,8 +82,8 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
   switch (phase_) {
     case Phase::Idle:
       if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
-        task_ = {.program = settings_.program, .serverFolder = cfg.ServerPath, .branch = settings_.branch,
-                 .validate = settings_.validate};
+        task_ = {.program = settings_.program, .serverFolder = cfg.ServerPath,
+                 .game = GameFolderOf(cfg.ServerParams), .branch = settings_.branch, .validate = settings_.validate};
         if (!task_.serverFolder.empty() && task_.serverFolder.back() != '\\') task_.serverFolder += '\\';
         phase_ = Phase::Checking;
         Start(UpdateJob::Check);
@@ -99,7 +124,9 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
       offered_ = done.check.offered;
       refused_.reset();
       if (done.check.step == UpdateStep::Refused) refused_ = offered_;
+      // The builds it read; a newer one found tells them itself.
       if (done.check.step != UpdateStep::Update) {
+        notices_.push_back(Told(Outcome::UpdateChecked));
         BackToChecks(now);
         return;
       }

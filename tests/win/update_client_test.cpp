@@ -29,7 +29,7 @@ struct UpdateClient : ::testing::Test {
     CreateDirectoryA((serverDir + "steamapps").c_str(), nullptr);
     wt::WriteFile(serverDir + "steamapps\\appmanifest_90.acf", "\"AppState\"\n{\n\t\"buildid\"\t\t\"100\"\n}\n");
     wt::WriteFile(serverDir + "swds.dll", "build 100\r\n");
-    task = {clientDir + "steamcmd.exe", serverDir, "", false};
+    task = {.program = clientDir + "steamcmd.exe", .serverFolder = serverDir, .game = "cstrike", .branch = "", .validate = false};
     runner = std::make_unique<WinClientRunner>(WinProcessApi::Instance(), serverDir + kClientLogName);
   }
   void Mode(const std::string& lines) { wt::WriteFile(clientDir + "STEAMCMD.TXT", lines); }

@@ -20,6 +20,8 @@ struct ScriptedWatch final : IWatch {
   std::string name;
   std::vector<std::string>& log;
   bool ask = false;
+  bool hold = false;
+  bool HoldsLaunch() const override { return hold; }
   void Started(const WatchedServer&) override { log.push_back(name + " started"); }
   void Observe(const WatchedServer& s, const sServerCFG&) override {
     log.push_back(name + (s.running ? " observes running" : " observes not running"));
@@ -107,6 +109,33 @@ TEST_F(WatchListTest, TheFirstToAskEndsTheServerAndTheRestAreNotAsked) {
                                            "a told " + std::to_string(Outcome::Launched),
                                            "b told " + std::to_string(Outcome::Launched), "first started",
                                            "second started", "a tick", "b tick"}));
+}
+
+TEST_F(WatchListTest, AHeldLaunchWaitsAndItsEndIsToldWhenLetGo) {
+  Start();
+  second.hold = true;
+  procs.End(0, 3);
+  g.Tick();
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);
+  EXPECT_TRUE(a.told.size() == 2u) << "neither the end nor a launch while held";
+  // Switched on from off while held: still nothing.
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  g.Set(kKeyStartServer, "1");
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 1u);
+  second.hold = false;
+  log.clear();
+  g.Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(log, (std::vector<std::string>{"first observes not running", "second observes not running",
+                                           "a told " + std::to_string(Outcome::Relaunching),
+                                           "b told " + std::to_string(Outcome::Relaunching),
+                                           "a told " + std::to_string(Outcome::Launched),
+                                           "b told " + std::to_string(Outcome::Launched), "first started",
+                                           "second started", "a tick", "b tick"}));
+  EXPECT_EQ(a.told[2].exitCode, 3u);
 }
 
 TEST_F(WatchListTest, AnEndThatFailsIsNeitherToldNorDoneAndTheOthersWait) {

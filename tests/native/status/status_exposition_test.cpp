@@ -369,3 +369,39 @@ TEST(FiguresOfOneEndAlone, EndedWhileSwitchedOffThenSwitchedOn) {
 }
 
 }  // namespace
+
+// The update's outcomes: the build a check read, the one installed, the one
+// put back, and each end counted under its result; no build known, no series.
+TEST(FiguresSink, TheUpdatesBuildAndEnds) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  FiguresSink sink(f, nullptr);
+  EXPECT_EQ(Samples(MetricsText("ZNTP2", f.Now(), [](std::string_view s) { return std::string(s); })).count(Series("zenthrop_server_build")), 0u);
+  struct Row {
+    Outcome::Kind kind;
+    uint64_t oldBuild, newBuild;
+    uint64_t build;  // the build shown after it
+    std::array<uint64_t, kUpdateEnds> ends;
+  };
+  const Row rows[] = {
+      {Outcome::UpdateChecked, 0, 0, 0, {0, 0, 0}},  // the manifest could not be read
+      {Outcome::UpdateChecked, 99, 99, 99, {0, 0, 0}},
+      {Outcome::UpdateFound, 100, 101, 100, {0, 0, 0}},
+      {Outcome::Updated, 100, 101, 101, {1, 0, 0}},
+      {Outcome::UpdateFailed, 101, 102, 101, {1, 1, 0}},
+      {Outcome::UpdateRolledBack, 101, 102, 101, {1, 1, 1}},
+  };
+  for (const Row& row : rows) {
+    sink.Told({.kind = row.kind, .oldBuild = row.oldBuild, .newBuild = row.newBuild});
+    EXPECT_EQ(f.Now().build, row.build) << row.kind;
+    EXPECT_EQ(f.Now().updates, row.ends) << row.kind;
+  }
+  const auto samples = Samples(MetricsText("ZNTP2", f.Now(), [](std::string_view s) { return std::string(s); }));
+  EXPECT_EQ(samples.at(Series("zenthrop_server_build")), "101");
+  EXPECT_EQ(samples.at(Series("zenthrop_updates_total", ",result=\"updated\"")), "1");
+  EXPECT_EQ(samples.at(Series("zenthrop_updates_total", ",result=\"rolled_back\"")), "1");
+  // Ended for the update: counted as a planned restart.
+  sink.Told({.kind = Outcome::Launched, .pid = 9});
+  sink.Told({.kind = Outcome::UpdateEnding, .pid = 9});
+  EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Scheduled)], 1u);
+}

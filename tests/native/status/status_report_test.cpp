@@ -192,6 +192,22 @@ TEST(StatusReport, PlacementShowsOnlyWhenSet) {
   EXPECT_EQ(StatusJson({Running("ZNTP")}, At, GbkToUtf8).find("cores"), std::string::npos);
 }
 
+// The game's build, once the update has read it, crosses the channel and
+// shows in the line and the JSON, with the updates' counts.
+TEST(StatusReport, BuildShowsOnceKnown) {
+  InstanceStatus built = Running("ZNTP");
+  built.figures.build = 4321;
+  built.figures.updates = {2, 1, 1};
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(built.figures));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->build, 4321u);
+  EXPECT_EQ(back->updates, built.figures.updates);
+  EXPECT_NE(StatusText({built}, At).find("(进程 812，已运行 1:02:03，版本 4321)"), std::string::npos);
+  EXPECT_NE(StatusJson({built}, At, GbkToUtf8).find("\"build\":4321"), std::string::npos);
+  EXPECT_EQ(StatusText({Running("ZNTP")}, At).find("版本"), std::string::npos);
+  EXPECT_EQ(FiguresPayload(Running("ZNTP").figures).find("build"), std::string::npos);
+}
+
 TEST(StatusReport, TheWordsAfterStatus) {
   using P = std::vector<std::string>;
   EXPECT_EQ(StatusFormOf(P{"/Status"}), StatusForm::Text);

@@ -14,7 +14,7 @@ using namespace zn;
 
 namespace {
 
-const ClientTask kTask{"C:\\steamcmd\\steamcmd.exe", "C:\\hlds\\", "", false};
+const ClientTask kTask{.program = "C:\\steamcmd\\steamcmd.exe", .serverFolder = "C:\\hlds\\", .game = "cstrike", .branch = "", .validate = false};
 const std::string kManifest = "C:\\hlds\\steamapps\\appmanifest_90.acf";
 
 std::string Manifest(int build) { return "\"AppState\" { \"buildid\" \"" + std::to_string(build) + "\" }"; }

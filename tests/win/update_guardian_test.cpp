@@ -1,0 +1,123 @@
+// The game's update through the real guardian under Wine, with the client's
+// stand-in (tools/steamcmd) and the server's (tools/hlds): a newer build
+// waits for the empty server, is installed and the new build runs; a full
+// disk puts the engine's files back and the old build runs, the build
+// refused from then on; with no client named nothing of it runs.
+#include <gtest/gtest.h>
+
+#include "record/EventRecord.h"
+#include "support/EventLogReader.h"
+#include "support/GuardedServer.h"
+#include "support/WinTest.h"
+#include "upkeep/ClientRunner_win.h"
+#include "upkeep/UpdateJobs_win.h"
+
+using namespace zn;
+
+namespace {
+
+struct UpdateGuardian : ::testing::Test {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string clientDir = wt::MakeFolder("update_client_" + name);
+  std::string client = clientDir + "steamcmd.exe";
+
+  // A server folder at build 100 whose client offers 101 in the given mode.
+  std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true) {
+    std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, "15")};
+    if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, client.c_str()));
+    auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys);
+    EXPECT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
+    wt::WriteFile(clientDir + "STEAMCMD.TXT", "public 101\r\n" + mode);
+    CreateDirectoryA((g->Dir() + "steamapps").c_str(), nullptr);
+    wt::WriteFile(g->Dir() + kAppManifest, "\"AppState\"\n{\n\t\"buildid\"\t\t\"100\"\n}\n");
+    wt::WriteFile(g->Dir() + "swds.dll", "build 100\r\n");
+    CreateDirectoryA((g->Dir() + "cstrike").c_str(), nullptr);
+    CreateDirectoryA((g->Dir() + "cstrike\\dlls").c_str(), nullptr);
+    wt::WriteFile(g->Dir() + "cstrike\\dlls\\mp.dll", "game 100\r\n");
+    wt::WriteFile(g->Dir() + "PLAYERS.TXT", "2 0");
+    return g;
+  }
+};
+
+TEST_F(UpdateGuardian, NewerBuildWaitsForTheEmptyServerAndRuns) {
+  wt::LogSince log;
+  auto g = Server("");
+  ASSERT_TRUE(g->Install());
+  const DWORD first = g->WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  wt::Watched one(first);
+  // The first check within a minute; with two people on it waits.
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateFound).empty(); }, 70000));
+  EXPECT_EQ(log.WithId(EventId::UpdateFound)[0].strings, (std::vector<std::string>{"100", "101"}));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateWaiting).empty(); }, 10000));
+  Sleep(3000);
+  EXPECT_TRUE(one.Running());
+  EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 100\r\n");
+
+  wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
+  ASSERT_TRUE(one.WaitEnd(15000)) << "not ended once empty";
+  const DWORD second = g->WaitForLaunch(2, 60000);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 101\r\n");
+  EXPECT_NE(wt::ReadFile(g->Dir() + kAppManifest).find("\"101\""), std::string::npos);
+  // The engine's files of the old build lie aside.
+  EXPECT_EQ(wt::ReadFile(g->Dir() + kSetAsideFolder + "swds.dll"), "build 100\r\n");
+  EXPECT_EQ(wt::ReadFile(g->Dir() + kSetAsideFolder + "cstrike\\dlls\\mp.dll"), "game 100\r\n");
+  EXPECT_TRUE(wt::FileExists(g->Dir() + kSetAsideFolder + "hlds.exe"));
+  ASSERT_EQ(log.WithId(EventId::UpdateEnding).size(), 1u);
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::Updated).empty(); }, 5000));
+  EXPECT_EQ(log.WithId(EventId::Updated)[0].strings[0], "100");
+  EXPECT_EQ(log.WithId(EventId::Updated)[0].strings[1], "101");
+
+  // It answers within its grace: it stays, on the new build.
+  wt::Watched two(second);
+  Sleep(20000);
+  EXPECT_TRUE(two.Running());
+  EXPECT_EQ(g->ServerPids().size(), 2u);
+  EXPECT_TRUE(log.WithId(EventId::UpdateRolledBack).empty());
+  EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 101\r\n");
+  EXPECT_NE(wt::ReadFile(g->Dir() + kClientLogName).find("Success! App '90' fully installed."), std::string::npos);
+}
+
+TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
+  wt::LogSince log;
+  auto g = Server("mode disk\r\n");
+  wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
+  ASSERT_TRUE(g->Install());
+  const DWORD first = g->WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  wt::Watched one(first);
+  ASSERT_TRUE(one.WaitEnd(90000)) << "not ended for the update";
+  const DWORD second = g->WaitForLaunch(2, 60000);
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 5000));
+  const std::vector<wt::LoggedEvent> failed = log.WithId(EventId::UpdateFailed);
+  ASSERT_EQ(failed.size(), 1u);
+  ASSERT_EQ(failed[0].strings.size(), 6u);
+  EXPECT_EQ(failed[0].strings[2].substr(0, 2), "8 ");
+  EXPECT_EQ(failed[0].strings[3], "Error! App '90' state is 0x202 after update job.");
+  EXPECT_EQ(failed[0].strings[4].substr(0, 5), "0x202");
+  EXPECT_EQ(failed[0].strings[5], "4");
+  EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 100\r\n");
+  EXPECT_EQ(wt::ReadFile(g->Dir() + "cstrike\\dlls\\mp.dll"), "game 100\r\n");
+  EXPECT_EQ(wt::ReadFile(g->Dir() + kRefusedFile), "101\r\n");
+  wt::Watched two(second);
+  Sleep(20000);  // the old build stays
+  EXPECT_TRUE(two.Running());
+  EXPECT_EQ(g->ServerPids().size(), 2u);
+}
+
+TEST_F(UpdateGuardian, NothingRunsWithoutTheClient) {
+  auto g = Server("", false);
+  wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
+  ASSERT_TRUE(g->Install());
+  const DWORD first = g->WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  Sleep(70000);
+  EXPECT_EQ(g->ServerPids().size(), 1u);
+  EXPECT_FALSE(wt::FileExists(g->Dir() + kClientLogName));
+  EXPECT_FALSE(wt::FileExists(clientDir + "STEAMCMD.LOG"));
+  EXPECT_FALSE(wt::FileExists(g->Dir() + kSetAsideFolder));
+}
+
+}  // namespace
