@@ -3,6 +3,9 @@
 // the 2,048-byte cut, the keyword and the merged count.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "FakeAlerts.h"
 #include "alerts/AlertText.h"
 #include "alerts/Json.h"
@@ -103,6 +106,35 @@ TEST(AlertJson, ReadsAReplysCodeAndMessage) {
   EXPECT_EQ(JsonNumberField("{}", "code"), std::nullopt);
   EXPECT_EQ(JsonStringField("{\"errmsg\":\"bad \\\"key\\\"\\n\\u0041\"}", "errmsg"), "bad \"key\"\nA");
   EXPECT_EQ(JsonStringField("{\"errmsg\":5}", "errmsg"), std::nullopt);
+}
+
+// A reply cut short anywhere is read within its bytes: each is held in a
+// block of exactly its size, so a read past the end is AddressSanitizer's.
+TEST(AlertJson, AReplyCutShortIsReadWithinItsBytes) {
+  struct Cut {
+    const char* reply;
+    std::optional<std::string> message;
+    std::optional<int64_t> code;
+  };
+  const Cut cuts[] = {
+      {"{\"errcode\":1,\"errmsg\":", std::nullopt, 1},
+      {"{\"errcode\":1,\"errmsg\": \r\n", std::nullopt, 1},
+      {"{\"errmsg\":\"", "", std::nullopt},
+      {"{\"errmsg\":\"half", "half", std::nullopt},
+      {"{\"errmsg\":\"a\\", "a\\", std::nullopt},
+      {"{\"errmsg\":\"\\u0041", "A", std::nullopt},
+      {"{\"errmsg\"", std::nullopt, std::nullopt},
+      {"{\"errcode\":", std::nullopt, std::nullopt},
+      {"{\"errcode\":-", std::nullopt, std::nullopt},
+  };
+  for (const Cut& c : cuts) {
+    const std::string text = c.reply;
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    const std::string_view reply(exact.get(), text.size());
+    EXPECT_EQ(JsonStringField(reply, "errmsg"), c.message) << c.reply;
+    EXPECT_EQ(JsonNumberField(reply, "errcode"), c.code) << c.reply;
+  }
 }
 
 // --- One request per robot kind --------------------------------------------
