@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "guardian/Query.h"
+#include "query/Query.h"
 
 namespace zn {
 
