@@ -1,7 +1,8 @@
 // Benchmark: the status endpoint and /Status. One guardian with its endpoint
 // on: the answer time of /metrics over 1,000 scrapes with the guardian's
-// handles and private memory before and after, and its idle cost while
-// scraped once a second; then 30 guardians side by side and the time one
+// handles and private memory before and after, its idle cost while scraped
+// once a second, and the relaunch delay after a kill without and with slow
+// clients and a flood at the endpoint; then 30 guardians side by side and the time one
 // /Status over all of them takes. Asserts nothing; run by scripts/bench.sh.
 //   win_status_bench.exe [instances] [quick]
 // Progress goes to stderr, the table (Markdown) to stdout.
@@ -12,10 +13,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/Timing.h"
 #include "settings/SettingsKeys.h"
+#include "support/EndpointAttack.h"
 #include "support/GuardedServer.h"
 #include "support/HttpClient.h"
 #include "support/ProcessFigures.h"
@@ -40,6 +43,32 @@ double TimeStatus(int& exitCode) {
   const LONGLONG t0 = Now();
   exitCode = static_cast<int>(wt::Run(line, 60000));
   return Ms(Now() - t0);
+}
+
+// The server killed `kills` times, past its first second each time: from its
+// end to the next server's creation, in ms.
+std::vector<double> RelaunchDelays(const wt::GuardedServer& g, int kills) {
+  std::vector<double> ms;
+  for (int i = 0; i < kills; ++i) {
+    Sleep(1100 + static_cast<DWORD>(rand() % 500));
+    const std::vector<DWORD> pids = g.ServerPids();
+    if (pids.empty()) break;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pids.back());
+    if (!h) break;
+    TerminateProcess(h, 1);
+    WaitForSingleObject(h, 5000);
+    const LONGLONG killed = EndedAt(h);
+    CloseHandle(h);
+    const DWORD next = g.WaitForLaunch(pids.size() + 1, 10000);
+    if (!next) break;
+    if (const LONGLONG started = CreatedAt(next)) ms.push_back(Ms(started - killed));
+  }
+  return ms;
+}
+
+std::string Spread(const std::vector<double>& ms) {
+  const Stats s = Summarise(ms);
+  return Format("%.1f / %.1f / %.1f ms (%zu kills)", s.median, s.p90, s.max, s.n);
 }
 
 }  // namespace
@@ -106,6 +135,28 @@ int main(int argc, char** argv) {
     rows.push_back({"guardian's idle cost, endpoint on, scraped every second",
                     Format("%.3f %% of a core (%.0f ms CPU in %.0f s)", 100.0 * cpu / wall, cpu, wall / 1000),
                     "<= 0.2 %"});
+
+    // The relaunch delay, one run: the endpoint left alone, then under ten
+    // slow clients and a flood.
+    const int kills = scrapes >= 1000 ? 20 : 8;
+    Progress("relaunch delay: %d kills without an attack on the endpoint, %d with", kills, kills);
+    const std::vector<double> calm = RelaunchDelays(one, kills);
+    std::vector<double> attacked;
+    int probesOk = 0, probes = 0;
+    {
+      wt::EndpointAttack attack(port);
+      Sleep(1500);
+      std::thread prober([&] {
+        for (; probes < 3 * kills; ++probes, Sleep(1000)) probesOk += wt::StatusOf(wt::Get(port, "/health")) == 200;
+      });
+      attacked = RelaunchDelays(one, kills);
+      prober.join();
+      Progress("attack: %ld connections, %ld slow ones dropped", attack.Connections(), attack.Drops());
+    }
+    rows.push_back({"relaunch delay after a kill, endpoint left alone, median / p90 / max", Spread(calm), "the reference"});
+    rows.push_back({"relaunch delay after a kill, 10 slow clients and a flood at the endpoint, median / p90 / max",
+                    Spread(attacked) + Format(", /health probes answered %d of %d", probesOk, probes),
+                    "as the reference"});
   }
 
   {
