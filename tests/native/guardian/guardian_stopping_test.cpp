@@ -202,25 +202,25 @@ TEST(GuardianStopping, TheBodyReturnsOnlyAfterATickThatWasRunning) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> inside{false};
+  // Set inside the tick, as its launch returns: after Tick() itself returns
+  // would be after the tick has let go, which the body may see first.
+  std::atomic<bool> launchOver{false};
   procs.launchable = [&](const TCreateProcessCall&) {
     if (!inside.exchange(true)) {
       entered.set_value();
       released.wait();
+      launchOver = true;
     }
     return true;
   };
   procs.End(0, 1);
-  std::atomic<bool> tickOver{false};
-  std::thread tick([&] {
-    g.Tick();
-    tickOver = true;
-  });
+  std::thread tick([&] { g.Tick(); });
   entered.get_future().wait();
-  std::atomic<bool> tickOverWhenEnded{false};
+  std::atomic<bool> launchOverWhenEnded{false};
   std::atomic<bool> ended{false};
   std::thread body([&] {
     g.StopWatching();
-    tickOverWhenEnded = tickOver.load();
+    launchOverWhenEnded = launchOver.load();
     ended = true;
   });
   // However long the body is given, it cannot end while the tick runs.
@@ -229,7 +229,7 @@ TEST(GuardianStopping, TheBodyReturnsOnlyAfterATickThatWasRunning) {
   release.set_value();
   tick.join();
   body.join();
-  EXPECT_TRUE(tickOverWhenEnded.load());
+  EXPECT_TRUE(launchOverWhenEnded.load());
   EXPECT_FALSE(g.timer) << "the tick's launch turned the timer on again, and the end off";
   EXPECT_EQ(g.events.back(), "timer off");
 }
