@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "framework/AnsiText.h"
+
 namespace zn {
 namespace {
 
@@ -19,10 +21,7 @@ std::string StoredText(HWND w) {
   std::wstring wide(kMaxTextChars, L'\0');
   const int n = InternalGetWindowText(w, wide.data(), kMaxTextChars);
   if (n <= 0) return std::string();
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), bytes, nullptr, nullptr);
-  return out;
+  return WideToAnsi(std::wstring_view(wide.data(), static_cast<size_t>(n)));
 }
 
 std::string ClassOf(HWND w) {

@@ -42,9 +42,10 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
  private:
   // The host.
   IProcessApi& Processes() override;
+  // The file's encoding is looked at only when a read is due, which any
+  // change to the file makes it: one look at the file's stamp a tick.
   const sServerCFG& Settings() override {
-    settingsFileWatch_.BeforeRead();
-    return liveSettings_.Get();
+    return liveSettings_.Get([this] { settingsFileWatch_.BeforeRead(); });
   }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "framework/AnsiText.h"
 #include "framework/Handle_win.h"
 
 namespace zn {
@@ -24,16 +25,6 @@ QueryInformationProcess NtQuery() {
   static const auto query = reinterpret_cast<QueryInformationProcess>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
   return query;
-}
-
-// In the code page the server's own parameters were written in, which the
-// port rule reads.
-std::string AnsiText(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  const int n = size ? WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr) : 0;
-  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 // The platform's call, where it has it: the limited query right suffices.
@@ -123,7 +114,9 @@ void ReadProcessFacts(HANDLE process, const std::vector<DWORD>& threads, TRunnin
   if (!p.cpuCycles || *p.cpuCycles == 0) p.threads = ThreadsState(threads);
   std::optional<std::wstring> line = CommandLineByQuery(process);
   if (!line) line = CommandLineFromPeb(p.dwProcessId);
-  if (line) p.commandLine = AnsiText(*line);
+  // In the code page the server's own parameters were written in, which the
+  // port rule reads.
+  if (line) p.commandLine = WideToAnsi(*line);
 }
 
 }  // namespace zn

@@ -202,25 +202,30 @@ TEST(GuardianStopping, TheBodyReturnsOnlyAfterATickThatWasRunning) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> inside{false};
-  // Set inside the tick, as its launch returns: after Tick() itself returns
-  // would be after the tick has let go, which the body may see first.
-  std::atomic<bool> launchOver{false};
   procs.launchable = [&](const TCreateProcessCall&) {
     if (!inside.exchange(true)) {
       entered.set_value();
       released.wait();
-      launchOver = true;
     }
     return true;
   };
   procs.End(0, 1);
+  // Told by the tick itself, as the last thing it does under its lock: a
+  // flag set by the tick's thread after the call returns could be late.
+  struct LastOfTick final : IOutcomeSink {
+    std::atomic<bool> over{false};
+    void Told(const Outcome&) override {}
+    void Tick() override { over = true; }
+  } last;
+  g.AddSink(last);
+  std::atomic<bool>& tickOver = last.over;
   std::thread tick([&] { g.Tick(); });
   entered.get_future().wait();
-  std::atomic<bool> launchOverWhenEnded{false};
+  std::atomic<bool> tickOverWhenEnded{false};
   std::atomic<bool> ended{false};
   std::thread body([&] {
     g.StopWatching();
-    launchOverWhenEnded = launchOver.load();
+    tickOverWhenEnded = tickOver.load();
     ended = true;
   });
   // However long the body is given, it cannot end while the tick runs.
@@ -229,7 +234,7 @@ TEST(GuardianStopping, TheBodyReturnsOnlyAfterATickThatWasRunning) {
   release.set_value();
   tick.join();
   body.join();
-  EXPECT_TRUE(launchOverWhenEnded.load());
+  EXPECT_TRUE(tickOverWhenEnded.load());
   EXPECT_FALSE(g.timer) << "the tick's launch turned the timer on again, and the end off";
   EXPECT_EQ(g.events.back(), "timer off");
 }

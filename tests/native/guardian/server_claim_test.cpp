@@ -8,21 +8,12 @@
 
 #include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
+#include "ToldSink.h"
 #include "guardian/ServerProgram.h"
 
 using namespace zn;
 
 namespace {
-
-struct ToldSink final : IOutcomeSink {
-  std::vector<Outcome> all;
-  void Told(const Outcome& o) override { all.push_back(o); }
-  size_t Count(Outcome::Kind kind) const {
-    size_t n = 0;
-    for (const Outcome& o : all) n += o.kind == kind;
-    return n;
-  }
-};
 
 struct ServerClaimTest : ::testing::Test {
   FakeProcesses procs;  // one host's processes

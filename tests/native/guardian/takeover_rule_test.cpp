@@ -10,9 +10,10 @@
 #include "FakeEventSink.h"
 #include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
-#include "record/EventRecord.h"
+#include "ToldSink.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/TakeOver.h"
+#include "record/EventRecord.h"
 
 using namespace zn;
 
@@ -98,21 +99,10 @@ TEST(TakeOverRule, ChoiceKeepsTheOrderAndSortsEachProcessIntoOnePlace) {
   EXPECT_EQ(c.left, (std::vector<size_t>{0, 3, 4, 5}));
 }
 
-struct KindSink final : IOutcomeSink {
-  std::vector<Outcome> told;
-  void Told(const Outcome& o) override { told.push_back(o); }
-  std::vector<Outcome> Of(Outcome::Kind kind) const {
-    std::vector<Outcome> out;
-    for (const Outcome& o : told)
-      if (o.kind == kind) out.push_back(o);
-    return out;
-  }
-};
-
 struct TakeOverChoiceTest : ::testing::Test {
   FakeProcesses procs;
   GuardianOnFakeHost g{procs};
-  KindSink sink;
+  ToldSink sink;
   const std::string program = ServerProgramPath(FakeGuardianHost::kFolder);
   void SetUp() override {
     g.AddSink(sink);

@@ -92,6 +92,26 @@ TEST_F(SettingsRereadTest, AnEditIsSeenByTheTickAfterItsNotice) {
   EXPECT_EQ(live.Get().ServerPath, defaults.ServerPath);
 }
 
+TEST_F(SettingsRereadTest, TheLookBeforeAReadRunsOnlyWhenAReadIsDueAndBeforeIt) {
+  int looks = 0;
+  int readsAtLook = -1;
+  const auto look = [&] {
+    ++looks;
+    readsAtLook = profile.reads;
+  };
+  const int readsBefore = profile.reads;
+  live.Get(look);
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(readsAtLook, readsBefore) << "the look comes before the read it precedes";
+  now += 1000;
+  live.Get(look);
+  EXPECT_EQ(looks, 1) << "nothing changed: no look";
+  changes.stamp.writeTime += 1;
+  now += 1000;
+  live.Get(look);
+  EXPECT_EQ(looks, 2);
+}
+
 // The profile read as the platform reads a file it cannot open: as if it
 // were missing, every key its default.
 struct HeldProfile final : IProfile {

@@ -73,7 +73,7 @@ TEST(StatusReport, JsonIsUtf8AndEscaped) {
   EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"server_folder\":\"C:\\\\\\\"二\\\"\\\\\"")),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("\"name\":\"a\\u000ab\\u0001\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\":\"a\\nb\\u0001\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"last_restart\":{\"reason\":\"ended\",\"timestamp\":1700000000,\"time\":\"T1700000000\"}"),
             std::string::npos)
       << json;
