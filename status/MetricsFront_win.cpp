@@ -119,6 +119,12 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const std::str
       continue;
     }
     Client& placed = admission.kind == Admission::Replace ? clients[admission.replaced] : clients.emplace_back();
+    // The one that makes room hears it is busy, as a refused one would: a
+    // client that was only slow to send knows to ask again.
+    if (admission.kind == Admission::Replace) {
+      Answer(placed, Busy());
+      Drain(placed);
+    }
     placed = std::move(c);
     Read(placed, instanceName, figures);
     CloseWhenSent(placed);

@@ -40,7 +40,9 @@ void EndpointAttack::Slow() {
       timeval wait{0, 500'000};
       if (select(0, &readable, nullptr, nullptr, &wait) == 1) break;
     }
-    if (running_) ++drops_;
+    if (!running_) break;
+    ++drops_;
+    Sleep(20);  // back soon, but not in a loop that leaves the machine nothing else
   }
 }
 
