@@ -142,12 +142,19 @@ int main(int argc, char** argv) {
     Progress("relaunch delay: %d kills without an attack on the endpoint, %d with", kills, kills);
     const std::vector<double> calm = RelaunchDelays(one, kills);
     std::vector<double> attacked;
-    int probesOk = 0, probes = 0;
+    // A probe between a kill and the relaunch is rightly told 503 "server
+    // not running": answered all the same. Only "busy" or nothing is not.
+    int probesAnswered = 0, probesBusy = 0, probes = 0;
     {
       wt::EndpointAttack attack(port);
       Sleep(1500);
       std::thread prober([&] {
-        for (; probes < 3 * kills; ++probes, Sleep(1000)) probesOk += wt::StatusOf(wt::Get(port, "/health")) == 200;
+        for (; probes < 3 * kills; ++probes, Sleep(1000)) {
+          const std::string r = wt::Get(port, "/health");
+          const bool busy = wt::StatusOf(r) == 503 && wt::BodyOf(r) == "busy\n";
+          probesBusy += busy;
+          probesAnswered += !busy && (wt::StatusOf(r) == 200 || wt::StatusOf(r) == 503);
+        }
       });
       attacked = RelaunchDelays(one, kills);
       prober.join();
@@ -155,7 +162,8 @@ int main(int argc, char** argv) {
     }
     rows.push_back({"relaunch delay after a kill, endpoint left alone, median / p90 / max", Spread(calm), "the reference"});
     rows.push_back({"relaunch delay after a kill, 10 slow clients and a flood at the endpoint, median / p90 / max",
-                    Spread(attacked) + Format(", /health probes answered %d of %d", probesOk, probes),
+                    Spread(attacked) + Format(", /health probes answered %d of %d (%d busy)", probesAnswered,
+                                              probes, probesBusy),
                     "as the reference"});
   }
 
