@@ -31,6 +31,7 @@ void ServerWatches::AddTo(TGuardian& guardian) {
   guardian.AddWatch(Restarts);
   guardian.AddWatch(BoxWatch);
   guardian.AddWatch(FilesCheck);
+  guardian.AddWatch(Placement);
 }
 
 }  // namespace zn

@@ -5,8 +5,10 @@
 #include "dialog/ServerWindows_win.h"
 #include "guardian/Guardian.h"
 #include "hang/HangCheck.h"
+#include "process/ProcessApi_win.h"
 #include "query/UdpQuery_win.h"
 #include "schedule/ScheduledRestart.h"
+#include "upkeep/PlacementCheck.h"
 
 namespace zn {
 
@@ -36,6 +38,8 @@ struct ServerWatches {
   // Who may change the server's files, looked at before each launch.
   WinFileAccess FileAccess;
   DailyFilesCheck FilesCheck;
+  // What of the cores list and the priority word the launch cannot use.
+  PlacementCheck Placement{WinProcessApi::Instance().SystemCores()};
 };
 
 }  // namespace zn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "guardian/ServerProgram.h"
 #include "guardian/TakeOver.h"
@@ -38,6 +39,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
+  call.placement = PlacementOf(s.CpuAffinity, s.ProcessPriority, host_.Processes().SystemCores());
   if (extra_) extra_->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = false;
@@ -51,13 +53,21 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
     // Before the extra's own calls change it.
     if (!LaunchSucceeded) lastLaunchError_ = host_.Processes().LastError();
   });
+  // Told before whatever became of the attempt, as when it came first.
+  if (std::exchange(launchLookDue_, false))
+    for (IWatch* watch : watches_)
+      for (const Outcome& o : watch->BeforeLaunch(s)) Tell(o);
   if (!asked || !LaunchSucceeded) {
     if (extra_) extra_->Finished(nullptr);
     return;
   }
   if (extra_) extra_->Finished(&created);
   Hold(created);
-  Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
+  Tell({.kind = Outcome::Launched,
+        .pid = created.dwProcessId,
+        .commandLine = call.commandLine,
+        .affinity = call.placement.affinity.value_or(0),
+        .priorityClass = call.placement.priorityClass.value_or(0)});
   // Every launch, the body's first as much as a relaunch, gets its own grace.
   Started();
 }
@@ -160,8 +170,9 @@ void TGuardian::LaunchServer() {
     LaunchSucceeded = true;
     return;
   }
-  for (IWatch* watch : watches_)
-    for (const Outcome& o : watch->BeforeLaunch(*settings_)) Tell(o);
+  // The watches' launch look only tells, so it waits for the first creation
+  // call: the server starts that much sooner.
+  launchLookDue_ = true;
   Attempt(call);
   while (!LaunchSucceeded) {
     // A stop requested between attempts (the tick's thread, the framework's

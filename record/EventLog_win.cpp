@@ -35,6 +35,8 @@ static_assert(ZN_MSG_SETTINGS_FILE_NOT_CONVERTED == EventId::SettingsFileNotConv
 static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
 static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
+static_assert(ZN_MSG_CORES_LEFT_OUT == EventId::CoresLeftOut);
+static_assert(ZN_MSG_PRIORITY_UNKNOWN == EventId::PriorityUnknown);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);

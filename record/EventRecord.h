@@ -73,6 +73,10 @@ inline constexpr uint32_t FileNotProtected = 0x8000001D;
 // dropped because they came faster than they could be sent.
 inline constexpr uint32_t AlertFailing = 0x8000001A;
 inline constexpr uint32_t AlertsDropped = 0x8000001B;
+// Entries of "CPU亲和" that name no core of the host, and a "进程优先级" that
+// is none of the words: ignored, the server launched all the same.
+inline constexpr uint32_t CoresLeftOut = 0x80000021;
+inline constexpr uint32_t PriorityUnknown = 0x80000022;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

@@ -31,6 +31,8 @@ inline constexpr char kKeyAlertAddress[] = "告警网址";
 inline constexpr char kKeyAlertType[] = "告警类型";
 inline constexpr char kKeyAlertSecret[] = "告警密钥";
 inline constexpr char kKeyAlertKeyword[] = "告警关键词";
+inline constexpr char kKeyCpuAffinity[] = "CPU亲和";
+inline constexpr char kKeyProcessPriority[] = "进程优先级";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -107,6 +109,11 @@ struct sServerCFG {
   // The server's console connected to the guardian, at each launch.
   bool Console = false;
   AlertSettings Alert;
+  // Where and how the server runs: its cores ("0,1", "4-7") and its
+  // priority word, as text; what makes them valid is the process layer's
+  // rule (process/Placement.h). Empty: as the platform starts any program.
+  std::string CpuAffinity;
+  std::string ProcessPriority;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -192,6 +199,9 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
     {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
     {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
+    // And the placement's, read at every launch.
+    {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},
+    {.key = kKeyProcessPriority, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::ProcessPriority},
 };
 
 // A written key is one the window holds; every key has its one place.

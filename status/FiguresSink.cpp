@@ -2,24 +2,24 @@
 
 namespace zn {
 
-void FiguresSink::Ended(uint32_t pid, RestartReason reason) {
+void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32_t> exitCode) {
   if (counted_ == pid) return;
   counted_ = pid;
-  figures_.Stopped(reason);
+  figures_.Stopped(reason, exitCode);
 }
 
 void FiguresSink::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Launched:
       counted_.reset();
-      figures_.Started(o.pid, false);
+      figures_.Started(o.pid, false, o.affinity, o.priorityClass);
       break;
     case Outcome::TakenOver:
       counted_.reset();
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
-      Ended(o.pid, RestartReason::Ended);
+      Ended(o.pid, RestartReason::Ended, o.exitCode);
       break;
     case Outcome::SwitchedOff:
       Ended(o.pid, RestartReason::SwitchedOff);
@@ -31,6 +31,7 @@ void FiguresSink::Told(const Outcome& o) {
       Ended(o.pid, RestartReason::Scheduled);
       break;
     case Outcome::HeldUpByDialog:
+      figures_.HeldUpBy(o.caption, o.text);
       Ended(o.pid, RestartReason::Dialog);
       break;
     case Outcome::LaunchRetried:
@@ -54,6 +55,7 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   // switch-on that does later is no end of it.
   if (!server.running && !server.switchedOn && server.process && server.pid) Ended(server.pid, RestartReason::Ended);
   figures_.HangCheckOn(settings.Hang.Enabled);
+  figures_.SwitchedOn(settings.StartServer);
   if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
 }
 

@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "query/UdpQuery_win.h"
 #include "status/ClientSlots.h"
 #include "status/HttpFront.h"
+#include "status/StatusCommand_win.h"
 
 namespace zn {
 namespace {
@@ -23,6 +26,109 @@ struct Client {
   std::string in;
   std::string out;
   bool answered = false;
+  // Waiting for the host to be gathered.
+  bool waiting = false;
+  HttpRequestHead head;
+  std::string arrivedOn;  // the address the connection came in on
+};
+
+// A fresh nonce for the page's own style and script, from the system's
+// generator; without one there is no page, since a guessable nonce lets a
+// server's name run as script.
+std::string PageNonce() {
+  unsigned char bytes[16];
+  if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return {};
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string LocalAddress(SOCKET s) {
+  sockaddr_in a{};
+  int length = sizeof a;
+  char text[INET_ADDRSTRLEN] = {};
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+      !inet_ntop(AF_INET, &a.sin_addr, text, sizeof text))
+    return {};
+  return text;
+}
+
+HttpAnswer HostAnswer(const Client& c, const std::vector<InstanceStatus>& host) {
+  PageContext context{UnixNow(), LocalTimeText, AnsiToUtf8, c.head.path == "/" ? PageNonce() : std::string()};
+  if (c.head.path == "/" && context.nonce.empty()) return {503, "text/plain; charset=utf-8", "no page\n"};
+  return HostRoute(c.head, host, context, c.arrivedOn);
+}
+
+// The host, gathered on a thread of its own for every client waiting then;
+// the thread wakes the endpoint's when it has done. /sd needs only the
+// registrations and settings files, the page and /status.json the channels
+// and the servers too.
+class HostGathering {
+ public:
+  explicit HostGathering(std::function<void()> wake) : wake_(std::move(wake)) {}
+  ~HostGathering() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Answers the waiting clients a fresh gathering does for, and starts one
+  // for the rest unless one runs.
+  void Serve(std::vector<Client>& clients) {
+    TakeFinished();
+    bool wantsFull = false, waiting = false;
+    const bool fresh = any_ && Now() - lastAt_ < MetricsFront::kHostFreshMs;
+    for (Client& c : clients) {
+      if (!c.waiting || !c.socket) continue;
+      const bool full = c.head.path != "/sd";
+      if (fresh && (lastFull_ || !full)) {
+        c.waiting = false;
+        c.out = EncodeResponse(HostAnswer(c, last_));
+        c.answered = true;
+        continue;
+      }
+      waiting = true;
+      wantsFull |= full;
+    }
+    if (!waiting || thread_.joinable()) return;
+    runningFull_ = wantsFull;
+    thread_ = std::thread([this, wantsFull] {
+      std::vector<InstanceStatus> host = GatherStatus(wantsFull ? kPageGather : kDiscoveryGather);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        result_ = std::move(host);
+        done_ = true;
+      }
+      wake_();
+    });
+  }
+
+ private:
+  void TakeFinished() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!done_) return;
+      done_ = false;
+      last_ = std::move(result_);
+    }
+    thread_.join();  // it has only the wake left to do
+    lastAt_ = Now();
+    lastFull_ = runningFull_;
+    any_ = true;
+  }
+
+  std::function<void()> wake_;
+  std::thread thread_;
+  bool runningFull_ = false;
+  std::mutex lock_;
+  bool done_ = false;
+  std::vector<InstanceStatus> result_;
+  std::vector<InstanceStatus> last_;
+  uint64_t lastAt_ = 0;
+  bool lastFull_ = false;
+  bool any_ = false;
 };
 
 bool NonBlocking(SOCKET s) {
@@ -59,7 +165,8 @@ void Answer(Client& c, const HttpAnswer& a) {
   c.answered = true;
 }
 
-// Takes what has come, and answers once the head is complete or cannot be.
+// Takes what has come, and answers once the head is complete or cannot be;
+// a request for the host waits for its gathering.
 void Read(Client& c, const std::string& instanceName, Figures& figures) {
   char buf[2048];
   const int n = recv(c.socket.get(), buf, sizeof buf, 0);
@@ -73,8 +180,13 @@ void Read(Client& c, const std::string& instanceName, Figures& figures) {
   if (state == HeadState::Incomplete) return;
   c.slot.head = true;
   c.slot.headAt = Now();
-  Answer(c, state == HeadState::Complete ? Route(head, instanceName, figures.Now(), AnsiToUtf8) : Refusal(state));
   c.in.clear();
+  if (state == HeadState::Complete && NeedsHost(head)) {
+    c.waiting = true;
+    c.head = head;
+    return;
+  }
+  Answer(c, state == HeadState::Complete ? Route(head, instanceName, figures.Now(), AnsiToUtf8) : Refusal(state));
 }
 
 // Sends what the socket takes now; true once everything has gone.
@@ -109,7 +221,10 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const std::str
     Socket s(accept(listener.get(), reinterpret_cast<sockaddr*>(&from), &length));
     if (!s) return;
     if (!NonBlocking(s.get())) continue;
-    Client c{std::move(s), {ntohl(from.sin_addr.s_addr), Now(), false, 0}, {}, {}, false};
+    Client c;
+    c.socket = std::move(s);
+    c.slot = {ntohl(from.sin_addr.s_addr), Now(), false, 0};
+    c.arrivedOn = LocalAddress(c.socket.get());
     std::vector<ClientSlot> served;
     for (const Client& other : clients) served.push_back(other.slot);
     const Admission admission = AdmitClient(served, c.slot.peer);
@@ -183,6 +298,7 @@ void MetricsFront::Run() {
     StatusSettings bound{0, ""};
     StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
     std::vector<Client> clients;
+    HostGathering host([this] { Wake(); });
     UdpQueryChannel udp;
     InfoQuery query;
     int32_t asked = 0;
@@ -260,7 +376,8 @@ void MetricsFront::Run() {
       FD_ZERO(&writable);
       if (wake) FD_SET(wake.get(), &readable);
       if (listener) FD_SET(listener.get(), &readable);
-      for (Client& c : clients) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
+      for (Client& c : clients)
+        if (!c.waiting) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
       timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
       if (readable.fd_count == 0 || select(0, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
         Sleep(static_cast<DWORD>(waitMs));
@@ -276,10 +393,11 @@ void MetricsFront::Run() {
       // Those served first, so that a client accepted on the last pass has
       // its head read before newcomers may take its slot.
       for (Client& c : clients) {
-        if (!c.answered && FD_ISSET(c.socket.get(), &readable)) Read(c, instanceName_, figures_);
+        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, instanceName_, figures_);
         CloseWhenSent(c);
       }
       if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, instanceName_, figures_);
+      host.Serve(clients);
       // The dead and the slow go; one that never sends delays nobody but itself.
       const uint64_t after = Now();
       std::erase_if(clients, [after](const Client& c) { return !c.socket || after >= SlotDeadline(c.slot); });

@@ -11,7 +11,7 @@ cd "${1:-$(dirname "$0")/../..}"
 levels=(
   "app"
   "window"
-  "status alerts console hang schedule dialog"
+  "status alerts console hang schedule dialog upkeep"
   "service"
   "access"
   "record"

@@ -1,8 +1,13 @@
 // Stand-in for the dedicated game server, for tests and the demo. Every start
 // appends one line to HLDS.LOG beside the executable:
-//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>
+//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>|began=<hex>
+//   |affinity=<hex>|system=<hex>|priority=<hex>
 // created is the process's creation time as the platform keeps it (a
-// FILETIME), so a test can tell when it was created whatever it did since.
+// FILETIME), so a test can tell when it was created whatever it did since;
+// began is the system time (a FILETIME too) when its own code first ran, for
+// the benchmarks that time a start to the program's first instruction;
+// affinity, system and priority are its own affinity mask, the host's and
+// its priority class, as it runs its first lines.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
 //
@@ -16,6 +21,8 @@
 //   PLAYERS.TXT  "<players> <bots>", e.g. "2 1": 2 players on, 1 of them a bot
 //                (a lone number is players without bots); both replies carry
 //                them. Without the file nobody is on.
+//   HOSTNAME.TXT the server's name in both replies, as its bytes (the first
+//                line, up to 200 bytes); without it "Stand-in HLDS".
 // Every datagram received appends one line to QUERY.LOG beside it:
 //   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
 //
@@ -51,6 +58,7 @@
 #include <windows.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,9 +214,16 @@ Counts ReadCounts(const std::string& file, Counts before) {
   return before;
 }
 
-std::string SourceInfo(unsigned short port, Counts c) {
+// The name a server operator gave it, which may be anything at all.
+std::string HostName(const std::string& folder) {
+  std::string name = ReadText(folder + "HOSTNAME.TXT");
+  name = name.substr(0, std::min(name.find_first_of("\r\n"), size_t{200}));
+  return name.empty() || name.find('\0') != std::string::npos ? "Stand-in HLDS" : name;
+}
+
+std::string SourceInfo(unsigned short port, Counts c, const std::string& name) {
   std::string r("\xFF\xFF\xFF\xFFI\x30", 6);
-  PutString(r, "Stand-in HLDS");
+  PutString(r, name.c_str());
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
@@ -222,10 +237,10 @@ std::string SourceInfo(unsigned short port, Counts c) {
   return r;
 }
 
-std::string GoldSrcInfo(unsigned short port, Counts c) {
+std::string GoldSrcInfo(unsigned short port, Counts c, const std::string& name) {
   std::string r("\xFF\xFF\xFF\xFFm", 5);
   PutString(r, ("127.0.0.1:" + std::to_string(port)).c_str());
-  PutString(r, "Stand-in HLDS");
+  PutString(r, name.c_str());
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
@@ -281,12 +296,13 @@ DWORD WINAPI Respond(LPVOID param) {
       };
       if (strcmp(got, "challenged") == 0) {
         counts = ReadCounts(me.folder + "PLAYERS.TXT", counts);
+        const std::string name = HostName(me.folder);
         sent = "info";
         if (Exists(me.folder + "GOLDSRC.TXT")) {
-          reply(GoldSrcInfo(me.port, counts));
+          reply(GoldSrcInfo(me.port, counts, name));
           sent = "m+info";
         }
-        reply(SourceInfo(me.port, counts));
+        reply(SourceInfo(me.port, counts, name));
       } else {
         reply(challengeReply);
         sent = "challenge";
@@ -446,6 +462,8 @@ DWORD WINAPI ServeConsole(LPVOID param) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  FILETIME began{};
+  GetSystemTimePreciseAsFileTime(&began);
   const std::string folder = OwnFolder();
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -459,8 +477,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 
   char line[8192 * 4];
-  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx\r\n", GetCurrentProcessId(),
-           GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt);
+  const unsigned long long beganAt =
+      (static_cast<unsigned long long>(began.dwHighDateTime) << 32) | began.dwLowDateTime;
+  DWORD_PTR own = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
+  snprintf(line, sizeof line,
+           "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx|began=%llx|affinity=%llx|system=%llx|priority=%lx\r\n",
+           GetCurrentProcessId(), GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt, beganAt,
+           static_cast<unsigned long long>(own), static_cast<unsigned long long>(system),
+           GetPriorityClass(GetCurrentProcess()));
   AppendLine(folder + "HLDS.LOG", line);
 
   unsigned long long hfile = 0, hparent = 0, hchild = 0;

@@ -156,6 +156,28 @@ TEST(StatusReport, FiguresCrossTheChannel) {
   EXPECT_FALSE(ParseFiguresPayload("garbage"));
 }
 
+// The cores and the priority the guardian gave the server cross the channel
+// and show in the line and the JSON; a server given neither shows neither.
+TEST(StatusReport, PlacementShowsOnlyWhenSet) {
+  InstanceStatus placed = Running("ZNTP");
+  placed.figures.affinity = 0x4F;
+  placed.figures.priorityClass = 0x8000;
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(placed.figures));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->affinity, 0x4Fu);
+  EXPECT_EQ(back->priorityClass, 0x8000u);
+  EXPECT_EQ(FiguresPayload(Running("ZNTP").figures).find("affinity"), std::string::npos);
+
+  const std::string text = StatusText({placed}, At);
+  EXPECT_NE(text.find("(进程 812，已运行 1:02:03，CPU 0-3, 6，优先级 高于正常)"), std::string::npos) << text;
+  const std::string json = StatusJson({placed}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(
+                u8"\"cores\":\"0-3, 6\",\"affinity_mask\":79,\"priority\":\"高于正常\",\"priority_class\":32768")),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(StatusJson({Running("ZNTP")}, At, GbkToUtf8).find("cores"), std::string::npos);
+}
+
 TEST(StatusReport, TheWordsAfterStatus) {
   using P = std::vector<std::string>;
   EXPECT_EQ(StatusFormOf(P{"/Status"}), StatusForm::Text);

@@ -40,6 +40,12 @@ std::vector<Launch> Launches(const std::string& folder) {
     l.flags = strtoul(Field(line, "flags").c_str(), nullptr, 16);
     l.show = strtoul(Field(line, "show").c_str(), nullptr, 10);
     l.created = strtoull(Field(line, "created").c_str(), nullptr, 16);
+    // After the command line, which may hold such words of its own.
+    const std::string after = line.substr(w == std::string::npos ? 0 : w + 1);
+    l.began = strtoull(Field(after, "began").c_str(), nullptr, 16);
+    l.affinity = strtoull(Field(after, "affinity").c_str(), nullptr, 16);
+    l.system = strtoull(Field(after, "system").c_str(), nullptr, 16);
+    l.priority = strtoul(Field(after, "priority").c_str(), nullptr, 16);
     out.push_back(l);
   }
   return out;

@@ -16,6 +16,10 @@ struct Launch {
   DWORD flags = 0;
   unsigned show = 0;
   ULONGLONG created = 0;  // its creation time, a FILETIME
+  ULONGLONG began = 0;    // the system time its own code first ran at, a FILETIME
+  // Its affinity mask, the host's, and its priority class.
+  ULONGLONG affinity = 0, system = 0;
+  DWORD priority = 0;
   DWORD seenAt = 0;  // GetTickCount when WatchLaunches first saw it
 };
 
