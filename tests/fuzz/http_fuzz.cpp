@@ -5,11 +5,13 @@
 #include <string>
 
 #include "FuzzBytes.h"
+#include "status/HostPage.h"
 #include "status/HttpFront.h"
 
 namespace {
 
 std::string Identity(std::string_view s) { return std::string(s); }
+std::string Midnight(int64_t) { return "2026-11-01 00:00:00"; }
 
 void CheckAnswer(const zn::HttpAnswer& a) {
   FUZZ_CHECK(a.status == 200 || a.status == 400 || a.status == 404 || a.status == 405 || a.status == 431 ||
@@ -47,9 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "path %s", head.path.c_str());
     FUZZ_CHECK(!head.method.empty(), "no method");
     for (char c : head.method) FUZZ_CHECK(c >= 'A' && c <= 'Z', "method %s", head.method.c_str());
+    // As the endpoint does: the host's resources once the host is gathered,
+    // here a host of no copies.
+    if (zn::NeedsHost(head)) {
+      const zn::PageContext page{1'700'000'000, Midnight, Identity, "0123456789abcdef0123456789abcdef"};
+      CheckAnswer(zn::HostRoute(head, {}, page, "127.0.0.1"));
+      break;
+    }
     const zn::HttpAnswer a = zn::Route(head, "ZNTP", figures, Identity);
     CheckAnswer(a);
-    const bool known = head.path == "/metrics" || head.path == "/health";
+    const bool known = head.path == "/metrics" || head.path == "/health" || head.path == "/" ||
+                       head.path == "/sd" || head.path == "/status.json";
     FUZZ_CHECK(known ? a.status != 404 : a.status == 404, "routed %s to %d", head.path.c_str(), a.status);
     break;
   }
