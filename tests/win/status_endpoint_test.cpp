@@ -182,8 +182,8 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
 }
 
 // Ten clients that dribble a head that never ends and connect again when
-// dropped, a flood of connections that say nothing, and a probe a second
-// from the same address: every probe is answered, each soon.
+// dropped and a flood of connections that say nothing, all from 127.0.0.2,
+// and a probe a second from 127.0.0.1: every probe is answered, each soon.
 TEST_F(StatusEndpoint, SlowClientsAndAFloodDelayNoProbe) {
   wt::EndpointAttack attack(port_);
   Sleep(1500);  // every dribbler connected, the first dropped

@@ -5,9 +5,28 @@
 #include <deque>
 #include <string>
 
-#include "support/HttpClient.h"
 
 namespace wt {
+namespace {
+
+// A connection to the endpoint from 127.0.0.2: the attack's own address, as
+// an attacker's host would have, beside the probes' 127.0.0.1.
+zn::Socket ConnectFromAside(uint16_t port) {
+  zn::Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(0x7F000002);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(s.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    return {};
+  return s;
+}
+
+}  // namespace
 
 EndpointAttack::EndpointAttack(uint16_t port, int slowClients, int floods) : port_(port) {
   for (int i = 0; i < slowClients; ++i) threads_.emplace_back([this] { Slow(); });
@@ -24,7 +43,7 @@ void EndpointAttack::Slow() {
   // A head whose header line never ends within the attack.
   const std::string head = "GET /health HTTP/1.1\r\nX-Slow: " + std::string(8000, 'a');
   while (running_) {
-    zn::Socket s = ConnectLoopback(port_);
+    zn::Socket s = ConnectFromAside(port_);
     if (!s) {
       Sleep(50);
       continue;
@@ -49,7 +68,7 @@ void EndpointAttack::Slow() {
 void EndpointAttack::Flood() {
   std::deque<zn::Socket> held;
   for (; running_; Sleep(5)) {
-    zn::Socket s = ConnectLoopback(port_);
+    zn::Socket s = ConnectFromAside(port_);
     if (!s) continue;
     ++connections_;
     // Reset when let go, so the flood leaves no loopback ports waiting.

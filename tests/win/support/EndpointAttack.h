@@ -1,7 +1,7 @@
 #pragma once
-// Slow clients against the status endpoint, on loopback: ten that send one
-// byte of a head that never ends each half second and connect again when
-// dropped, and a flood of connections that say nothing. Runs on its own
+// Slow clients against the status endpoint, on loopback from 127.0.0.2: ten
+// that send one byte of a head that never ends each half second and connect
+// again when dropped, and a flood of connections that say nothing. Runs on its own
 // threads from construction to Stop (or destruction).
 #include <atomic>
 #include <cstdint>
