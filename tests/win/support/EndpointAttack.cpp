@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 
+#include "framework/Handle_win.h"
 
 namespace wt {
 namespace {
