@@ -35,7 +35,7 @@ struct ServerWatches {
   // A server held up by a message box of its own; it only reads windows.
   WinServerWindows ServerWindows;
   ErrorDialogWatch BoxWatch;
-  // Who may change the server's files, looked at before each launch.
+  // Who may change the server's files or the companion, looked at before each launch.
   WinFileAccess FileAccess;
   DailyFilesCheck FilesCheck;
   // What of the cores list and the priority word the launch cannot use.

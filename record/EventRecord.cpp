@@ -119,6 +119,10 @@ void EventRecorder::Tick(const TickOutcome& o) {
   Flush();
 }
 
+EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string& error) {
+  return {EventId::ChannelNameTaken, EventType::Warning, {pipeName, error}};
+}
+
 EventEntry FilesPermissiveEntry(const Outcome& o) {
   return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
 }

@@ -11,6 +11,18 @@
 namespace zn {
 namespace {
 
+// Why the guardian's own figures are not shown, after "守护者数据".
+const char* MissingFigures(FiguresSource source) {
+  switch (source) {
+    case FiguresSource::NeedsAdmin:
+      return kMsgNeedsAdmin;
+    case FiguresSource::NotTheGuardian:
+      return kMsgNotTheGuardian;
+    default:
+      return kMsgUnavailable;
+  }
+}
+
 // The reasons as the console names them, in the order of kRestartReasonNames.
 constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口"};
 static_assert(std::size(kReasonText) == kRestartReasons);
@@ -313,7 +325,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
         line += "，最近一次: " + std::string(kReasonText[static_cast<size_t>(i.figures.lastReason)]) + " " +
                 localTime(*i.figures.lastRestartAt);
     } else {
-      line += std::string("守护者数据") + (i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable);
+      line += std::string("守护者数据") + MissingFigures(i.source);
     }
     out += line + "\r\n";
   }
@@ -373,7 +385,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +
-             JsonQuoted(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
+             JsonQuoted(toUtf8(MissingFigures(i.source))) + "}";
     }
     out += "}";
   }

@@ -115,6 +115,20 @@ TEST(StatusReport, AnotherServersAnswerIsNeverThisCopys) {
   EXPECT_EQ(json.find("\"other\""), std::string::npos) << json;
 }
 
+// A pipe under the guardian's name served by another process: its answer is
+// never asked for, and the line says why there are no figures.
+TEST(StatusReport, APipeOfAnotherProcessIsRefusedInTheLineAndTheJson) {
+  InstanceStatus squatted = Running("ZNTP");
+  squatted.source = FiguresSource::NotTheGuardian;
+  const std::string text = StatusText({squatted}, At);
+  EXPECT_NE(text.find("  | 守护者数据不可信：本地通道由其他进程占用，已拒绝，未发送任何请求\r\n"), std::string::npos)
+      << text;
+  const std::string json = StatusJson({squatted}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"guardian\":{\"available\":false,\"reason\":\"不可信：")),
+            std::string::npos)
+      << json;
+}
+
 TEST(StatusReport, JsonIsUtf8AndEscaped) {
   InstanceStatus odd = Running("ZNTP2");
   odd.serverFolder = "C:\\\"二\"\\";

@@ -38,7 +38,8 @@ DWORD ServiceState();
 DWORD GuardianPid();
 // Sends the stop control.
 bool StopGuardian();
-// Starts the registered guardian through the manager; false when refused.
+// Starts the registered guardian through the manager; false when refused
+// (GetLastError says why). A refusal with 1359 is tried again a few times.
 bool StartGuardian();
 
 bool Alive(DWORD pid);
