@@ -1,10 +1,14 @@
 #include "alerts/AlertSink.h"
 
+#include <algorithm>
+
 namespace zn {
 
 std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
   AlertEvent e;
   e.pid = o.pid;
+  const size_t kept = std::min(o.lastLines.size(), kAlertLines);
+  e.lastLines.assign(o.lastLines.end() - static_cast<std::ptrdiff_t>(kept), o.lastLines.end());
   switch (o.kind) {
     case Outcome::Relaunching:
       if (endedByGuardian_ == o.pid) {
@@ -41,6 +45,11 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.error = o.error;
       e.attempts = o.attempts;
       break;
+    case Outcome::DiskLow:
+      e.kind = AlertKind::DiskLow;
+      e.freeBytes = o.freeBytes;
+      e.totalBytes = o.totalBytes;
+      return e;
     default:
       return std::nullopt;
   }

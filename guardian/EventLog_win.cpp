@@ -51,6 +51,7 @@ static_assert(kStatusStackBufferOverrun == STATUS_STACK_BUFFER_OVERRUN);
 static_assert(kStatusInvalidCRuntimeParameter == STATUS_INVALID_CRUNTIME_PARAMETER);
 static_assert(ZN_MSG_FILES_PERMISSIVE == EventId::FilesPermissive);
 static_assert(ZN_MSG_FILE_NOT_PROTECTED == EventId::FileNotProtected);
+static_assert(ZN_MSG_DISK_LOW == EventId::DiskLow);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);

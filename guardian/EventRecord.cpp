@@ -1,6 +1,7 @@
 #include "guardian/EventRecord.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "guardian/ExitCodeWords.h"
@@ -32,6 +33,29 @@ std::string DurationText(uint64_t ms) {
   char buf[40];
   snprintf(buf, sizeof buf, "%llu:%02u:%02u", static_cast<unsigned long long>(s / 3600),
            static_cast<unsigned>(s / 60 % 60), static_cast<unsigned>(s % 60));
+  return buf;
+}
+
+std::string LastLinesText(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  std::string out = "\r\nqconsole.log:";
+  for (const std::string& line : lines) out += "\r\n" + line;
+  return out;
+}
+
+std::string BytesText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char buf[32];
+  if (unit == 0)
+    snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+  else
+    snprintf(buf, sizeof buf, "%.1f %s", value, kUnits[unit]);
   return buf;
 }
 
@@ -148,7 +172,8 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
-      Record({EventId::ServerRelaunched, EventType::Warning, {ExitCodeText(o.exitCode), DurationText(o.uptimeMs)}},
+      Record({EventId::ServerRelaunched, EventType::Warning,
+              {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), LastLinesText(o.lastLines)}},
              std::to_string(o.exitCode));
       break;
     case Outcome::SwitchedOff:
@@ -156,7 +181,7 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::NotAnswering:
       Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds), LastLinesText(o.lastLines)}},
              "");
       break;
     case Outcome::FilesPermissive:
@@ -195,8 +220,14 @@ void EventRecorder::Told(const Outcome& o) {
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.
       Record({EventId::ServerHeldUpByDialog, EventType::Warning,
-              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text)}},
+              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text), LastLinesText(o.lastLines)}},
              o.caption + '\n' + o.text);
+      break;
+    case Outcome::DiskFree:
+      break;
+    case Outcome::DiskLow:
+      // The watch tells each low spell once.
+      Record({EventId::DiskLow, EventType::Warning, {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)}}, "");
       break;
   }
 }

@@ -19,7 +19,13 @@ void TGuardian::TellNotices() {
 }
 
 void TGuardian::Tell(const Outcome& o) {
-  for (IOutcomeSink* sink : sinks_) sink->Told(o);
+  if (watches_.empty()) {
+    for (IOutcomeSink* sink : sinks_) sink->Told(o);
+    return;
+  }
+  Outcome told = o;
+  for (IWatch* watch : watches_) watch->Amend(told);
+  for (IOutcomeSink* sink : sinks_) sink->Told(told);
 }
 
 WatchedServer TGuardian::Watched(bool running) const {
@@ -38,7 +44,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
-  if (extra_) extra_->Prepare(call, s);
+  for (ILaunchExtra* extra : extras_) extra->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = false;
   // The stop is looked at again right at the creation, and under the host's
@@ -52,10 +58,10 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
     if (!LaunchSucceeded) lastLaunchError_ = host_.Processes().LastError();
   });
   if (!asked || !LaunchSucceeded) {
-    if (extra_) extra_->Finished(nullptr);
+    for (ILaunchExtra* extra : extras_) extra->Finished(nullptr);
     return;
   }
-  if (extra_) extra_->Finished(&created);
+  for (ILaunchExtra* extra : extras_) extra->Finished(&created);
   Hold(created);
   Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
   // Every launch, the body's first as much as a relaunch, gets its own grace.

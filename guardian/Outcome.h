@@ -38,6 +38,8 @@ struct Outcome {
     NeverRanReplaced,  // one found running from the program file never ran, terminated: pid, neverRan, uptimeMs (age)
     GuardedElsewhere,  // another guardian of this host guards the program file, nothing launched: program
     SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
+    DiskFree,          // the server folder's volume measured: file (the folder), freeBytes, totalBytes
+    DiskLow,           // that volume's free space has fallen low, once a spell: file, freeBytes, totalBytes
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -70,6 +72,11 @@ struct Outcome {
   // line).
   std::string accounts = {};
   std::string fix = {};
+  // Relaunching, NotAnswering, HeldUpByDialog: the last lines of the
+  // server's console log, oldest first, when it keeps one; none otherwise.
+  std::vector<std::string> lastLines = {};
+  uint64_t freeBytes = 0;   // DiskFree, DiskLow
+  uint64_t totalBytes = 0;  // DiskFree, DiskLow
 };
 
 }  // namespace zn

@@ -44,6 +44,10 @@ class IWatch {
   virtual std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) = 0;
   // The termination this watch asked for has been done.
   virtual void Terminated(const Outcome& outcome) { (void)outcome; }
+  // Just before any outcome is told, on the thread that tells it: what the
+  // watch knows of it that the guardian does not (what the server wrote
+  // before it ended, say) goes into it here, for every sink to see.
+  virtual void Amend(Outcome& outcome) { (void)outcome; }
 };
 
 }  // namespace zn

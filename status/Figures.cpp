@@ -23,13 +23,19 @@ void Figures::Started(uint32_t pid, bool takenOver) {
   }
 }
 
-void Figures::Stopped(RestartReason reason) {
+void Figures::Stopped(RestartReason reason, const std::vector<std::string>* lastLines) {
   std::lock_guard<std::mutex> hold(lock_);
+  if (lastLines) s_.lastLines = *lastLines;
   s_.running = false;
   info_.reset();
   ++s_.restarts[static_cast<size_t>(reason)];
   s_.lastRestartAt = wall_();
   s_.lastReason = reason;
+}
+
+void Figures::DiskFree(uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.diskFreeBytes = bytes;
 }
 
 void Figures::LaunchFailed(bool gaveUp) {

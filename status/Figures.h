@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guardian/Query.h"
 
@@ -39,6 +40,12 @@ struct FiguresSnapshot {
   // The last restart of any reason: when (seconds since 1970) and why.
   std::optional<int64_t> lastRestartAt;
   RestartReason lastReason = RestartReason::Ended;
+  // The server's last lines at the last end that carries them (it ended by
+  // itself, hung or was held up by a box), oldest first; none when it keeps
+  // no console log.
+  std::vector<std::string> lastLines;
+  // The server folder's volume, once measured (the server log's keys on).
+  std::optional<uint64_t> diskFreeBytes;
 
   uint64_t RestartsTotal() const;
   // Running and, with the hang check on, answering.
@@ -55,8 +62,10 @@ class Figures {
   // A server was launched, or one already running was taken over.
   void Started(uint32_t pid, bool takenOver);
   // The server ended or was terminated for the reason; a launch follows
-  // unless it was switched off.
-  void Stopped(RestartReason reason);
+  // unless it was switched off. The ends that carry the server's last lines
+  // replace the ones kept.
+  void Stopped(RestartReason reason, const std::vector<std::string>* lastLines = nullptr);
+  void DiskFree(uint64_t bytes);
   // A launch attempt failed; giving up ends all hope of a server.
   void LaunchFailed(bool gaveUp);
   void HangCheckOn(bool on);

@@ -11,25 +11,28 @@ void FiguresSink::Told(const Outcome& o) {
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
-      figures_.Stopped(RestartReason::Ended);
+      figures_.Stopped(RestartReason::Ended, &o.lastLines);
       break;
     case Outcome::SwitchedOff:
       figures_.Stopped(RestartReason::SwitchedOff);
       break;
     case Outcome::NotAnswering:
-      figures_.Stopped(RestartReason::Hung);
+      figures_.Stopped(RestartReason::Hung, &o.lastLines);
       break;
     case Outcome::ScheduledRestart:
       figures_.Stopped(RestartReason::Scheduled);
       break;
     case Outcome::HeldUpByDialog:
-      figures_.Stopped(RestartReason::Dialog);
+      figures_.Stopped(RestartReason::Dialog, &o.lastLines);
       break;
     case Outcome::LaunchRetried:
       figures_.LaunchFailed(false);
       break;
     case Outcome::GaveUp:
       figures_.LaunchFailed(true);
+      break;
+    case Outcome::DiskFree:
+      figures_.DiskFree(o.freeBytes);
       break;
     default:
       // A kind added later (a dialog, a console line) changes no figure

@@ -24,7 +24,9 @@ GuardianStatus::GuardianStatus(const std::string& instanceName)
             [this] { front_.Stop(); }) {}
 
 void GuardianStatus::Serve(ChannelVerbs& verbs) {
-  verbs.Register(kStatusVerb, [this](std::string_view) { return ChannelAnswer::Ok(FiguresPayload(figures_.Now())); });
+  verbs.Register(kStatusVerb, [this](std::string_view argument) {
+    return ChannelAnswer::Ok(FiguresPayload(figures_.Now(), argument == kWithLastLines));
+  });
 }
 
 }  // namespace zn

@@ -37,7 +37,7 @@ void AskGuardian(InstanceStatus& out) {
   }
   ChannelAnswer answer;
   if (connected != ChannelFault::None ||
-      client.Ask(kStatusVerb, "", answer, kStatusChannelMs) != ChannelFault::None || !answer.ok)
+      client.Ask(kStatusVerb, kWithLastLines, answer, kStatusChannelMs) != ChannelFault::None || !answer.ok)
     return;
   if (std::optional<FiguresSnapshot> f = ParseFiguresPayload(answer.payload)) {
     out.figures = *f;
@@ -160,13 +160,18 @@ std::vector<InstanceStatus> GatherStatus() {
 }
 
 int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
-  const bool json = params.size() > 1 && AsciiUpper(params[1]) == "JSON";
+  bool json = false, verbose = false;
+  for (size_t i = 1; i < params.size(); ++i) {
+    const std::string word = AsciiUpper(params[i]);
+    json = json || word == "JSON";
+    verbose = verbose || word == "-V" || word == "/V";
+  }
   const std::vector<InstanceStatus> instances = GatherStatus();
   const int code = StatusExitCode(instances);
   const std::string text =
-      json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText);
+      json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText, verbose);
   if (!Write(text, json ? CP_UTF8 : CP_ACP) && output == StatusOutput::ConsoleOrBox)
-    ShowMessage(json ? StatusText(instances, LocalTimeText) : text);
+    ShowMessage(json ? StatusText(instances, LocalTimeText, verbose) : text);
   return code;
 }
 

@@ -50,6 +50,34 @@ std::string Json(std::string_view utf8) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    out += kDigits[u >> 4];
+    out += kDigits[u & 15];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> FromHex(std::string_view hex) {
+  if (hex.size() % 2) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* ServiceStateName(uint32_t state) {
@@ -64,7 +92,7 @@ std::string UptimeText(uint64_t ms) {
   return buf;
 }
 
-std::string FiguresPayload(const FiguresSnapshot& f) {
+std::string FiguresPayload(const FiguresSnapshot& f, bool withLastLines) {
   std::string out;
   auto put = [&out](const std::string& key, uint64_t value) { out += key + "=" + std::to_string(value) + "\n"; };
   put("running", f.running);
@@ -78,6 +106,9 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
     put("last_restart", static_cast<uint64_t>(*f.lastRestartAt));
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
   }
+  if (f.diskFreeBytes) put("disk_free", *f.diskFreeBytes);
+  if (withLastLines)
+    for (const std::string& line : f.lastLines) out += "last_line=" + Hex(line) + "\n";
   return out;
 }
 
@@ -96,6 +127,12 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
         if (text == kRestartReasonNames[i]) f.lastReason = static_cast<RestartReason>(i);
       continue;
     }
+    if (key == "last_line") {
+      std::optional<std::string> line = FromHex(text);
+      if (!line) return std::nullopt;
+      f.lastLines.push_back(std::move(*line));
+      continue;
+    }
     uint64_t v = 0;
     if (!ToNumber(text, v)) return std::nullopt;
     any = true;
@@ -106,6 +143,7 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     else if (key == "launch_failures") f.launchFailures = v;
     else if (key == "hang_check") f.hangCheck = v != 0;
     else if (key == "last_restart") f.lastRestartAt = static_cast<int64_t>(v);
+    else if (key == "disk_free") f.diskFreeBytes = v;
     else
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
@@ -121,7 +159,7 @@ int StatusExitCode(const std::vector<InstanceStatus>& instances) {
   return 0;
 }
 
-std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime) {
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose) {
   if (instances.empty()) return std::string(kMsgNoGuardian) + "\r\n";
   std::string out;
   for (const InstanceStatus& i : instances) {
@@ -150,6 +188,10 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
       line += std::string("守护者数据") + (i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable);
     }
     out += line + "\r\n";
+    if (!verbose || !fromGuardian) continue;
+    const std::vector<std::string>& lines = i.figures.lastLines;
+    for (size_t n = lines.size() > kTextLastLines ? lines.size() - kTextLastLines : 0; n < lines.size(); ++n)
+      out += "    " + lines[n] + "\r\n";
   }
   return out;
 }
@@ -189,6 +231,10 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
                Json(toUtf8(localTime(*f.lastRestartAt))) + "}";
       else
         out += "null";
+      out += ",\"last_lines\":[";
+      for (size_t n = 0; n < f.lastLines.size(); ++n) out += (n ? "," : "") + Json(toUtf8(f.lastLines[n]));
+      out += "]";
+      if (f.diskFreeBytes) out += ",\"disk_free_bytes\":" + std::to_string(*f.diskFreeBytes);
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +

@@ -16,9 +16,13 @@ namespace zn {
 // over the local channel, the guardian itself tell.
 
 // The local channel's verb for the guardian's figures, and their payload:
-// "key=value" lines, ASCII.
+// "key=value" lines, ASCII. Asked with kWithLastLines, the payload also
+// carries the last end's lines ("last_line=" and the line's bytes in hex,
+// one key a line), which a guardian of an older build leaves out and a
+// /Status of an older build never asks for: its parser takes only numbers.
 inline constexpr char kStatusVerb[] = "status";
-std::string FiguresPayload(const FiguresSnapshot& figures);
+inline constexpr char kWithLastLines[] = "lines";
+std::string FiguresPayload(const FiguresSnapshot& figures, bool withLastLines = false);
 // Absent keys keep their defaults; a payload of another shape gives nothing.
 std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload);
 
@@ -49,8 +53,11 @@ int StatusExitCode(const std::vector<InstanceStatus>& instances);
 // Local time of day for seconds since 1970, "2026-11-01 05:00:00".
 using LocalTimeFn = std::string (*)(int64_t);
 
-// The console's text, in the program's code page, a line ending each line.
-std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime);
+// The console's text, in the program's code page, a line ending each line;
+// verbose, each guardian's line is followed by the last kTextLastLines lines
+// the server wrote before its last end, indented.
+inline constexpr size_t kTextLastLines = 3;
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose = false);
 // One JSON document in UTF-8.
 std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, ToUtf8Fn toUtf8);
 

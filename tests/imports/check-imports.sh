@@ -5,7 +5,7 @@
 # folder of sources that is not in the list.
 set -u
 cd "${1:-$(dirname "$0")/../..}"
-layers=(app window status service alerts guardian settings framework)
+layers=(app window status serverlog service alerts guardian settings framework)
 
 level() {
   local i
