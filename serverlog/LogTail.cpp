@@ -5,18 +5,24 @@ namespace {
 
 bool LeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// The line without a double-byte character whose second byte is missing.
-std::string_view WholeCharacters(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size()) {
-    if (!LeadByte(static_cast<unsigned char>(line[i]))) {
+// The line with every broken double-byte character left out: a first byte
+// whose second is missing (the server killed mid-write) or is none GBK has
+// (below 0x40, a line break's or a blank's), and the carriage returns that
+// end it.
+std::string WholeCharacters(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(line[i]);
+    if (!LeadByte(b)) {
+      out += line[i];
+    } else if (i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x40) {
+      out.append(line.substr(i, 2));
       ++i;
-      continue;
     }
-    if (i + 1 >= line.size()) return line.substr(0, i);
-    i += 2;
   }
-  return line;
+  while (!out.empty() && out.back() == '\r') out.pop_back();
+  return out;
 }
 
 // Where the first whole line (or, lacking a line break, the first sure
@@ -37,19 +43,21 @@ std::vector<std::string> TailLines(std::string_view end, bool fromStart, size_t 
     if (at == std::string_view::npos) return {};
     end.remove_prefix(at);
   }
-  std::vector<std::string_view> lines;
+  std::vector<std::string_view> raw;
   while (!end.empty()) {
     const size_t newline = end.find('\n');
-    std::string_view line = end.substr(0, newline);
+    raw.push_back(end.substr(0, newline));
     end.remove_prefix(newline == std::string_view::npos ? end.size() : newline + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  std::vector<std::string> lines;
+  // From the end, so a long piece is cleaned only as far as it is kept.
+  for (auto it = raw.rbegin(); it != raw.rend() && lines.size() < maxLines; ++it) {
     // Whole lines begin at a character boundary, so a cut is found by
     // walking the line from its start.
-    line = WholeCharacters(line);
-    if (!line.empty()) lines.push_back(line);
+    std::string line = WholeCharacters(*it);
+    if (!line.empty()) lines.push_back(std::move(line));
   }
-  const size_t first = lines.size() > maxLines ? lines.size() - maxLines : 0;
-  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+  return {lines.rbegin(), lines.rend()};
 }
 
 }  // namespace zn

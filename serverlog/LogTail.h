@@ -20,8 +20,8 @@ inline constexpr size_t kTailLines = 20;
 // double-byte character: it is cut after its first line break, or, in a
 // line longer than the piece, after its first byte below 0x40 (which GBK
 // never uses inside a character); a piece with neither gives nothing. A
-// last character cut short at the end (the server killed mid-write) is
-// dropped, and so is a carriage return before a line break.
+// double-byte character cut short (the server killed mid-write) or broken
+// is left out, and so are the carriage returns before a line break.
 std::vector<std::string> TailLines(std::string_view end, bool fromStart, size_t maxLines = kTailLines);
 
 }  // namespace zn

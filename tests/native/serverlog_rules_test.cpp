@@ -118,6 +118,9 @@ TEST(LogTail, TheLastLinesWholeAndInOrder) {
       {"no sure boundary at all", "\xF1\xC6\xF7\xB7\xFE", false, {}},
       {"a last character cut short", "one\n" + gbk + "\xB7", true, {"one", gbk}},
       {"double-byte characters whose second byte is ASCII", "\x81\x40\x81\x5C\n", true, {"\x81\x40\x81\x5C"}},
+      // Found by the fuzzer: a line of a carriage return and a broken character.
+      {"a broken character after a carriage return", "o\r\n\r\xB7", true, {"o"}},
+      {"a first byte whose second is none GBK has", "a\xB7\rb\n", true, {"a\rb"}},
   };
   for (const Case& c : cases) EXPECT_EQ(TailLines(c.end, c.fromStart), c.lines) << c.what;
 }
