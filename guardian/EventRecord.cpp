@@ -82,6 +82,12 @@ namespace {
 // An empty insertion string is easily lost on its way to the viewer.
 std::string OrDash(const std::string& text) { return text.empty() ? std::string("-") : text; }
 
+// The last lines below an entry's text; for none a blank, which the viewer
+// shows as nothing, since an empty string could go missing.
+std::string Below(const std::vector<std::string>& lines) {
+  return lines.empty() ? std::string(" ") : LastLinesText(lines);
+}
+
 }  // namespace
 
 Outcome SettingsFileOutcome(const SettingsFileNote& n) {
@@ -173,7 +179,7 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
       Record({EventId::ServerRelaunched, EventType::Warning,
-              {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), LastLinesText(o.lastLines)}},
+              {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), Below(o.lastLines)}},
              std::to_string(o.exitCode));
       break;
     case Outcome::SwitchedOff:
@@ -181,7 +187,7 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::NotAnswering:
       Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds), LastLinesText(o.lastLines)}},
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
              "");
       break;
     case Outcome::FilesPermissive:
@@ -220,7 +226,7 @@ void EventRecorder::Told(const Outcome& o) {
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.
       Record({EventId::ServerHeldUpByDialog, EventType::Warning,
-              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text), LastLinesText(o.lastLines)}},
+              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text), Below(o.lastLines)}},
              o.caption + '\n' + o.text);
       break;
     case Outcome::DiskFree:

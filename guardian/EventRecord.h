@@ -107,7 +107,8 @@ std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 std::string DurationText(uint64_t ms);
 // The server's last lines as they follow an entry's text: a line break,
 // "qconsole.log:" (the file they come from, the same in every language),
-// then each line on a line of its own; empty for none.
+// then each line on a line of its own; empty for none (the entry then
+// carries a blank in its place).
 std::string LastLinesText(const std::vector<std::string>& lines);
 // "812.5 MB", "3.2 GB": a size as an operator reads it.
 std::string BytesText(uint64_t bytes);

@@ -39,7 +39,7 @@ class ILogFiles {
   };
   virtual std::optional<Space> SpaceOf(const std::string& folder) = 0;
   // The clocks: local time, and seconds since 1970 (file ages).
-  virtual LocalTime Now() = 0;
+  virtual LogTime Now() = 0;
   virtual int64_t Seconds() = 0;
 };
 

@@ -87,7 +87,7 @@ std::optional<ILogFiles::Space> WinLogFiles::SpaceOf(const std::string& folder) 
   return Space{available.QuadPart, total.QuadPart};
 }
 
-LocalTime WinLogFiles::Now() {
+LogTime WinLogFiles::Now() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};

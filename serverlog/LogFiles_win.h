@@ -14,7 +14,7 @@ class WinLogFiles final : public ILogFiles {
   bool Delete(const std::string& path) override;
   std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;
   std::optional<Space> SpaceOf(const std::string& folder) override;
-  LocalTime Now() override;
+  LogTime Now() override;
   int64_t Seconds() override;
 };
 

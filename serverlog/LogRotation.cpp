@@ -5,7 +5,7 @@
 
 namespace zn {
 
-std::string RotatedName(const LocalTime& t) {
+std::string RotatedName(const LogTime& t) {
   char name[64];
   std::snprintf(name, sizeof name, "qconsole-%04d%02d%02d-%02d%02d%02d.log", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);

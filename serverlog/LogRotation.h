@@ -12,13 +12,13 @@ inline constexpr char kConsoleLogName[] = "qconsole.log";
 inline constexpr char kRotatedFolderName[] = "ZNTP日志";
 
 // A local date and time as the rules need it.
-struct LocalTime {
+struct LogTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
   int Date() const { return year * 10000 + month * 100 + day; }
 };
 
 // "qconsole-20270102-031205.log"
-std::string RotatedName(const LocalTime& at);
+std::string RotatedName(const LogTime& at);
 // Whether a file name has a shape: '#' a digit, any other character itself,
 // any letter case.
 bool NameShaped(const std::string& name, const char* shape);

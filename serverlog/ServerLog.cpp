@@ -33,7 +33,7 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   tailKept_ = log.Enabled || HasConDebugSwitch(settings.ServerParams);
   if (!Active(log)) return;
   if (log.Enabled) Rotate(settings.ServerPath, log);
-  const LocalTime now = files_.Now();
+  const LogTime now = files_.Now();
   if (retentionDate_ != now.Date()) {
     retentionDate_ = now.Date();
     DeleteExpired(settings);
@@ -47,7 +47,7 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
 
 void ServerLog::Rotate(const std::string& folder, const ServerLogSettings& log) {
   const std::string current = In(folder, kConsoleLogName);
-  const LocalTime now = files_.Now();
+  const LogTime now = files_.Now();
   const uint64_t limit = static_cast<uint64_t>(log.SizeMB) * 1024 * 1024;
   if (!rotation_.Due(now.Date(), files_.SizeOf(current), limit)) return;
   const std::string rotated = In(folder, kRotatedFolderName);

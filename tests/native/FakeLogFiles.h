@@ -16,7 +16,7 @@ struct FakeLogFiles final : zn::ILogFiles {
   std::set<std::string> folders;
   std::set<std::string> busy;  // renames of these are refused, as while the server writes
   std::optional<Space> space;
-  zn::LocalTime now{2027, 1, 2, 3, 4, 5};
+  zn::LogTime now{2027, 1, 2, 3, 4, 5};
   int64_t seconds = 1'798'000'000;
   int sizeLooks = 0, reads = 0, lists = 0, spaceLooks = 0;
   std::vector<std::string> deleted;
@@ -72,6 +72,6 @@ struct FakeLogFiles final : zn::ILogFiles {
     ++spaceLooks;
     return space;
   }
-  zn::LocalTime Now() override { return now; }
+  zn::LogTime Now() override { return now; }
   int64_t Seconds() override { return seconds; }
 };

@@ -66,7 +66,7 @@ TEST_F(ServerLogWatch, WithItsKeysAbsentNothingIsLookedAtAndTheLaunchIsAsBefore)
   EXPECT_EQ(procs.calls.at(0).commandLine, "\"C:\\srv\\HLDS.EXE\" -game cstrike -port 27015");
   EXPECT_EQ(files.sizeLooks + files.reads + files.lists + files.spaceLooks, 0);
   ASSERT_EQ(WithId(EventId::ServerRelaunched).size(), 1u);
-  EXPECT_EQ(WithId(EventId::ServerRelaunched)[0].strings.back(), "");
+  EXPECT_EQ(WithId(EventId::ServerRelaunched)[0].strings.back(), " ");
 }
 
 TEST_F(ServerLogWatch, TheSwitchIsAddedOnceAndTheLastLinesGoBelowEntry3) {
