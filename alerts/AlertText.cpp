@@ -1,6 +1,6 @@
 #include "alerts/AlertText.h"
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "guardian/ServiceIdentity.h"
 
 namespace zn {

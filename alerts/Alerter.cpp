@@ -1,6 +1,6 @@
 #include "alerts/Alerter.h"
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 
 namespace zn {
 

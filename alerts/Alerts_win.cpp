@@ -2,7 +2,7 @@
 
 #include "alerts/AlertSink.h"
 #include "alerts/Platform_win.h"
-#include "guardian/EventLog_win.h"
+#include "record/EventLog_win.h"
 
 namespace zn {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "alerts/Json.h"
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 
 namespace zn {
 namespace {

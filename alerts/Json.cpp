@@ -28,30 +28,6 @@ size_t ValueAt(std::string_view json, std::string_view name) {
 
 }  // namespace
 
-std::string JsonEscape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 8);
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
 std::string CutUtf8(std::string_view s, size_t maxBytes) {
   if (s.size() <= maxBytes) return std::string(s);
   const size_t room = maxBytes >= sizeof kEllipsis - 1 ? maxBytes - (sizeof kEllipsis - 1) : 0;

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "framework/JsonText.h"
+
 namespace zn {
 
 // The little JSON and URL text the requests need. Everything here is UTF-8.
-
-// The inside of a JSON string: quotes, backslashes and control characters
-// escaped, every other byte as it is.
-std::string JsonEscape(std::string_view utf8);
 
 // At most maxBytes of the text, cut before a character, never inside one;
 // a text that had to be cut ends in "…" (within the limit).

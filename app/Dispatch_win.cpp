@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "guardian/EventLog_win.h"
+#include "guardian/SettingsFileWatch.h"
+#include "record/EventLog_win.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
 #include "settings/ServerCFG.h"

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "framework/PipeChannel.h"
-#include "guardian/ConsoleLaunch.h"
-#include "guardian/ConsoleLink_win.h"
-#include "guardian/ConsoleRelay.h"
+#include "console/ConsoleLaunch.h"
+#include "console/ConsoleLink_win.h"
+#include "console/ConsoleRelay.h"
 
 namespace zn {
 

@@ -6,9 +6,10 @@
 #include "alerts/Alerts_win.h"
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
+#include "app/ServerWatches_win.h"
 #include "framework/Application.h"
 #include "framework/PipeChannel_win.h"
-#include "guardian/EventLog_win.h"
+#include "record/EventLog_win.h"
 #include "guardian/Unit1.h"
 #include "serverlog/LogFiles_win.h"
 #include "serverlog/ServerLog.h"
@@ -49,6 +50,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // every other mode finds it: nothing on the command line says so.
       std::string name = GuardianServiceName(fMain->ScmHandle.get());
       ZNTP->Rename(name, InstanceDisplayName(InstanceNumber(name)));
+      // The server's watches, then the settings file's: a further watch is
+      // one more line here, placed by when it must be asked.
+      static ServerWatches watches;
+      watches.AddTo(*ZNTP);
+      ZNTP->AddWatch(ZNTP->SettingsFileWatcher());
       // Who is told what happened, in this order: the restart record, under
       // the instance's own source. A further listener is one more line here.
       ZNTP->AddSink(GuardianEvents(name));

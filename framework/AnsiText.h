@@ -22,6 +22,9 @@ bool AnsiLeadByte(unsigned char byte);
 // the world while the program's own text is ANSI.
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
+// Text the platform gave in UTF-16 (a window's stored text, a process's
+// command line), in the ANSI code page the rest of the program speaks.
+std::string WideToAnsi(std::wstring_view wide);
 #endif
 
 // GBK's own rule (code page 936: 0x81 to 0xFE), for text whose spelling is

@@ -166,8 +166,8 @@ void TGuardian::LaunchServer() {
     LaunchSucceeded = true;
     return;
   }
-  if (filesCheck_)
-    for (const Outcome& o : filesCheck_->Due(settings_->ServerPath)) Tell(o);
+  for (IWatch* watch : watches_)
+    for (const Outcome& o : watch->BeforeLaunch(*settings_)) Tell(o);
   Attempt(call);
   while (!LaunchSucceeded) {
     // A stop requested between attempts (the tick's thread, the framework's

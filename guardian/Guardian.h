@@ -10,8 +10,7 @@
 #include "guardian/LaunchExtra.h"
 #include "guardian/Outcome.h"
 #include "guardian/OutcomeSink.h"
-#include "guardian/PermissiveFiles.h"
-#include "guardian/ProcessApi.h"
+#include "process/ProcessApi.h"
 #include "guardian/Watch.h"
 #include "settings/SettingsKeys.h"
 
@@ -54,10 +53,6 @@ class TGuardian {
   const sServerCFG& CurrentSettings() const { return *settings_; }
   // Retries made by the current launch.
   int32_t RetryCounter() const { return retryCounter_; }
-  // The look at who may change the server's files, just before each
-  // launch (never before a take-over); what it finds is told to the sinks,
-  // and it never holds a launch back.
-  void LookBeforeLaunch(DailyFilesCheck& check) { filesCheck_ = &check; }
 
   // One launch. A server already running as the one the launch would start
   // (the same program file and port) is taken over instead (the oldest,
@@ -127,7 +122,6 @@ class TGuardian {
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
-  DailyFilesCheck* filesCheck_ = nullptr;
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "guardian/ProcessApi.h"
+#include "process/ProcessApi.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {

@@ -1,5 +1,5 @@
 #pragma once
-#include "guardian/ProcessApi.h"
+#include "process/ProcessApi.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {

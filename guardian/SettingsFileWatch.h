@@ -1,11 +1,13 @@
 #pragma once
 #include <optional>
 
-#include "guardian/EventRecord.h"
 #include "guardian/Watch.h"
 #include "settings/SettingsEncoding.h"
 
 namespace zn {
+
+// What the settings file's check found, as the outcome the sinks are told.
+Outcome SettingsFileOutcome(const SettingsFileNote& note);
 
 // The settings file's check as the guardian runs it: before each read a
 // file saved as UTF-8 becomes GBK, and what the check found (also at

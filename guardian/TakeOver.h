@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "guardian/Outcome.h"
-#include "guardian/ProcessApi.h"
+#include "process/ProcessApi.h"
 
 namespace zn {
 

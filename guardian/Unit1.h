@@ -4,17 +4,11 @@
 #include <string>
 
 #include "framework/ServiceApp_win.h"
-#include "guardian/ErrorDialogWatch.h"
-#include "guardian/FileAccess_win.h"
 #include "guardian/Guardian.h"
 #include "guardian/GuardianHost.h"
-#include "guardian/HangCheck.h"
-#include "guardian/ScheduledRestart.h"
-#include "guardian/ServerWindows_win.h"
 #include "guardian/ServerClaim_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "guardian/SettingsFileWatch.h"
-#include "guardian/UdpQuery_win.h"
 #include "settings/FileChanges_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
@@ -39,29 +33,19 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   // The check that converts a settings file saved as UTF-8 before each
   // read, and whose findings the sinks are told; the one start-up made.
   void WatchSettingsFile(SettingsFileCheck& check) { settingsFileWatch_.Follow(check); }
+  // The settings file's own watch, asked after the server's watches.
+  IWatch& SettingsFileWatcher() { return settingsFileWatch_; }
 
   std::unique_ptr<TTimer> Timer1;
   TIniFile SettingsFile;
-  // The hung-server watch. The socket is made by the first query, so with
-  // the feature off there is none.
-  UdpQueryChannel QueryChannel;
-  HangCheck ReplyWatch;
-  // The daily restarts; they ask through ReplyWatch, so the socket is made
-  // only once a restart is pending, when the hang check is off.
-  ScheduledRestart Restarts;
-  // A server held up by a message box of its own; it only reads windows.
-  WinServerWindows ServerWindows;
-  ErrorDialogWatch BoxWatch;
-  // Who may change the server's files, looked at before each launch.
-  WinFileAccess FileAccess;
-  DailyFilesCheck FilesCheck;
 
  private:
   // The host.
   IProcessApi& Processes() override;
+  // The file's encoding is looked at only when a read is due, which any
+  // change to the file makes it: one look at the file's stamp a tick.
   const sServerCFG& Settings() override {
-    settingsFileWatch_.BeforeRead();
-    return liveSettings_.Get();
+    return liveSettings_.Get([this] { settingsFileWatch_.BeforeRead(); });
   }
   bool StopRequested() override { return Terminated(); }
   void MarkStopped() override { Terminate(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "guardian/Outcome.h"
 #include "settings/SettingsKeys.h"
@@ -44,6 +45,13 @@ class IWatch {
   virtual std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) = 0;
   // The termination this watch asked for has been done.
   virtual void Terminated(const Outcome& outcome) { (void)outcome; }
+  // Just before a launch creates a server (never before a take-over): what
+  // the watch has to tell about the server it is about to start. It never
+  // holds the launch back.
+  virtual std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) {
+    (void)settings;
+    return {};
+  }
   // Just before any outcome is told, on the thread that tells it: what the
   // watch knows of it that the guardian does not (what the server wrote
   // before it ended, say) goes into it here, for every sink to see.

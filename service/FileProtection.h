@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "guardian/PermissiveFiles.h"
+#include "access/PermissiveFiles.h"
 #include "service/ServiceActions.h"
 
 namespace zn {

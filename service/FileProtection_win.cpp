@@ -3,7 +3,7 @@
 #include <sddl.h>
 
 #include "framework/Handle_win.h"
-#include "guardian/EventLog_win.h"
+#include "record/EventLog_win.h"
 
 namespace zn {
 

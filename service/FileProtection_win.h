@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "guardian/FileAccess_win.h"
+#include "access/FileAccess_win.h"
 #include "service/FileProtection.h"
 
 namespace zn {

@@ -7,7 +7,7 @@
 
 #include "framework/AnsiText.h"
 #include "framework/Paths.h"
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "settings/IniFile.h"
 
 namespace zn {

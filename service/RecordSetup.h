@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "service/FailurePolicy.h"
 #include "service/ServiceActions.h"
 

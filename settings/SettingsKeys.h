@@ -62,7 +62,7 @@ struct HangSettings {
 
 // Scheduled restarts; no times unless the file names some. The times stay
 // text here: what makes an entry valid is the schedule's rule
-// (guardian/RestartSchedule.h).
+// (schedule/RestartSchedule.h).
 struct ScheduleSettings {
   std::string RestartTimes;  // "05:00,17:30"
   int32_t WaitMinutes = kDefaultEmptyWaitMinutes;

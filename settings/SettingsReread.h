@@ -80,9 +80,12 @@ class LiveSettings {
   // default, which would switch a server on or off or change its port at
   // random: the last record read whole stays instead, and the read is due
   // again at the next call. Before any whole read there is no last record,
-  // and the defaults are what there is.
-  const sServerCFG& Get() {
+  // and the defaults are what there is. beforeRead runs only when a read is
+  // due, right before it: a look at the file that only matters when it may
+  // have changed then costs the tick nothing more than the due rule's own.
+  const sServerCFG& Get(const std::function<void()>& beforeRead = {}) {
     if (!reread_.Due()) return read_;
+    if (beforeRead) beforeRead();
     // Asked before and after: a lock taken during the read spoils it too.
     uint32_t error = changes_.OpenError();
     sServerCFG fresh;

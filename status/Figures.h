@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "guardian/Query.h"
+#include "query/Query.h"
 
 namespace zn {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "framework/PipeChannel.h"
-#include "guardian/EventLog_win.h"
+#include "record/EventLog_win.h"
 #include "status/Figures.h"
 #include "status/FiguresSink.h"
 #include "status/MetricsFront_win.h"

@@ -7,8 +7,8 @@
 
 #include "framework/AnsiText.h"
 #include "framework/Handle_win.h"
-#include "guardian/EventLog_win.h"
-#include "guardian/UdpQuery_win.h"
+#include "record/EventLog_win.h"
+#include "query/UdpQuery_win.h"
 #include "status/HttpFront.h"
 
 namespace zn {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "settings/SettingsKeys.h"
 #include "status/Figures.h"
 

@@ -10,7 +10,7 @@
 #include "framework/CommandLine.h"
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
-#include "guardian/UdpQuery_win.h"
+#include "query/UdpQuery_win.h"
 #include "service/Instances.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/JsonText.h"
+
 namespace zn {
 namespace {
 
@@ -28,24 +30,6 @@ bool ToNumber(std::string_view text, uint64_t& out) {
   }
   out = n;
   return true;
-}
-
-std::string Json(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
@@ -202,8 +186,8 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
   for (const InstanceStatus& i : instances) {
     if (!first) out += ",";
     first = false;
-    out += "{\"service\":" + Json(i.service) + ",\"state\":" + Json(ServiceStateName(i.state)) +
-           ",\"server_folder\":" + Json(toUtf8(i.serverFolder));
+    out += "{\"service\":" + JsonQuoted(i.service) + ",\"state\":" + JsonQuoted(ServiceStateName(i.state)) +
+           ",\"server_folder\":" + JsonQuoted(toUtf8(i.serverFolder));
     const bool fromGuardian = i.source == FiguresSource::Guardian;
     out += ",\"server\":{\"running\":" + std::string(Bool(i.ServerRuns()));
     if (fromGuardian && i.figures.running)
@@ -214,7 +198,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     if (i.info)
       out += "{\"answered\":true,\"players\":" + std::to_string(i.info->players) + ",\"bots\":" +
              std::to_string(i.info->bots) + ",\"max_players\":" + std::to_string(i.info->maxPlayers) +
-             ",\"map\":" + Json(toUtf8(i.info->map)) + ",\"name\":" + Json(toUtf8(i.info->name)) + "}";
+             ",\"map\":" + JsonQuoted(toUtf8(i.info->map)) + ",\"name\":" + JsonQuoted(toUtf8(i.info->name)) + "}";
     else
       out += "{\"answered\":false}";
     out += ",\"guardian\":";
@@ -226,19 +210,22 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
       out += "},\"server_starts\":" + std::to_string(f.serverStarts) +
              ",\"launch_failures\":" + std::to_string(f.launchFailures) + ",\"last_restart\":";
       if (f.lastRestartAt)
-        out += "{\"reason\":" + Json(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +
+        out += "{\"reason\":" + JsonQuoted(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +
                ",\"timestamp\":" + std::to_string(*f.lastRestartAt) + ",\"time\":" +
-               Json(toUtf8(localTime(*f.lastRestartAt))) + "}";
+               JsonQuoted(toUtf8(localTime(*f.lastRestartAt))) + "}";
       else
         out += "null";
       out += ",\"last_lines\":[";
-      for (size_t n = 0; n < f.lastLines.size(); ++n) out += (n ? "," : "") + Json(toUtf8(f.lastLines[n]));
+      for (size_t n = 0; n < f.lastLines.size(); ++n) {
+        if (n) out += ",";
+        out += JsonQuoted(toUtf8(f.lastLines[n]));
+      }
       out += "]";
       if (f.diskFreeBytes) out += ",\"disk_free_bytes\":" + std::to_string(*f.diskFreeBytes);
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +
-             Json(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
+             JsonQuoted(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
     }
     out += "}";
   }

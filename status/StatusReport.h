@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "guardian/Query.h"
+#include "query/Query.h"
 #include "status/Exposition.h"
 #include "status/Figures.h"
 

@@ -1,7 +1,7 @@
 #include "window/ConsoleView.h"
 
-#include "guardian/ConsoleProtocol.h"
-#include "guardian/ConsoleRelay.h"
+#include "console/ConsoleProtocol.h"
+#include "console/ConsoleRelay.h"
 #include "window/Layout.h"
 
 namespace zn {

@@ -11,7 +11,7 @@
 #include "framework/Application.h"
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
-#include "guardian/ConsoleRelay.h"
+#include "console/ConsoleRelay.h"
 #include "window/ConsoleView.h"
 #include "window/Dpi_win.h"
 #include "window/Layout.h"

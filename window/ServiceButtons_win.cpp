@@ -4,7 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/Paths_win.h"
-#include "guardian/EventLog_win.h"
+#include "record/EventLog_win.h"
 #include "service/Registration_win.h"
 #include "settings/Profile_win.h"
 #include "window/Main.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/PipeChannel.h"
-#include "guardian/ConsoleProtocol.h"
+#include "console/ConsoleProtocol.h"
 
 namespace zn {
 // Answers as the tests read them in a failure.

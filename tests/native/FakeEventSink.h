@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 
 struct FakeEventSink final : zn::IEventSink {
   std::vector<zn::EventEntry> entries;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "guardian/FileAccess.h"
+#include "access/FileAccess.h"
 #include "service/FileProtection.h"
 
 struct FakeFiles final : zn::IFileSecurity {

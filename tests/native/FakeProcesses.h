@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "guardian/ProcessApi.h"
+#include "process/ProcessApi.h"
 #include "settings/SettingsKeys.h"
 
 inline constexpr uint32_t kStillActive = 259;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "guardian/HangCheck.h"
+#include "hang/HangCheck.h"
 
 // The socket the server would answer on, in memory. With `endless` it
 // always has one more datagram waiting, as under a flood; with `answer` every

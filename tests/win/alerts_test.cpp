@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "guardian/ServiceIdentity.h"
 #include "support/AlertStub.h"
 #include "support/EventLogReader.h"

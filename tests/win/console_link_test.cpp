@@ -4,8 +4,8 @@
 // inherited is what it reports in HANDLES.LOG.
 #include <gtest/gtest.h>
 
-#include "guardian/ConsoleLink_win.h"
-#include "guardian/ProcessApi_win.h"
+#include "console/ConsoleLink_win.h"
+#include "process/ProcessApi_win.h"
 #include "guardian/ServerProgram.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"

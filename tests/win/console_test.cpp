@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PipeChannel_win.h"
-#include "guardian/ConsoleRelay.h"
+#include "console/ConsoleRelay.h"
 #include "guardian/ServiceIdentity.h"
 #include "support/ConsoleViewer.h"
 #include "support/GuardedServer.h"

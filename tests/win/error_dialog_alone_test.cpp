@@ -3,7 +3,7 @@
 // shown by other processes in the same prefix (another stand-in, this test).
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "support/ErrorBoxes.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"

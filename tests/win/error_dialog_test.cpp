@@ -3,7 +3,7 @@
 // as the real server does and ends only once the box is closed.
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "support/ErrorBoxes.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"

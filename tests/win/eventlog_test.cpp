@@ -2,8 +2,8 @@
 // event-source registration, the failure actions, the writer.
 #include <gtest/gtest.h>
 
-#include "guardian/EventLog_win.h"
-#include "guardian/ProcessApi_win.h"
+#include "record/EventLog_win.h"
+#include "process/ProcessApi_win.h"
 #include "service/RecordSetup_win.h"
 #include "support/EventLogReader.h"
 #include "support/WinTest.h"

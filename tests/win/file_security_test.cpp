@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "framework/Handle_win.h"
-#include "guardian/EventRecord.h"
-#include "guardian/FileAccess_win.h"
+#include "record/EventRecord.h"
+#include "access/FileAccess_win.h"
 #include "service/FileProtection_win.h"
 #include "settings/SettingsKeys.h"
 #include "support/EventLogReader.h"

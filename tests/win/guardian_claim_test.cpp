@@ -3,7 +3,7 @@
 // on alone, and the other guards it only once the first no longer does.
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"
 #include "support/ServiceTest.h"

@@ -12,7 +12,7 @@
 
 #include "framework/Handle_win.h"
 #include "framework/Paths_win.h"
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "service/Instances.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"

@@ -3,8 +3,8 @@
 // player counts, a silent server, and a port nobody answers on.
 #include <gtest/gtest.h>
 
-#include "guardian/Query.h"
-#include "guardian/UdpQuery_win.h"
+#include "query/Query.h"
+#include "query/UdpQuery_win.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "framework/Handle_win.h"
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "guardian/ServiceIdentity.h"
 #include "service/RecordSetup_win.h"
 #include "settings/ServerCFG.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "guardian/ProcessApi_win.h"
+#include "process/ProcessApi_win.h"
 #include "support/WinTest.h"
 
 using namespace zn;

@@ -3,7 +3,7 @@
 // message box (a dialog-class window of its own, its main window).
 #include <gtest/gtest.h>
 
-#include "guardian/ServerWindows_win.h"
+#include "dialog/ServerWindows_win.h"
 #include "support/ErrorBoxes.h"
 
 using namespace zn;

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "serverlog/LogRotation.h"
 #include "support/AlertStub.h"
 #include "support/EventLogReader.h"

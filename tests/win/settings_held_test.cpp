@@ -5,7 +5,7 @@
 // terminated, and it says that it could not read the file, once.
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "framework/AnsiText.h"
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "settings/IniFile.h"
 #include "settings/Profile_win.h"
 #include "settings/ServerCFG.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "settings/SettingsKeys.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"

@@ -4,7 +4,7 @@
 // is terminated instead.
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "settings/ServerCFG.h"
 #include "support/EventLogReader.h"
 #include "guardian/ServiceIdentity.h"

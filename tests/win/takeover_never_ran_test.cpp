@@ -4,7 +4,7 @@
 // its own, which answers.
 #include <gtest/gtest.h>
 
-#include "guardian/EventRecord.h"
+#include "record/EventRecord.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"

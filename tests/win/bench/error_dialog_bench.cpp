@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/Timing.h"
-#include "guardian/ErrorDialog.h"
-#include "guardian/ServerWindows_win.h"
+#include "dialog/ErrorDialog.h"
+#include "dialog/ServerWindows_win.h"
 #include "support/ErrorBoxes.h"
 #include "support/GuardedServer.h"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "guardian/HangCheck.h"
-#include "guardian/UdpQuery_win.h"
+#include "hang/HangCheck.h"
+#include "query/UdpQuery_win.h"
 #include "support/GuardedServer.h"
 #include "support/WinTest.h"
 

@@ -1,7 +1,7 @@
 #include "support/GuardedServer.h"
 
-#include "guardian/Query.h"
-#include "guardian/UdpQuery_win.h"
+#include "query/Query.h"
+#include "query/UdpQuery_win.h"
 
 namespace wt {
 

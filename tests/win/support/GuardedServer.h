@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/Handle_win.h"
-#include "guardian/HangCheck.h"
+#include "hang/HangCheck.h"
 #include "settings/ServerCFG.h"
 #include "support/GuardianTest.h"
 #include "support/SettingsFile.h"

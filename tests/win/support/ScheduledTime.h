@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "guardian/EventRecord.h"
-#include "guardian/RestartSchedule.h"
+#include "record/EventRecord.h"
+#include "schedule/RestartSchedule.h"
 #include "support/EventLogReader.h"
 #include "support/GuardianTest.h"
 #include "support/WinTest.h"

@@ -1,0 +1,113 @@
+#include "access/PermissiveFiles.h"
+
+#include <algorithm>
+
+#include "guardian/ServerProgram.h"
+
+namespace zn {
+namespace {
+
+void CheckOne(PermissiveServer& server, const std::string& path, bool folder, IFileAccess& access) {
+  std::optional<AccessList> list = access.Read(path);
+  if (!list) return;  // a folder or program that is not there is the launch's business
+  std::vector<ForeignRight> rights = ForeignChangeRights(*list);
+  if (!rights.empty()) server.files.push_back({path, folder, std::move(rights)});
+}
+
+// The folder as one token of a command line: without the separators it ends
+// in, since a backslash before the closing quotation mark would escape it;
+// a drive alone keeps its root as "C:\.".
+std::string QuotedFolder(const std::string& folder, LeadByteRule isLead) {
+  std::string f = folder;
+  while (!f.empty() && FindLastChar(f, "\\/", isLead) == f.size() - 1) f.pop_back();
+  if (f.empty() || f.back() == ':') f += "\\.";
+  return '"' + f + '"';
+}
+
+const PermissiveFile* Find(const PermissiveServer& server, bool folder) {
+  auto it = std::find_if(server.files.begin(), server.files.end(),
+                         [&](const PermissiveFile& f) { return f.folder == folder; });
+  return it == server.files.end() ? nullptr : &*it;
+}
+
+bool OwnedByOther(const PermissiveFile* file) {
+  return file && std::any_of(file->rights.begin(), file->rights.end(), [](const ForeignRight& r) { return r.asOwner; });
+}
+
+inline constexpr char kSetOwner[] = " /setowner *S-1-5-32-544";
+
+}  // namespace
+
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access) {
+  PermissiveServer server;
+  server.folder = serverFolder;
+  if (!serverFolder.empty()) CheckOne(server, serverFolder, true, access);
+  CheckOne(server, ServerProgramPath(serverFolder), false, access);
+  return server;
+}
+
+std::string AccountsText(const PermissiveFile& file, IFileAccess& access) {
+  std::string out;
+  for (const ForeignRight& r : file.rights) {
+    if (!out.empty()) out += ", ";
+    out += access.AccountName(r.sid);
+  }
+  return out;
+}
+
+std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead) {
+  std::vector<std::string> commands;
+  if (!server) return commands;
+  const std::string folder = QuotedFolder(server.folder, isLead);
+  const PermissiveFile* onFolder = Find(server, true);
+  const PermissiveFile* onProgram = Find(server, false);
+
+  // Entries set on the folder itself survive the inheritance's removal. The
+  // users' are replaced by the grant below, so they are not removed first.
+  std::string remove;
+  if (onFolder)
+    for (const ForeignRight& r : onFolder->rights)
+      if (r.explicitEntry && r.sid != Sid::Users) remove += " *" + r.sid;
+  if (!remove.empty()) commands.push_back("icacls " + folder + " /remove:g" + remove);
+  commands.push_back("icacls " + folder +
+                     " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX");
+  if (OwnedByOther(onFolder)) commands.push_back("icacls " + folder + kSetOwner);
+  if (onProgram) {
+    const std::string program = '"' + ServerProgramPath(folder.substr(1, folder.size() - 2)) + '"';
+    commands.push_back("icacls " + program + " /reset");
+    if (OwnedByOther(onProgram)) commands.push_back("icacls " + program + kSetOwner);
+  }
+  return commands;
+}
+
+std::vector<Outcome> PermissiveOutcomes(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
+  std::string fix;
+  for (const std::string& c : FixCommands(server, isLead)) {
+    if (!fix.empty()) fix += "\r\n";
+    fix += c;
+  }
+  std::vector<Outcome> outcomes;
+  for (const PermissiveFile& f : server.files)
+    outcomes.push_back({.kind = Outcome::FilesPermissive, .file = f.path, .accounts = AccountsText(f, access), .fix = fix});
+  return outcomes;
+}
+
+std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead) {
+  std::vector<EventEntry> entries;
+  for (const Outcome& o : PermissiveOutcomes(server, access, isLead)) entries.push_back(FilesPermissiveEntry(o));
+  return entries;
+}
+
+std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder) {
+  PermissiveServer server = CheckServerFiles(serverFolder, access_);
+  const uint64_t now = clock_();
+  std::erase_if(server.files, [&](const PermissiveFile& f) {
+    auto it = told_.find(f.path);
+    if (it != told_.end() && now - it->second < kDayMs) return true;
+    told_[f.path] = now;
+    return false;
+  });
+  return PermissiveOutcomes(server, access_, isLead_);
+}
+
+}  // namespace zn

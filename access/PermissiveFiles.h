@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/AnsiText.h"
+#include "record/EventRecord.h"
+#include "access/FileAccess.h"
+#include "guardian/Outcome.h"
+#include "guardian/Watch.h"
+
+namespace zn {
+
+// The check of the server's files at install and before every launch: does
+// anyone but the trusted accounts may change HLDS.EXE or the folder that
+// holds it? It only tells. The folder's list is never changed by the
+// guardian: the server writes its own logs and configuration there, and the
+// operator knows which accounts the server's files need.
+
+// What the platform tells about files and accounts.
+class IFileAccess {
+ public:
+  virtual ~IFileAccess() = default;
+  // The owner and list of a file or folder; none when they cannot be read.
+  virtual std::optional<AccessList> Read(const std::string& path) = 0;
+  // "Everyone", "BUILTIN\Users" ...; the identifier itself when unknown.
+  virtual std::string AccountName(const std::string& sid) = 0;
+};
+
+// One file or folder that someone else may change.
+struct PermissiveFile {
+  std::string path;
+  bool folder = false;
+  std::vector<ForeignRight> rights;
+};
+
+struct PermissiveServer {
+  std::string folder;                 // the server folder as the settings name it
+  std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE
+  explicit operator bool() const { return !files.empty(); }
+};
+
+// The folder and its HLDS.EXE, each when someone else may change it.
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access);
+
+// The accounts by name: "Everyone, BUILTIN\Users".
+std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
+
+// The commands, for an elevated command prompt, that leave the folder to the
+// system and the administrators (the users may still read and run it), take
+// away what was set for the other accounts on it, and let HLDS.EXE inherit
+// that list; an owner that is not an administrator hands the owner over.
+std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead);
+
+// What is told, one per file: the file, the accounts, and the commands that
+// fix it; and the restart record's warnings for them.
+std::vector<Outcome> PermissiveOutcomes(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead);
+std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileAccess& access, LeadByteRule isLead);
+
+// The launch check, a watch that only looks before launches: each file is
+// told about at most once a day, so a server that is relaunched every second
+// does not repeat it every second.
+class DailyFilesCheck final : public IWatch {
+ public:
+  using Clock = std::function<uint64_t()>;  // milliseconds, never going back
+  static constexpr uint64_t kDayMs = 24ull * 60 * 60 * 1000;
+
+  DailyFilesCheck(IFileAccess& access, Clock clock, LeadByteRule isLead)
+      : access_(access), clock_(std::move(clock)), isLead_(isLead) {}
+
+  // The outcomes for the files of the server that someone else may change
+  // and that were not told about within the last day; telling them is the
+  // caller's.
+  std::vector<Outcome> Due(const std::string& serverFolder);
+
+  std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) override { return Due(settings.ServerPath); }
+  std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
+
+ private:
+  IFileAccess& access_;
+  Clock clock_;
+  LeadByteRule isLead_;
+  std::map<std::string, uint64_t> told_;  // by path: when
+};
+
+}  // namespace zn

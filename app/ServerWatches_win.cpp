@@ -1,0 +1,36 @@
+#include "app/ServerWatches_win.h"
+
+#include <windows.h>
+
+namespace zn {
+
+namespace {
+
+// The time the operator's schedule speaks of: the system's local time, which
+// follows the time zone and daylight saving.
+LocalTime LocalNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+}
+
+uint64_t TickClock() { return static_cast<uint64_t>(GetTickCount64()); }
+
+}  // namespace
+
+ServerWatches::ServerWatches()
+    : ReplyWatch(QueryChannel, TickClock),
+      Restarts(LocalNow, TickClock),
+      BoxWatch(ServerWindows, TickClock),
+      FilesCheck(FileAccess, TickClock, AnsiLeadByte) {
+  Restarts.AskThrough(ReplyWatch);
+}
+
+void ServerWatches::AddTo(TGuardian& guardian) {
+  guardian.AddWatch(ReplyWatch);
+  guardian.AddWatch(Restarts);
+  guardian.AddWatch(BoxWatch);
+  guardian.AddWatch(FilesCheck);
+}
+
+}  // namespace zn

@@ -1,0 +1,135 @@
+// /Status from what it gathered: the lines, the JSON, the exit code, and the
+// guardian's figures as they cross the local channel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Utf8.h"
+#include "status/StatusReport.h"
+
+using namespace zn;
+
+namespace {
+
+std::string At(int64_t t) { return "T" + std::to_string(t); }
+
+InstanceStatus Running(const char* name) {
+  InstanceStatus i;
+  i.service = name;
+  i.state = kServiceRunningState;
+  i.serverFolder = "C:\\cs\\";
+  i.source = FiguresSource::Guardian;
+  i.figures.running = true;
+  i.figures.pid = 812;
+  i.figures.uptimeMs = 3723000;
+  i.figures.serverStarts = 3;
+  i.figures.restarts[static_cast<size_t>(RestartReason::Ended)] = 2;
+  i.figures.lastRestartAt = 1700000000;
+  i.info = ServerInfo{"srv", "de_dust2", 3, 12, 1};
+  return i;
+}
+
+}  // namespace
+
+TEST(StatusReport, ExitCodes) {
+  EXPECT_EQ(StatusExitCode({}), 3);
+  EXPECT_EQ(StatusExitCode({Running("ZNTP"), Running("ZNTP2")}), 0);
+  InstanceStatus stopped = Running("ZNTP2");
+  stopped.state = 1;
+  EXPECT_EQ(StatusExitCode({Running("ZNTP"), stopped}), 1);
+  InstanceStatus off = Running("ZNTP3");
+  off.figures.running = false;
+  EXPECT_EQ(StatusExitCode({off, Running("ZNTP")}), 1);
+  // Without the guardian's word, a server that answers counts as running.
+  InstanceStatus unprivileged = Running("ZNTP");
+  unprivileged.source = FiguresSource::NeedsAdmin;
+  EXPECT_EQ(StatusExitCode({unprivileged}), 0);
+  unprivileged.info.reset();
+  EXPECT_EQ(StatusExitCode({unprivileged}), 1);
+}
+
+TEST(StatusReport, Lines) {
+  InstanceStatus stopped;
+  stopped.service = "ZNTP2";
+  stopped.state = 1;
+  stopped.serverFolder = "D:\\二号\\";
+  InstanceStatus admin = Running("ZNTP3");
+  admin.source = FiguresSource::NeedsAdmin;
+  const std::string text = StatusText({Running("ZNTP"), stopped, admin}, At);
+  EXPECT_EQ(text,
+            "ZNTP  运行中  C:\\cs\\  | 服务器运行中 (进程 812，已运行 1:02:03)  | 玩家 3/12，机器人 1，地图 de_dust2  | "
+            "重启 2 次，最近一次: 服务器结束 T1700000000\r\n"
+            "ZNTP2  已停止  D:\\二号\\  | 服务器未运行  | 查询无应答  | 守护者数据不可用\r\n"
+            "ZNTP3  运行中  C:\\cs\\  | 服务器运行中  | 玩家 3/12，机器人 1，地图 de_dust2  | 守护者数据需要管理员权限\r\n");
+  EXPECT_EQ(StatusText({}, At), std::string(kMsgNoGuardian) + "\r\n");
+}
+
+TEST(StatusReport, JsonIsUtf8AndEscaped) {
+  InstanceStatus odd = Running("ZNTP2");
+  odd.serverFolder = "C:\\\"二\"\\";
+  odd.info->name = "a\nb\x01";
+  const std::string json = StatusJson({odd}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"server_folder\":\"C:\\\\\\\"二\\\"\\\\\"")),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"name\":\"a\\nb\\u0001\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"last_restart\":{\"reason\":\"ended\",\"timestamp\":1700000000,\"time\":\"T1700000000\"}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"exit_code\":0}"), std::string::npos);
+  EXPECT_EQ(StatusJson({}, At, GbkToUtf8), "{\"guardians\":[],\"exit_code\":3}\n");
+}
+
+TEST(StatusReport, FiguresCrossTheChannel) {
+  FiguresSnapshot f = Running("ZNTP").figures;
+  f.restarts[static_cast<size_t>(RestartReason::TookOver)] = 1;
+  f.lastReason = RestartReason::TookOver;
+  f.launchFailures = 4;
+  f.hangCheck = true;
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(f));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->running, f.running);
+  EXPECT_EQ(back->pid, f.pid);
+  EXPECT_EQ(back->uptimeMs, f.uptimeMs);
+  EXPECT_EQ(back->serverStarts, f.serverStarts);
+  EXPECT_EQ(back->restarts, f.restarts);
+  EXPECT_EQ(back->launchFailures, 4u);
+  EXPECT_TRUE(back->hangCheck);
+  EXPECT_EQ(back->lastRestartAt, f.lastRestartAt);
+  EXPECT_EQ(back->lastReason, RestartReason::TookOver);
+  // A newer guardian's extra keys are passed over; anything not a number is
+  // not believed at all.
+  EXPECT_TRUE(ParseFiguresPayload("running=1\nfuture=7\n"));
+  EXPECT_FALSE(ParseFiguresPayload(""));
+  EXPECT_FALSE(ParseFiguresPayload("running=yes\n"));
+  EXPECT_FALSE(ParseFiguresPayload("garbage"));
+}
+
+// The last end's lines cross the channel only when asked for: a /Status of
+// an older build, whose parser believes numbers alone, never asks.
+TEST(StatusReport, TheLastLinesCrossTheChannelWhenAskedAndShowWithVerbose) {
+  InstanceStatus i = Running("ZNTP");
+  i.figures.lastLines = {"one", "two", "第三行 a=b", "four"};
+  i.figures.diskFreeBytes = 123456789;
+  const std::string plain = FiguresPayload(i.figures);
+  EXPECT_EQ(plain.find("last_line"), std::string::npos);
+  EXPECT_NE(plain.find("disk_free=123456789\n"), std::string::npos);
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(i.figures, true));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->lastLines, i.figures.lastLines);
+  EXPECT_EQ(back->diskFreeBytes, 123456789u);
+  EXPECT_FALSE(ParseFiguresPayload("running=1\nlast_line=6g\n"));
+  EXPECT_FALSE(ParseFiguresPayload("running=1\nlast_line=616\n"));
+
+  const std::string quiet = StatusText({i}, At);
+  EXPECT_EQ(quiet.find("four"), std::string::npos);
+  const std::string verbose = StatusText({i}, At, true);
+  EXPECT_EQ(verbose.substr(verbose.find("\r\n") + 2), "    two\r\n    第三行 a=b\r\n    four\r\n");
+
+  const std::string json = StatusJson({i}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"last_lines\":[\"one\",\"two\",\"第三行 a=b\",\"four\"]")),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"disk_free_bytes\":123456789"), std::string::npos) << json;
+}
