@@ -29,8 +29,12 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   const ServerLogSettings& log = settings.ServerLog;
   folder_ = settings.ServerPath;
   // The server writes the log whenever it was started with the switch, the
-  // key's or the operator's own.
-  tailKept_ = log.Enabled || HasConDebugSwitch(settings.ServerParams);
+  // key's or the operator's own; the parameters are split only when they change.
+  if (settings.ServerParams != paramsSeen_) {
+    paramsSeen_ = settings.ServerParams;
+    switchInParams_ = HasConDebugSwitch(paramsSeen_);
+  }
+  tailKept_ = log.Enabled || switchInParams_;
   if (!Active(log)) return;
   if (log.Enabled) Rotate(settings.ServerPath, log);
   const LogTime now = files_.Now();

@@ -56,6 +56,8 @@ class ServerLog final : public ILaunchExtra, public IWatch {
   // From the last look, for the amendment that follows it.
   std::string folder_;
   bool tailKept_ = false;
+  std::string paramsSeen_;
+  bool switchInParams_ = false;
   int retentionDate_ = 0;  // the local date of the last deletion; 0 none yet
   std::optional<int64_t> diskAt_;
 };
