@@ -101,10 +101,36 @@ std::optional<Outcome> ServerLog::Notice() {
 }
 
 void ServerLog::Amend(Outcome& o) {
-  if (o.kind != Outcome::Relaunching && o.kind != Outcome::NotAnswering && o.kind != Outcome::HeldUpByDialog) return;
-  if (!tailKept_) return;
-  if (const std::optional<ILogFiles::End> end = files_.ReadEnd(In(folder_, kConsoleLogName), kTailBytes))
-    o.lastLines = TailLines(end->bytes, end->fromStart);
+  switch (o.kind) {
+    case Outcome::Launched:
+    case Outcome::TakenOver:
+      ended_.reset();
+      return;
+    case Outcome::SwitchedOff:
+    case Outcome::ScheduledRestart:
+      // Ended by the guardian's own choice: its end tells nothing of the server.
+      ended_ = Ended{o.pid, {}};
+      return;
+    case Outcome::NotAnswering:
+    case Outcome::HeldUpByDialog:
+      ended_ = Ended{o.pid, Tail()};
+      o.lastLines = ended_->lines;
+      return;
+    case Outcome::Relaunching:
+      // The end of a server a watch terminated is told twice, at the
+      // termination and once it is seen ended: the lines are read once.
+      o.lastLines = ended_ && ended_->pid == o.pid ? ended_->lines : Tail();
+      ended_.reset();
+      return;
+    default:
+      return;
+  }
+}
+
+std::vector<std::string> ServerLog::Tail() {
+  if (!tailKept_) return {};
+  const std::optional<ILogFiles::End> end = files_.ReadEnd(In(folder_, kConsoleLogName), kTailBytes);
+  return end ? TailLines(end->bytes, end->fromStart) : std::vector<std::string>{};
 }
 
 }  // namespace zn

@@ -2,6 +2,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "guardian/LaunchExtra.h"
 #include "guardian/Watch.h"
@@ -25,9 +26,10 @@ bool HasConDebugSwitch(const std::string& params);
 //   (serverlog/LogRetention.h); once a minute the free space of the
 //   server folder's volume, told as a figure, and once a low spell begins,
 //   as such;
-// - as the last to amend an end the guardian did not cause (the server
-//   ended by itself, or the hang check or the error-box watch ended it), the
-//   log's last lines, read only then.
+// - as it amends an end the guardian did not choose (the server ended by
+//   itself, or the hang check or the error-box watch ended it), the log's
+//   last lines, read only then, once for each end; a switch-off's or a
+//   scheduled restart's end gets none.
 // With none of its keys set, and no -condebug in the parameters, it looks at
 // nothing and tells nothing.
 class ServerLog final : public ILaunchExtra, public IWatch {
@@ -48,6 +50,8 @@ class ServerLog final : public ILaunchExtra, public IWatch {
   void Rotate(const std::string& folder, const ServerLogSettings& log);
   void DeleteExpired(const sServerCFG& settings);
   void MeasureDisk(const std::string& folder);
+  // The log's last lines now, or none when the server keeps no log.
+  std::vector<std::string> Tail();
 
   ILogFiles& files_;
   LogRotation rotation_;
@@ -60,6 +64,12 @@ class ServerLog final : public ILaunchExtra, public IWatch {
   bool switchInParams_ = false;
   int retentionDate_ = 0;  // the local date of the last deletion; 0 none yet
   std::optional<int64_t> diskAt_;
+  // The last end told before its relaunch, and the lines it was given.
+  struct Ended {
+    uint32_t pid = 0;
+    std::vector<std::string> lines;
+  };
+  std::optional<Ended> ended_;
 };
 
 }  // namespace zn

@@ -177,4 +177,30 @@ TEST_F(ServerLogWatch, TheFreeSpaceIsAFigureAndALowSpellOneEntry) {
   EXPECT_EQ(files.spaceLooks, 4) << "at the start, then once a minute";
 }
 
+// A hang's end is quoted at the termination and its relaunch from one read;
+// a scheduled restart's or a switch-off's end is the guardian's own choice
+// and quotes nothing.
+TEST_F(ServerLogWatch, EachEndReadsOnceAndTheGuardiansOwnEndsReadNothing) {
+  g.Set(kKeyServerLog, "1");
+  files.files[kLog] = {"hung here\n", files.seconds};
+  Start();
+  const uint32_t pid = ServerProcess.dwProcessId;
+  Outcome hung{.kind = Outcome::NotAnswering, .pid = pid};
+  log.Amend(hung);
+  Outcome relaunch{.kind = Outcome::Relaunching, .pid = pid};
+  log.Amend(relaunch);
+  EXPECT_EQ(hung.lastLines, (std::vector<std::string>{"hung here"}));
+  EXPECT_EQ(relaunch.lastLines, hung.lastLines);
+  EXPECT_EQ(files.reads, 1);
+  for (Outcome::Kind kind : {Outcome::ScheduledRestart, Outcome::SwitchedOff}) {
+    Outcome chosen{.kind = kind, .pid = pid + 4};
+    log.Amend(chosen);
+    Outcome after{.kind = Outcome::Relaunching, .pid = pid + 4};
+    log.Amend(after);
+    EXPECT_TRUE(chosen.lastLines.empty());
+    EXPECT_TRUE(after.lastLines.empty()) << kind;
+  }
+  EXPECT_EQ(files.reads, 1);
+}
+
 }  // namespace
