@@ -7,11 +7,11 @@
 //   tests/wine/run-in-wine.sh build/win64/bin/win_serverlog_bench.exe [ticks] [kills]
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/Timing.h"
 #include "serverlog/LogFiles_win.h"
 #include "serverlog/ServerLog.h"
 #include "support/GuardianTest.h"
@@ -28,19 +28,14 @@ double Us(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
   return 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-void PrintUs(const char* what, std::vector<double> us) {
-  std::sort(us.begin(), us.end());
-  printf("%-44s n=%-5zu median=%8.1f us  p99=%8.1f us  max=%8.1f us\n", what, us.size(), us[us.size() / 2],
-         us[us.size() * 99 / 100], us.back());
-}
-
-void PrintMs(const char* what, std::vector<long> ms) {
-  if (ms.empty()) {
+void Print(const char* what, const std::vector<double>& v, const char* unit) {
+  const bench::Stats s = bench::Summarise(v);
+  if (s.n == 0) {
     printf("%-44s no samples\n", what);
     return;
   }
-  std::sort(ms.begin(), ms.end());
-  printf("%-44s n=%-5zu median=%4ld ms  max=%4ld ms\n", what, ms.size(), ms[ms.size() / 2], ms.back());
+  printf("%-44s n=%-5zu median=%8.1f %s  p90=%8.1f %s  max=%8.1f %s\n", what, s.n, s.median, unit, s.p90, unit, s.max,
+         unit);
 }
 
 // The watch's look, ticks times, a millisecond apart (a real tick waits a
@@ -62,12 +57,12 @@ std::vector<double> Looks(zn::ServerLog& log, const zn::sServerCFG& settings, in
   return us;
 }
 
-long KillAndRelaunch(const std::string& dir) {
+double KillAndRelaunch(const std::string& dir) {
   const std::vector<gt::Launch> l = gt::Launches(dir);
   if (l.empty() || !gt::Kill(l.back().pid)) return -1;
   const DWORD killedAt = GetTickCount();
   if (gt::WaitForLaunches(dir, l.size() + 1, 5000).size() <= l.size()) return -1;
-  return static_cast<long>(GetTickCount() - killedAt);
+  return static_cast<double>(GetTickCount() - killedAt);
 }
 
 }  // namespace
@@ -96,8 +91,8 @@ int main(int argc, char** argv) {
       for (double us : Looks(log, off, ticks / 4)) offUs.push_back(us);
       for (double us : Looks(log, on, ticks / 4)) onUs.push_back(us);
     }
-    PrintUs("watch per tick, keys absent", offUs);
-    PrintUs("watch per tick, 服务器日志=1 (1 MB, writing)", onUs);
+    Print("watch per tick, keys absent", offUs, "us");
+    Print("watch per tick, 服务器日志=1 (1 MB, writing)", onUs, "us");
     std::vector<double> tail;
     for (int i = 0; i < 200; ++i) {
       zn::Outcome end{.kind = zn::Outcome::Relaunching};
@@ -107,7 +102,7 @@ int main(int argc, char** argv) {
       QueryPerformanceCounter(&b);
       tail.push_back(Us(a, b));
     }
-    PrintUs("last lines read at an end", tail);
+    Print("last lines read at an end", tail, "us");
     server.Kill();
     server.Wait(5000);
   }
@@ -119,17 +114,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   Sleep(1500);
-  std::vector<long> offMs, onMs;
+  std::vector<double> offMs, onMs;
   for (int i = 0; i < kills; ++i, Sleep(1500))
-    if (long ms = KillAndRelaunch(folder.dir); ms >= 0) offMs.push_back(ms);
+    if (double ms = KillAndRelaunch(folder.dir); ms >= 0) offMs.push_back(ms);
   gt::SetKey(ini, zn::kKeyServerLog, "1");
   wt::WriteFile(folder.dir + "CONDEBUG.TXT", "1000 0 120");
   Sleep(1500);
   KillAndRelaunch(folder.dir);  // the next server writes its log
   Sleep(1500);
   for (int i = 0; i < kills; ++i, Sleep(1500))
-    if (long ms = KillAndRelaunch(folder.dir); ms >= 0) onMs.push_back(ms);
-  PrintMs("relaunch after a kill, log off", offMs);
-  PrintMs("relaunch after a kill, 服务器日志=1, writing", onMs);
+    if (double ms = KillAndRelaunch(folder.dir); ms >= 0) onMs.push_back(ms);
+  Print("relaunch after a kill, log off", offMs, "ms");
+  Print("relaunch after a kill, 服务器日志=1, writing", onMs, "ms");
   return 0;
 }
