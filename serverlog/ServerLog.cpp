@@ -34,8 +34,10 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
     paramsSeen_ = settings.ServerParams;
     switchInParams_ = HasConDebugSwitch(paramsSeen_);
   }
-  tailKept_ = log.Enabled || switchInParams_;
-  if (!Active(log)) return;
+  // An empty folder would make every path one at the root of the drive.
+  const bool folder = !settings.ServerPath.empty();
+  tailKept_ = folder && (log.Enabled || switchInParams_);
+  if (!folder || !Active(log)) return;
   if (log.Enabled) Rotate(settings.ServerPath, log);
   const LogTime now = files_.Now();
   if (retentionDate_ != now.Date()) {

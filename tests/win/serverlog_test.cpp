@@ -146,6 +146,14 @@ TEST(ServerLog, AServerDyingAfterLineNIsQuotedInEntry3AndItsAlert) {
   const std::string text = wt::BodyField(r[0], "text");
   EXPECT_TRUE(Has(text, "服务器最后的输出：\n")) << text;
   EXPECT_TRUE(Has(text, lastLine)) << text;
+
+  // /Status keeps the last end's lines: -v shows them below the guardian's
+  // line, the JSON carries them (in UTF-8; the ASCII part is the same).
+  const std::string com = "\"" + wt::BinFolder() + "Zenthrop.com\"";
+  const wt::Captured verbose = wt::RunCaptured(com + " /Status -v", false);
+  EXPECT_TRUE(Has(verbose.out, "\r\n    " + lastLine)) << verbose.out;
+  const wt::Captured json = wt::RunCaptured(com + " /Status json", false);
+  EXPECT_TRUE(Has(json.out, "\"last_lines\":[\"pid=" + std::to_string(first[0].pid) + " n=1 ")) << json.out;
 }
 
 TEST(ServerLog, RetentionDeletesOnlyWhatTheTableSays) {

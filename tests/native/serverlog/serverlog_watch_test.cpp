@@ -69,6 +69,19 @@ TEST_F(ServerLogWatch, WithItsKeysAbsentNothingIsLookedAtAndTheLaunchIsAsBefore)
   EXPECT_EQ(WithId(EventId::ServerRelaunched)[0].strings.back(), " ");
 }
 
+TEST_F(ServerLogWatch, AnEmptyServerFolderNamesNoFileAtTheDrivesRoot) {
+  g.Set(kKeyServerPath, "");
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyGameLogKeepDays, "1");
+  files.space = ILogFiles::Space{1, 100};
+  Start();
+  for (int i = 0; i < 3; ++i) Tick();
+  Outcome end{.kind = Outcome::Relaunching};
+  log.Amend(end);
+  EXPECT_TRUE(end.lastLines.empty());
+  EXPECT_EQ(files.sizeLooks + files.reads + files.lists + files.spaceLooks, 0);
+}
+
 TEST_F(ServerLogWatch, TheSwitchIsAddedOnceAndTheLastLinesGoBelowEntry3) {
   g.Set(kKeyServerLog, "1");
   Start();
