@@ -215,12 +215,16 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
                JsonQuoted(toUtf8(localTime(*f.lastRestartAt))) + "}";
       else
         out += "null";
-      out += ",\"last_lines\":[";
-      for (size_t n = 0; n < f.lastLines.size(); ++n) {
-        if (n) out += ",";
-        out += JsonQuoted(toUtf8(f.lastLines[n]));
+      // Only when the server keeps its console log: the document is otherwise
+      // as it always was.
+      if (!f.lastLines.empty()) {
+        out += ",\"last_lines\":[";
+        for (size_t n = 0; n < f.lastLines.size(); ++n) {
+          if (n) out += ",";
+          out += JsonQuoted(toUtf8(f.lastLines[n]));
+        }
+        out += "]";
       }
-      out += "]";
       if (f.diskFreeBytes) out += ",\"disk_free_bytes\":" + std::to_string(*f.diskFreeBytes);
       out += "}";
     } else {

@@ -58,7 +58,8 @@ using LocalTimeFn = std::string (*)(int64_t);
 // the server wrote before its last end, indented.
 inline constexpr size_t kTextLastLines = 3;
 std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose = false);
-// One JSON document in UTF-8.
+// One JSON document in UTF-8; a guardian's "last_lines" and
+// "disk_free_bytes" only when it has them.
 std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, ToUtf8Fn toUtf8);
 
 // "running", "stopped" ... for a service state.

@@ -132,4 +132,8 @@ TEST(StatusReport, TheLastLinesCrossTheChannelWhenAskedAndShowWithVerbose) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"disk_free_bytes\":123456789"), std::string::npos) << json;
+  // Without them the document is as before.
+  const std::string plainJson = StatusJson({Running("ZNTP")}, At, GbkToUtf8);
+  EXPECT_EQ(plainJson.find("last_lines"), std::string::npos);
+  EXPECT_EQ(plainJson.find("disk_free"), std::string::npos);
 }
