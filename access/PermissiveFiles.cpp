@@ -14,12 +14,19 @@ void CheckOne(PermissiveServer& server, const std::string& path, bool folder, IF
   if (!rights.empty()) server.files.push_back({path, folder, std::move(rights)});
 }
 
+// The folder without the separators it ends in; a trail byte that is a
+// backslash belongs to its character.
+std::string WithoutEndSeparators(const std::string& folder, LeadByteRule isLead) {
+  std::string f = folder;
+  while (!f.empty() && FindLastChar(f, "\\/", isLead) == f.size() - 1) f.pop_back();
+  return f;
+}
+
 // The folder as one token of a command line: without the separators it ends
 // in, since a backslash before the closing quotation mark would escape it;
 // a drive alone keeps its root as "C:\.".
 std::string QuotedFolder(const std::string& folder, LeadByteRule isLead) {
-  std::string f = folder;
-  while (!f.empty() && FindLastChar(f, "\\/", isLead) == f.size() - 1) f.pop_back();
+  std::string f = WithoutEndSeparators(folder, isLead);
   if (f.empty() || f.back() == ':') f += "\\.";
   return '"' + f + '"';
 }
@@ -38,11 +45,11 @@ inline constexpr char kSetOwner[] = " /setowner *S-1-5-32-544";
 
 }  // namespace
 
-PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access) {
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead) {
   PermissiveServer server;
   server.folder = serverFolder;
   if (!serverFolder.empty()) CheckOne(server, serverFolder, true, access);
-  CheckOne(server, ServerProgramPath(serverFolder), false, access);
+  CheckOne(server, ServerProgramPath(WithoutEndSeparators(serverFolder, isLead)), false, access);
   return server;
 }
 
@@ -99,7 +106,7 @@ std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileA
 }
 
 std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder) {
-  PermissiveServer server = CheckServerFiles(serverFolder, access_);
+  PermissiveServer server = CheckServerFiles(serverFolder, access_, isLead_);
   const uint64_t now = clock_();
   std::erase_if(server.files, [&](const PermissiveFile& f) {
     auto it = told_.find(f.path);

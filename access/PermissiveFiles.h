@@ -44,8 +44,11 @@ struct PermissiveServer {
   explicit operator bool() const { return !files.empty(); }
 };
 
-// The folder and its HLDS.EXE, each when someone else may change it.
-PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access);
+// The folder and its HLDS.EXE, each when someone else may change it. The
+// program is named with one separator after the folder, also when the folder
+// ends in one ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the
+// warnings a person reads.
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead);
 
 // The accounts by name: "Everyone, BUILTIN\Users".
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access);

@@ -4,12 +4,42 @@
 
 namespace zn {
 
+std::optional<AlertEvent> OutcomeAlerts::Hold(AlertEvent e) {
+  std::optional<AlertEvent> before = NotStarted();
+  e.folder = launchedFolder_;
+  held_ = std::move(e);
+  heldTicks_ = 0;
+  return before;
+}
+
+std::optional<AlertEvent> OutcomeAlerts::NotStarted() {
+  std::optional<AlertEvent> out = std::move(held_);
+  held_.reset();
+  if (out) out->startedAgain = false;
+  return out;
+}
+
+std::optional<AlertEvent> OutcomeAlerts::Tick() {
+  if (!held_ || ++heldTicks_ < kHeldTicks) return std::nullopt;
+  return NotStarted();
+}
+
+std::optional<AlertEvent> OutcomeAlerts::Ending() { return NotStarted(); }
+
 std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
   AlertEvent e;
   e.pid = o.pid;
   const size_t kept = std::min(o.lastLines.size(), kAlertLines);
   e.lastLines.assign(o.lastLines.end() - static_cast<std::ptrdiff_t>(kept), o.lastLines.end());
   switch (o.kind) {
+    case Outcome::Launched:
+    case Outcome::TakenOver: {
+      // Started again: the end held goes out as it reads.
+      std::optional<AlertEvent> held = std::move(held_);
+      held_.reset();
+      if (folder_) launchedFolder_ = folder_();
+      return held;
+    }
     case Outcome::Relaunching:
       if (endedByGuardian_ == o.pid) {
         endedByGuardian_.reset();
@@ -18,18 +48,18 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.kind = AlertKind::Ended;
       e.exitCode = o.exitCode;
       e.uptimeMs = o.uptimeMs;
-      return e;
+      return Hold(std::move(e));
     case Outcome::NotAnswering:
       endedByGuardian_ = o.pid;
       e.kind = AlertKind::NotAnswering;
       e.silenceSeconds = o.silenceSeconds;
-      return e;
+      return Hold(std::move(e));
     case Outcome::HeldUpByDialog:
       endedByGuardian_ = o.pid;
       e.kind = AlertKind::HeldUpByDialog;
       e.caption = o.caption;
       e.text = o.text;
-      return e;
+      return Hold(std::move(e));
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
       endedByGuardian_ = o.pid;
@@ -41,6 +71,8 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.retryCount = o.retryCount;
       break;
     case Outcome::GaveUp:
+      // Nothing was started again: the give-up tells it all.
+      held_.reset();
       e.kind = AlertKind::GaveUp;
       e.error = o.error;
       e.attempts = o.attempts;
@@ -63,6 +95,16 @@ void AlertSink::Told(const Outcome& o) {
     return;
   }
   if (std::optional<AlertEvent> e = alerts_.For(o)) alerter_.Told(std::move(*e));
+}
+
+void AlertSink::Tick() {
+  if (std::optional<AlertEvent> e = alerts_.Tick()) alerter_.Told(std::move(*e));
+  alerter_.Tick();
+}
+
+void AlertSink::Ending() {
+  if (std::optional<AlertEvent> e = alerts_.Ending()) alerter_.Told(std::move(*e));
+  alerter_.Ending();
 }
 
 }  // namespace zn

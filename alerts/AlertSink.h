@@ -14,25 +14,48 @@ namespace zn {
 // server that ended because the guardian ended it (switched off, hung, a
 // scheduled restart, a dialog) is not "ended unexpectedly" when its relaunch
 // follows: that end was told already, or is not alerted at all.
+// An end says the server was started again, so it is held until a launch
+// (or a take-over) has succeeded; a launch that fails is told by the retry
+// message and the give-up instead, and an end after which nothing is
+// launched at all (the guardian stops, the server is switched off) goes out
+// after kHeldTicks ticks, saying it was not started again. Each names the
+// folder of the server that ended, as its launch had it: the file may name
+// another by now.
 class OutcomeAlerts {
  public:
   using Describe = std::function<std::string(uint32_t)>;  // the system's text for an error; may be empty
-  explicit OutcomeAlerts(Describe describeError = {}) : describeError_(std::move(describeError)) {}
+  using Folder = std::function<std::string()>;            // the server folder the launch just made went by
+  static constexpr int kHeldTicks = 3;
+
+  explicit OutcomeAlerts(Describe describeError = {}, Folder folder = {})
+      : describeError_(std::move(describeError)), folder_(std::move(folder)) {}
   std::optional<AlertEvent> For(const Outcome& outcome);
+  // Once a tick: an end held for kHeldTicks with nothing launched.
+  std::optional<AlertEvent> Tick();
+  // The guardian ends: an end still held.
+  std::optional<AlertEvent> Ending();
 
  private:
+  // Holds e until a launch tells; one held before goes out now, unstarted.
+  std::optional<AlertEvent> Hold(AlertEvent e);
+  std::optional<AlertEvent> NotStarted();
+
   Describe describeError_;
+  Folder folder_;
   std::optional<uint32_t> endedByGuardian_;  // the pid the guardian itself ended last
+  std::string launchedFolder_;               // of the server launched or taken over last
+  std::optional<AlertEvent> held_;
+  int heldTicks_ = 0;
 };
 
 // The alerts as one of the guardian's outcome sinks.
 class AlertSink final : public IOutcomeSink {
  public:
-  AlertSink(Alerter& alerter, OutcomeAlerts::Describe describeError)
-      : alerter_(alerter), alerts_(std::move(describeError)) {}
+  AlertSink(Alerter& alerter, OutcomeAlerts::Describe describeError, OutcomeAlerts::Folder folder = {})
+      : alerter_(alerter), alerts_(std::move(describeError), std::move(folder)) {}
   void Told(const Outcome& outcome) override;
-  void Tick() override { alerter_.Tick(); }
-  void Ending() override { alerter_.Ending(); }
+  void Tick() override;
+  void Ending() override;
 
  private:
   Alerter& alerter_;

@@ -53,7 +53,9 @@ std::string AlertMessageText(const std::string& keyword, const AlertPlace& place
                              const HeldCounts& held) {
   std::string out;
   if (!keyword.empty()) out += keyword + " ";
-  out += std::string(kServiceDisplayName) + "告警：" + RowOf(event.kind).title + "\n";
+  const AlertKindRow& row = RowOf(event.kind);
+  const char* title = !event.startedAgain && row.notStartedTitle ? row.notStartedTitle : row.title;
+  out += std::string(kServiceDisplayName) + "告警：" + title + "\n";
   out += AlertDetail(event) + "\n";
   if (!event.lastLines.empty()) {
     out += "服务器最后的输出：\n";

@@ -24,6 +24,10 @@ struct AlertKindRow {
   AlertKind kind;
   const char* code;       // the plain webhook's "event" field
   const char* title;      // the message's first line
+  // The first line of an end whose server was not started again (the
+  // guardian stopped, or it was switched off meanwhile); null for the kinds
+  // that claim no start.
+  const char* notStartedTitle;
   const char* shortName;  // how a merged message counts it
   // Sent at once, whatever was sent in the minute before, and waited for:
   // nothing is left to send it once the service is gone.
@@ -32,14 +36,16 @@ struct AlertKindRow {
 
 // One row per kind, in the enum's order.
 inline constexpr AlertKindRow kAlertKinds[] = {
-    {AlertKind::Ended, "ended", "服务器意外结束，已重新启动", "意外结束", false},
-    {AlertKind::NotAnswering, "not_answering", "服务器无响应，已终止并重新启动", "无响应", false},
-    {AlertKind::HeldUpByDialog, "dialog", "服务器被错误对话框卡住，已终止并重新启动", "错误对话框", false},
-    {AlertKind::LaunchRetried, "launch_retried", "无法启动服务器，正在重试", "启动失败", false},
-    {AlertKind::GaveUp, "gave_up", "守护者已放弃并删除了自己的服务，服务器不再受守护！", "放弃守护", true},
-    {AlertKind::GuardianRestarted, "guardian_restarted", "守护者上次运行未经停止就结束了，现已重新启动",
+    {AlertKind::Ended, "ended", "服务器意外结束，已重新启动", "服务器意外结束", "意外结束", false},
+    {AlertKind::NotAnswering, "not_answering", "服务器无响应，已终止并重新启动", "服务器无响应，已终止", "无响应",
+     false},
+    {AlertKind::HeldUpByDialog, "dialog", "服务器被错误对话框卡住，已终止并重新启动",
+     "服务器被错误对话框卡住，已终止", "错误对话框", false},
+    {AlertKind::LaunchRetried, "launch_retried", "无法启动服务器，正在重试", nullptr, "启动失败", false},
+    {AlertKind::GaveUp, "gave_up", "守护者已放弃并删除了自己的服务，服务器不再受守护！", nullptr, "放弃守护", true},
+    {AlertKind::GuardianRestarted, "guardian_restarted", "守护者上次运行未经停止就结束了，现已重新启动", nullptr,
      "守护者重启", false},
-    {AlertKind::DiskLow, "disk_low", "服务器所在磁盘空间不足", "磁盘空间不足", false},
+    {AlertKind::DiskLow, "disk_low", "服务器所在磁盘空间不足", nullptr, "磁盘空间不足", false},
 };
 inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
 
@@ -65,6 +71,12 @@ struct AlertEvent {
   int32_t retry = 0;            // LaunchRetried
   int32_t retryCount = 0;       // LaunchRetried
   int32_t attempts = 0;         // GaveUp
+  // Ended, NotAnswering, HeldUpByDialog: whether a server was started
+  // again; false gives the row's notStartedTitle.
+  bool startedAgain = true;
+  // The folder of the server the event is about, as its launch had it;
+  // empty: the folder the settings name now.
+  std::string folder;
   uint64_t freeBytes = 0;       // DiskLow
   uint64_t totalBytes = 0;      // DiskLow
   // Ended, NotAnswering, HeldUpByDialog: the server's last lines, oldest

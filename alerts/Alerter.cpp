@@ -68,6 +68,7 @@ void Alerter::Ending() {
 void Alerter::Send(const AlertThrottle::Due& due, const AlertSettings& settings, bool wait) {
   AlertPlace place = place_();
   place.host = p_.host;
+  if (!due.event.folder.empty()) place.folder = due.event.folder;
   Outgoing out{settings,
                {due.event.kind, AlertMessageText(settings.Keyword, place, due.event, due.others), place, due.event.time,
                 due.others.Total()}};

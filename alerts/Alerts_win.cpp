@@ -26,7 +26,8 @@ IOutcomeSink& GuardianAlerts(const std::string& service, std::function<const sSe
   static Alerter& alerter =
       *new Alerter(platform, [settings] { return settings().Alert; },
                    [service, settings] { return AlertPlace{"", service, settings().ServerPath}; });
-  static AlertSink sink(alerter, [](uint32_t code) { return SystemErrorText(code); });
+  static AlertSink sink(
+      alerter, [](uint32_t code) { return SystemErrorText(code); }, [settings] { return settings().ServerPath; });
   return sink;
 }
 

@@ -17,7 +17,7 @@ bool Success(uint32_t status) { return status >= 200 && status < 300; }
 Verdict Judge(const Robot& robot, const HttpReply& reply, ITextCodec& codec) {
   Verdict v;
   if (!reply.answered) {
-    v.again = true;
+    v.again = !reply.sent;
     v.reason = "网络错误 " + ErrorText(reply.error, reply.errorText);
     return v;
   }

@@ -16,6 +16,9 @@ namespace zn {
 // What came back of one POST.
 struct HttpReply {
   bool answered = false;   // a status came back
+  // The request went out whole before the failure: the robot may have it
+  // (a reply later than the timeout), so it is never sent again.
+  bool sent = false;
   uint32_t error = 0;      // the platform's error when none did
   std::string errorText;   // its text, in the program's code page
   uint32_t status = 0;
@@ -46,9 +49,11 @@ struct Verdict {
   std::string reason;  // why not delivered
 };
 // Delivered on a 2xx status whose reply, for a robot, holds error code 0.
-// No answer, a 5xx and 429 (too many requests) are worth another attempt; a
-// robot's error code or another status is not: the same request would get
-// the same answer.
+// Only what surely did not arrive is worth another attempt: no connection
+// (none made, or refused), a 5xx and 429 (too many requests). A request that
+// went out and got no answer in time may have arrived, and a slow robot
+// would get it twice; a robot's error code or another status would get the
+// same answer again.
 Verdict Judge(const Robot& robot, const HttpReply& reply, ITextCodec& codec);
 
 // One message with the settings it goes out with.

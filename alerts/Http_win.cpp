@@ -1,11 +1,21 @@
 #include <string>
 #include <vector>
 
+#include "alerts/HttpErrorWords.h"
 #include "alerts/Platform_win.h"
 #include "framework/HandleWeb_win.h"
 #include "framework/Handle_win.h"
 
 namespace zn {
+
+static_assert(kHttpTimeout == ERROR_WINHTTP_TIMEOUT && kHttpNameNotResolved == ERROR_WINHTTP_NAME_NOT_RESOLVED &&
+              kHttpCannotConnect == ERROR_WINHTTP_CANNOT_CONNECT && kHttpConnectionError == ERROR_WINHTTP_CONNECTION_ERROR);
+static_assert(ERROR_WINHTTP_INTERNAL_ERROR == 12004 && ERROR_WINHTTP_INVALID_URL == 12005 &&
+              ERROR_WINHTTP_UNRECOGNIZED_SCHEME == 12006 && ERROR_WINHTTP_SECURE_CERT_DATE_INVALID == 12037 &&
+              ERROR_WINHTTP_SECURE_CERT_CN_INVALID == 12038 && ERROR_WINHTTP_SECURE_INVALID_CA == 12045 &&
+              ERROR_WINHTTP_INVALID_SERVER_RESPONSE == 12152 && ERROR_WINHTTP_SECURE_FAILURE == 12175);
+static_assert(WSAECONNRESET == 10054 && WSAETIMEDOUT == 10060 && WSAECONNREFUSED == 10061 && WSAEHOSTUNREACH == 10065);
+
 namespace {
 
 // A reply is only read for its error code; a bigger one is not a robot's.
@@ -19,7 +29,8 @@ std::wstring Wide(const std::string& text, UINT codePage) {
   return out;
 }
 
-// WinHTTP's errors have their texts in winhttp.dll, not the system's table.
+// WinHTTP's errors have their texts in winhttp.dll, not the system's table;
+// where it has none, the program's own words.
 std::string WinHttpErrorText(DWORD code) {
   char* raw = nullptr;
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
@@ -28,11 +39,13 @@ std::string WinHttpErrorText(DWORD code) {
   const LocalText owned(raw);
   std::string out = n && raw ? std::string(raw, n) : std::string();
   while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
+  return out.empty() ? HttpErrorWords(code) : out;
 }
 
-HttpReply Failed() {
+// sent: the request went out whole before the failure.
+HttpReply Failed(bool sent = false) {
   HttpReply r;
+  r.sent = sent;
   r.error = GetLastError();
   r.errorText = WinHttpErrorText(r.error);
   return r;
@@ -81,15 +94,16 @@ HttpReply WinHttpClient::Post(const HttpRequest& request) {
   for (const auto& [name, value] : request.headers) headers += Wide(name + ": " + value + "\r\n", CP_ACP);
   if (!WinHttpSendRequest(call.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                           const_cast<char*>(request.body.data()), static_cast<DWORD>(request.body.size()),
-                          static_cast<DWORD>(request.body.size()), 0) ||
-      !WinHttpReceiveResponse(call.get(), nullptr))
+                          static_cast<DWORD>(request.body.size()), 0))
     return Failed();
+  // From here on the robot may well have the request, answered or not.
+  if (!WinHttpReceiveResponse(call.get(), nullptr)) return Failed(true);
 
   HttpReply reply;
   DWORD status = 0, size = sizeof status;
   if (!WinHttpQueryHeaders(call.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-    return Failed();
+    return Failed(true);
   reply.answered = true;
   reply.status = status;
   // Whatever of the body came within the receive timeout; a reply cut short

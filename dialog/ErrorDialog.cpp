@@ -2,10 +2,35 @@
 
 #include <string_view>
 
+#include "framework/CommandLine.h"
+
 namespace zn {
 
 bool IsMessageBoxOf(const TopWindow& w, uint32_t pid) {
-  return pid != 0 && w.pid == pid && w.className == kDialogClass && w.hasBoxText;
+  if (pid == 0 || w.pid != pid || w.className != kDialogClass) return false;
+  if (w.controls.size() > kMaxBoxControls) return false;
+  int texts = 0, icons = 0, buttons = 0;
+  for (const ChildControl& c : w.controls) {
+    // The platform's class names go in any letter case.
+    const std::string kind = AsciiUpper(c.className);
+    if (kind == "STATIC") {
+      if ((c.style & kStaticTypeMask) == kStaticIcon)
+        ++icons;
+      else if (c.id == kBoxTextId)
+        ++texts;
+      else
+        return false;  // a label of its own: some other dialog
+    } else if (kind == "BUTTON") {
+      const uint32_t type = c.style & kButtonTypeMask;
+      // A check box or a radio button is an input of its own.
+      if (type != kPushButton && type != kDefPushButton) return false;
+      if (c.id < kFirstBoxButtonId || c.id > kLastBoxButtonId) return false;
+      ++buttons;
+    } else {
+      return false;  // an edit field, a list, a combo box, a tab, a page ...
+    }
+  }
+  return texts == 1 && icons <= 1 && buttons >= 1;
 }
 
 std::string CutBetweenCharacters(const std::string& text, size_t maxBytes, LeadByteRule isLead) {

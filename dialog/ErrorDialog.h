@@ -20,22 +20,52 @@ namespace zn {
 inline constexpr char kDialogClass[] = "#32770";
 inline constexpr uint16_t kBoxTextId = 0xFFFF;
 
+// The platform's values a message box's controls are told by, copied so the
+// rule stays platform-free (dialog/ServerWindows_win.cpp checks each
+// against the platform's own): its buttons' ids, IDOK to IDCONTINUE, and the
+// style bits that make a button a push button and a static an icon.
+inline constexpr uint16_t kFirstBoxButtonId = 1;   // IDOK
+inline constexpr uint16_t kLastBoxButtonId = 11;   // IDCONTINUE
+inline constexpr uint32_t kButtonTypeMask = 0x0F;  // BS_TYPEMASK
+inline constexpr uint32_t kPushButton = 0x00;      // BS_PUSHBUTTON
+inline constexpr uint32_t kDefPushButton = 0x01;   // BS_DEFPUSHBUTTON
+inline constexpr uint32_t kStaticTypeMask = 0x1F;  // SS_TYPEMASK
+inline constexpr uint32_t kStaticIcon = 0x03;      // SS_ICON
+// A message box holds its text, an icon and at most a handful of buttons;
+// a window with more controls than this is some other dialog, and the
+// lister reads no further than one past it.
+inline constexpr size_t kMaxBoxControls = 16;
+
+// One child control of a window, as the lister read it.
+struct ChildControl {
+  std::string className;
+  uint16_t id = 0;     // the 16-bit control id
+  uint32_t style = 0;  // the window style
+  bool operator==(const ChildControl&) const = default;
+};
+
 // One top-level window, as far as the lister read it. It reads no more of a
 // window than it takes to tell a message box of the server's from the rest:
 // the system hands over the dialog-class windows alone, of those the owning
-// process is read, and only of the server's own the text control, caption
-// and text.
+// process is read, and only of the server's own the controls, caption and
+// text.
 struct TopWindow {
   uint64_t id = 0;   // the window's handle value
   uint32_t pid = 0;  // the process whose thread made it
   std::string className;
-  bool hasBoxText = false;  // a static control with the message box's text id
+  std::vector<ChildControl> controls;  // its direct children, in the platform's order
   std::string caption;
-  std::string text;  // that control's text
+  std::string text;  // the text control's text
   bool operator==(const TopWindow&) const = default;
 };
 
-// Whether w is a message box shown by process pid.
+// Whether w is a message box shown by process pid: a dialog-class window of
+// that process shaped as the system's message box, with one text static of
+// id kBoxTextId, at least one push button, every button one of the box's
+// (IDOK to IDCONTINUE), and no other control but an icon static. A dialog
+// of the server's own (a label of id -1 beside an edit field, a property
+// sheet) is no message box, whatever it says. An ordinary dialog's label
+// has that id too, so the id alone tells nothing.
 bool IsMessageBoxOf(const TopWindow& w, uint32_t pid);
 
 // Where the windows come from.

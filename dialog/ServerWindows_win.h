@@ -11,4 +11,9 @@ class WinServerWindows final : public IServerWindows {
   LeadByteRule LeadBytes() override { return AnsiLeadByte; }
 };
 
+// Every dialog-class top-level window of process pid, each read whole
+// (controls, caption, the text control's text), boxes or not: what the
+// rule is given to judge, for a test that looks at the judging itself.
+std::vector<TopWindow> DialogWindowsOf(uint32_t pid);
+
 }  // namespace zn

@@ -59,7 +59,7 @@ void InstallProtectingFiles(IServiceManager& scm, IRegistrationHost& host, IFile
       host.Record(source, UnprotectedFileEntry(path, ErrorText(error, files.ErrorDescription(error))));
   }
 
-  const PermissiveServer server = CheckServerFiles(host.ServerFolderText(), files);
+  const PermissiveServer server = CheckServerFiles(host.ServerFolderText(), files, host.LeadBytes());
   if (!server) return;
   for (const EventEntry& e : PermissiveEntries(server, files, host.LeadBytes())) host.Record(source, e);
   if (byOperator) host.ShowMessage(PermissiveMessage(server, files, host.LeadBytes()));

@@ -2,28 +2,36 @@
 
 namespace zn {
 
+void FiguresSink::Ended(uint32_t pid, RestartReason reason, const std::vector<std::string>* lastLines) {
+  if (counted_ == pid) return;
+  counted_ = pid;
+  figures_.Stopped(reason, lastLines);
+}
+
 void FiguresSink::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Launched:
+      counted_.reset();
       figures_.Started(o.pid, false);
       break;
     case Outcome::TakenOver:
+      counted_.reset();
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
-      figures_.Stopped(RestartReason::Ended, &o.lastLines);
+      Ended(o.pid, RestartReason::Ended, &o.lastLines);
       break;
     case Outcome::SwitchedOff:
-      figures_.Stopped(RestartReason::SwitchedOff);
+      Ended(o.pid, RestartReason::SwitchedOff);
       break;
     case Outcome::NotAnswering:
-      figures_.Stopped(RestartReason::Hung, &o.lastLines);
+      Ended(o.pid, RestartReason::Hung, &o.lastLines);
       break;
     case Outcome::ScheduledRestart:
-      figures_.Stopped(RestartReason::Scheduled);
+      Ended(o.pid, RestartReason::Scheduled);
       break;
     case Outcome::HeldUpByDialog:
-      figures_.Stopped(RestartReason::Dialog, &o.lastLines);
+      Ended(o.pid, RestartReason::Dialog, &o.lastLines);
       break;
     case Outcome::LaunchRetried:
       figures_.LaunchFailed(false);
@@ -45,6 +53,9 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   // A server that ended while switched off is told as nothing: the tick's
   // own look is the figures' word on whether it runs.
   if (!server.running) figures_.NotRunning();
+  // Ended by itself while switched off: nothing relaunches it, and the
+  // switch-on that does later is no end of it.
+  if (!server.running && !server.switchedOn && server.process && server.pid) Ended(server.pid, RestartReason::Ended);
   figures_.HangCheckOn(settings.Hang.Enabled);
   if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
 }

@@ -12,6 +12,10 @@ namespace zn {
 // watch that never asks for an end, shown every tick the server and the
 // settings the tick read. Both are a few counters under a lock: nothing here
 // waits, so the tick and a relaunch never wait for the endpoint.
+// One count per end of a server, under its reason: the guardian tells its
+// own termination (hung, scheduled, an error box, switched off) and, once
+// the server is seen gone, the relaunch that follows as for any end; that
+// relaunch, and the one a switch-on brings, are no end of their own.
 class FiguresSink final : public IOutcomeSink, public IWatch {
  public:
   // What the settings now say, for the endpoint's thread: the status keys
@@ -30,8 +34,12 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:
+  void Ended(uint32_t pid, RestartReason reason, const std::vector<std::string>* lastLines = nullptr);
+
   Figures& figures_;
   Configure configure_;
+  // The server whose end has been counted, until another is held.
+  std::optional<uint32_t> counted_;
   std::function<void()> ending_;
 };
 

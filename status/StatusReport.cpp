@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/CommandLine.h"
 #include "framework/JsonText.h"
 
 namespace zn {
@@ -59,6 +60,31 @@ std::optional<std::string> FromHex(std::string_view hex) {
     if (hi < 0 || lo < 0) return std::nullopt;
     out += static_cast<char>(hi * 16 + lo);
   }
+  return out;
+}
+
+// A settings file that could not be read: its name in the JSON, and why
+// nothing was asked, in the text's words.
+struct NotReadRow {
+  SettingsState state;
+  const char* name;
+  const char* why;
+};
+constexpr NotReadRow kNotRead[] = {
+    {SettingsState::Missing, "missing", "未查询：ZNTP.INI 不存在"},
+    {SettingsState::Refused, "refused", "未查询：无权读取 ZNTP.INI"},
+    {SettingsState::Unreadable, "unreadable", "未查询：无法读取 ZNTP.INI"},
+};
+
+const NotReadRow& NotReadOf(SettingsState s) {
+  for (const NotReadRow& row : kNotRead)
+    if (row.state == s) return row;
+  return kNotRead[std::size(kNotRead) - 1];
+}
+
+std::string NotAskedText(const InstanceStatus& i) {
+  std::string out = NotReadOf(i.settings).why;
+  if (i.settings == SettingsState::Unreadable) out += "（错误 " + std::to_string(i.settingsError) + "）";
   return out;
 }
 
@@ -136,6 +162,15 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
   return f;
 }
 
+StatusForm StatusFormOf(const std::vector<std::string>& params) {
+  if (params.size() <= 1) return StatusForm::Text;
+  if (params.size() != 2) return StatusForm::Usage;
+  const std::string word = AsciiUpper(params[1]);
+  if (word == "JSON") return StatusForm::Json;
+  if (word == "-V" || word == "/V") return StatusForm::Verbose;
+  return StatusForm::Usage;
+}
+
 int StatusExitCode(const std::vector<InstanceStatus>& instances) {
   if (instances.empty()) return 3;
   for (const InstanceStatus& i : instances)
@@ -149,7 +184,9 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
   for (const InstanceStatus& i : instances) {
     std::string line = i.service + "  " + StateText(i.state) + "  " + i.serverFolder + "  | ";
     const bool fromGuardian = i.source == FiguresSource::Guardian;
-    if (!i.ServerRuns()) {
+    if (!i.ServerKnown()) {
+      line += kMsgServerUnknown;
+    } else if (!i.ServerRuns()) {
       line += "服务器未运行";
     } else if (fromGuardian) {
       line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) + ")";
@@ -157,9 +194,11 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
       line += "服务器运行中";
     }
     line += "  | ";
-    if (i.info)
-      line += "玩家 " + std::to_string(i.info->players) + "/" + std::to_string(i.info->maxPlayers) + "，机器人 " +
-              std::to_string(i.info->bots) + "，地图 " + i.info->map;
+    if (i.settings != SettingsState::Read)
+      line += NotAskedText(i);
+    else if (const ServerInfo* info = i.Answer())
+      line += "玩家 " + std::to_string(info->players) + "/" + std::to_string(info->maxPlayers) + "，机器人 " +
+              std::to_string(info->bots) + "，地图 " + info->map;
     else
       line += "查询无应答";
     line += "  | ";
@@ -188,17 +227,24 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     first = false;
     out += "{\"service\":" + JsonQuoted(i.service) + ",\"state\":" + JsonQuoted(ServiceStateName(i.state)) +
            ",\"server_folder\":" + JsonQuoted(toUtf8(i.serverFolder));
+    if (i.settings != SettingsState::Read) {
+      out += std::string(",\"settings\":{\"read\":false,\"reason\":\"") + NotReadOf(i.settings).name + "\"";
+      if (i.settings == SettingsState::Unreadable) out += ",\"error\":" + std::to_string(i.settingsError);
+      out += "}";
+    }
     const bool fromGuardian = i.source == FiguresSource::Guardian;
-    out += ",\"server\":{\"running\":" + std::string(Bool(i.ServerRuns()));
+    out += ",\"server\":{\"running\":" + std::string(i.ServerKnown() ? Bool(i.ServerRuns()) : "null");
     if (fromGuardian && i.figures.running)
       out += ",\"pid\":" + std::to_string(i.figures.pid) + ",\"uptime_seconds\":" +
              std::to_string(i.figures.uptimeMs / 1000);
     out += "}";
     out += ",\"query\":";
-    if (i.info)
-      out += "{\"answered\":true,\"players\":" + std::to_string(i.info->players) + ",\"bots\":" +
-             std::to_string(i.info->bots) + ",\"max_players\":" + std::to_string(i.info->maxPlayers) +
-             ",\"map\":" + JsonQuoted(toUtf8(i.info->map)) + ",\"name\":" + JsonQuoted(toUtf8(i.info->name)) + "}";
+    if (i.settings != SettingsState::Read)
+      out += "{\"asked\":false}";
+    else if (const ServerInfo* info = i.Answer())
+      out += "{\"answered\":true,\"players\":" + std::to_string(info->players) + ",\"bots\":" +
+             std::to_string(info->bots) + ",\"max_players\":" + std::to_string(info->maxPlayers) +
+             ",\"map\":" + JsonQuoted(toUtf8(info->map)) + ",\"name\":" + JsonQuoted(toUtf8(info->name)) + "}";
     else
       out += "{\"answered\":false}";
     out += ",\"guardian\":";

@@ -35,20 +35,54 @@ enum class FiguresSource {
 
 inline constexpr uint32_t kServiceRunningState = 4;  // SERVICE_RUNNING
 
+// Whether the copy's settings file could be read, which names its server's
+// folder and port. Read as defaults, a file that is missing or refused
+// would name the default port, and whatever answers there (another
+// server) would pass for this copy's.
+enum class SettingsState {
+  Read,
+  Missing,     // no such file (renamed, deleted)
+  Refused,     // access denied: a protected file, and no administrator
+  Unreadable,  // any other failure; settingsError says which
+};
+
 struct InstanceStatus {
   std::string service;      // "ZNTP2"
   uint32_t state = 0;       // SERVICE_STOPPED ... SERVICE_PAUSED; 0 when it cannot be read
-  std::string serverFolder;
+  std::string serverFolder; // the copy's own folder when its settings could not be read
+  SettingsState settings = SettingsState::Read;
+  uint32_t settingsError = 0;  // the platform's code when Unreadable
   FiguresSource source = FiguresSource::Unavailable;
   FiguresSnapshot figures;          // when source is Guardian
+  // Without the guardian's word: a process runs from the server's program
+  // file with the server's port, as the settings name them.
+  bool serverProcess = false;
   std::optional<ServerInfo> info;   // the server's reply to our own query
   bool GuardianRuns() const { return state == kServiceRunningState; }
-  // By the guardian's word when it has one, else by the server's answer.
-  bool ServerRuns() const { return source == FiguresSource::Guardian ? figures.running : info.has_value(); }
+  // By the guardian's word when it has one, else by the server's process:
+  // an answer on the port alone may be any server's.
+  bool ServerRuns() const { return source == FiguresSource::Guardian ? figures.running : serverProcess; }
+  // Whether anything at all can be said of the server.
+  bool ServerKnown() const { return source == FiguresSource::Guardian || settings == SettingsState::Read; }
+  // The query's answer, when it is this copy's server's.
+  const ServerInfo* Answer() const { return ServerRuns() && settings == SettingsState::Read && info ? &*info : nullptr; }
 };
 
 // 0: every guardian and its server run; 1: some are down; 3: none installed.
 int StatusExitCode(const std::vector<InstanceStatus>& instances);
+
+// What the words after /Status ask for: nothing more, "json" (any letter
+// case), or anything else, which gets the usage and kStatusUsageExitCode
+// and gathers nothing.
+// Verbose: the text with the server's last lines below each guardian's.
+enum class StatusForm { Text, Json, Usage, Verbose };
+StatusForm StatusFormOf(const std::vector<std::string>& params);
+inline constexpr int kStatusUsageExitCode = 2;
+inline constexpr char kMsgStatusUsage[] =
+    "用法：Zenthrop /Status [json]\r\n"
+    "  json  以 JSON 格式（UTF-8）输出\r\n"
+    "  -v    在每个守护者下面列出服务器最近一次结束前写的最后 3 行\r\n"
+    "退出代码：0 全部正常，1 有守护者或服务器未运行，2 用法错误，3 本机没有安装守护者\r\n";
 
 // Local time of day for seconds since 1970, "2026-11-01 05:00:00".
 using LocalTimeFn = std::string (*)(int64_t);
@@ -70,5 +104,6 @@ std::string UptimeText(uint64_t ms);
 inline constexpr char kMsgNoGuardian[] = "本机没有安装守护者。";
 inline constexpr char kMsgNeedsAdmin[] = "需要管理员权限";
 inline constexpr char kMsgUnavailable[] = "不可用";
+inline constexpr char kMsgServerUnknown[] = "服务器状态未知";
 
 }  // namespace zn

@@ -54,6 +54,15 @@ struct ScriptedHttp final : zn::IHttpClient {
     return r;
   }
 
+  // Sent whole, and no reply within the timeout.
+  static zn::HttpReply TimedOut() {
+    zn::HttpReply r;
+    r.sent = true;
+    r.error = 12002;
+    r.errorText = "操作超时";
+    return r;
+  }
+
   zn::HttpReply Post(const zn::HttpRequest& request) override {
     std::unique_lock<std::mutex> g(lock);
     requests.push_back(request);

@@ -79,6 +79,36 @@ TEST(Alerts, TheGiveUpArrivesBeforeTheServiceIsGone) {
             1);
 }
 
+// From the reproduction: 服务器路径 changed by hand to a folder without the
+// server, retries on, the running server killed. Nothing is started, so
+// nothing says it was: the retries and the give-up tell it.
+TEST(Alerts, AKilledServerWhoseNewFolderHasNoServerIsNotSaidToBeStartedAgain) {
+  wt::HttpStub stub;
+  const gt::GuardianFolder folder("alerts nope");
+  const std::string ini = folder.dir + kSettingsFileName;
+  gt::SetKey(ini, kKeyAutoRetry, "1");
+  gt::SetKey(ini, kKeyRetryCount, "2");
+  ASSERT_TRUE(wt::InstallAlerted(folder, stub.Url(), "通用"));
+  const std::vector<gt::Launch> first = gt::Launches(folder.dir);
+  ASSERT_EQ(first.size(), 1u);
+  const std::string nope = folder.dir + "NOPE\\";
+  gt::SetKey(ini, kKeyServerPath, nope);
+  Sleep(1500);  // read by a tick
+  ASSERT_TRUE(gt::Kill(first.back().pid));
+  ASSERT_TRUE(wt::WaitForServiceGone(kServiceName, 20000)) << "never gave up";
+  Sleep(1000);
+  const std::vector<wt::HttpStub::Request> r = stub.Requests();
+  ASSERT_FALSE(r.empty());
+  bool gaveUp = false;
+  for (const wt::HttpStub::Request& q : r) {
+    const std::string text = wt::BodyField(q, "text");
+    EXPECT_FALSE(Has(text, "已重新启动")) << text;
+    EXPECT_FALSE(Has(q.body, "\"event\":\"ended\"")) << text;
+    gaveUp |= Has(q.body, "\"event\":\"gave_up\"");
+  }
+  EXPECT_TRUE(gaveUp) << r.size() << " requests";
+}
+
 struct SlowCase {
   const char* name;
   bool refuse;

@@ -128,3 +128,24 @@ TEST(ErrorDialog, SwitchedOffTheHeldUpServerIsLeftAlone) {
 }
 
 }  // namespace
+
+// A server whose own main window is an ordinary dialog with a label of id -1
+// and an edit field, under a default install (no key for the watch): it is
+// no message box, and the server runs 20 s without a single restart.
+TEST(ErrorDialogOrdinary, AServerWhoseWindowIsADialogIsNeverRestarted) {
+  wt::LogSince log;
+  wt::GuardedServer g("dialog_ordinary", {});
+  wt::WriteFile(g.Dir() + "DIALOG.TXT", "Stand-in server console");
+  ASSERT_TRUE(g.Install());
+  EXPECT_EQ(wt::ReadFile(g.Dir() + kSettingsFileName).find(kKeyErrorDialogCheck), std::string::npos);
+  const DWORD first = g.WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "BOX.LOG").find("|shown=dialog|") != std::string::npos; },
+                          10000));
+  wt::Watched server(first);
+  Sleep(20000);
+  EXPECT_TRUE(server.Running());
+  EXPECT_EQ(g.ServerPids().size(), 1u);
+  EXPECT_TRUE(log.WithId(EventId::ServerHeldUpByDialog).empty()) << Describe(log.WithId(EventId::ServerHeldUpByDialog));
+  EXPECT_TRUE(log.WithId(EventId::ServerRelaunched).empty());
+}

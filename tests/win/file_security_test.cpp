@@ -6,7 +6,7 @@
 //
 // Wine keeps of a file's list only what its Unix mode bits can hold (the
 // system, the owner and Everyone), so what is read back there is compared
-// with what the same platform keeps of the specified descriptor.
+// with what the same platform keeps of the protected list.
 #include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -35,7 +35,7 @@ std::string WellKnown(WELL_KNOWN_SID_TYPE type) {
   return CreateWellKnownSid(type, nullptr, sid, &size) ? SidText(sid) : std::string();
 }
 
-AccessList Specified(const char* sddl, bool* isProtected = nullptr) {
+AccessList ProtectedList(const char* sddl, bool* isProtected = nullptr) {
   PSECURITY_DESCRIPTOR raw = nullptr;
   EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr)) << sddl;
   SecurityDescriptor descriptor(raw);
@@ -125,10 +125,10 @@ TEST(FileSecurity, TheRuleKnowsThePlatformsAccounts) {
 // The descriptors as the platform builds them from their text: owner the
 // Administrators group, the list cut off from the folder's, and the entries
 // the install promises, nothing more.
-TEST(FileSecurity, TheDescriptorsAreTheSpecifiedLists) {
+TEST(FileSecurity, TheDescriptorsAreTheProtectedLists) {
   const uint32_t full = FILE_ALL_ACCESS, readRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
   bool isProtected = false;
-  AccessList program = Specified(kProgramFileSddl, &isProtected);
+  AccessList program = ProtectedList(kProgramFileSddl, &isProtected);
   EXPECT_TRUE(isProtected);
   EXPECT_EQ(program.owner, Sid::Administrators);
   EXPECT_TRUE(SameList(program, AccessList{Sid::Administrators,
@@ -139,7 +139,7 @@ TEST(FileSecurity, TheDescriptorsAreTheSpecifiedLists) {
                                             {false, Sid::Users, readRun, false, false}}}))
       << Describe(program);
   isProtected = false;
-  AccessList settings = Specified(kSettingsFileSddl, &isProtected);
+  AccessList settings = ProtectedList(kSettingsFileSddl, &isProtected);
   EXPECT_TRUE(isProtected);
   EXPECT_TRUE(SameList(settings, AccessList{Sid::Administrators,
                                             false,
@@ -165,12 +165,12 @@ TEST(FileSecurity, InstallProtectsTheProgramAndTheSettingsFileAndAgainAfterARemo
       const char* sddl;
     } files[] = {{g.exe, kProgramFileSddl}, {ini, kSettingsFileSddl}};
     for (const auto& f : files) {
-      const AccessList specified = Specified(f.sddl), kept = KeptOf(g.dir, f.sddl), read = ReadBack(f.path);
+      const AccessList protectedList = ProtectedList(f.sddl), kept = KeptOf(g.dir, f.sddl), read = ReadBack(f.path);
       // Where the platform keeps a list as given, the file holds exactly the
-      // specified one; elsewhere, what the platform keeps of it.
-      const bool keepsLists = SameList(kept, specified);
-      EXPECT_TRUE(SameList(read, keepsLists ? specified : kept))
-          << f.path << ": " << Describe(read) << "\nexpected " << Describe(keepsLists ? specified : kept);
+      // protected list; elsewhere, what the platform keeps of it.
+      const bool keepsLists = SameList(kept, protectedList);
+      EXPECT_TRUE(SameList(read, keepsLists ? protectedList : kept))
+          << f.path << ": " << Describe(read) << "\nexpected " << Describe(keepsLists ? protectedList : kept);
       EXPECT_TRUE(std::none_of(read.entries.begin(), read.entries.end(),
                                [](const AccessEntry& e) { return e.sid == Sid::Everyone; }))
           << f.path << ": " << Describe(read);

@@ -91,6 +91,62 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   EXPECT_EQ(exe.code, 1u);
   EXPECT_EQ(Lines(exe.out).size(), 3u) << exe.out;
 
+  // Any other word: the usage on the standard error, nothing gathered, and
+  // the usage's own exit code.
+  for (const char* word : {" xml", " json extra"}) {
+    wt::Captured usage = wt::RunCaptured(Quoted(com) + " /Status" + word, true);
+    EXPECT_EQ(usage.code, 2u) << word;
+    EXPECT_EQ(usage.out, "") << word;
+    EXPECT_EQ(usage.err.rfind("用法：Zenthrop /Status [json]\r\n", 0), 0u) << usage.err;
+  }
+
   // Back on for the folder's end.
   gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "1");
+}
+
+// From the reproduction: two copies on ports of their own, ZNTP2 stopped and
+// its server killed, while another server (run by hand from a folder of its
+// own) answers on ZNTP2's port: ZNTP2's server is not running, whatever
+// answers. Its ZNTP.INI renamed: nothing is asked, and the line says why.
+TEST(StatusCommand, AStoppedCopyNeverClaimsAnotherServersAnswer) {
+  const std::string com = "\"" + wt::BinFolder() + "Zenthrop.com\" /Status";
+  wt::GuardedServer one("状态甲", {}), two("状态乙", {});
+  ASSERT_TRUE(one.Install());
+  ASSERT_TRUE(two.Install());
+  ASSERT_NE(one.WaitForLaunch(1, 15000), 0u);
+  const DWORD twos = two.WaitForLaunch(1, 15000);
+  ASSERT_NE(twos, 0u);
+  ASSERT_TRUE(wt::StopService("ZNTP2"));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 15000));
+  ASSERT_TRUE(gt::Kill(twos));
+
+  const std::string otherDir = wt::MakeFolder("状态丙");
+  wt::InstallProgram(otherDir);
+  wt::Process other = wt::Start("\"" + otherDir + "HLDS.EXE\" -port " + std::to_string(two.Port()), otherDir);
+  struct Killed {
+    wt::Process& p;
+    ~Killed() { p.Kill(); }
+  } killed{other};
+  ASSERT_TRUE(wt::Answers(two.Port(), 10000)) << "the other server never answered";
+
+  wt::Captured text = wt::RunCaptured(com, false);
+  EXPECT_EQ(text.code, 1u) << text.out;
+  std::vector<std::string> lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 2u) << text.out;
+  EXPECT_EQ(lines[0].rfind("ZNTP  运行中  " + Folder(one) + "  | 服务器运行中 (进程 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "ZNTP2  已停止  " + Folder(two) + "  | 服务器未运行  | 查询无应答  | 守护者数据不可用");
+
+  const std::string settings = two.Dir() + kSettingsFileName;
+  ASSERT_TRUE(MoveFileA(settings.c_str(), (settings + ".old").c_str()));
+  text = wt::RunCaptured(com, false);
+  EXPECT_EQ(text.code, 1u) << text.out;
+  lines = Lines(text.out);
+  ASSERT_EQ(lines.size(), 2u) << text.out;
+  EXPECT_EQ(lines[1], "ZNTP2  已停止  " + two.Dir() + "  | 服务器状态未知  | 未查询：ZNTP.INI 不存在  | 守护者数据不可用");
+  const wt::Captured json = wt::RunCaptured(com + " json", false);
+  EXPECT_NE(json.out.find("\"settings\":{\"read\":false,\"reason\":\"missing\"},\"server\":{\"running\":null},"
+                          "\"query\":{\"asked\":false}"),
+            std::string::npos)
+      << json.out;
+  MoveFileA((settings + ".old").c_str(), settings.c_str());
 }

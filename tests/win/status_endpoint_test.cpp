@@ -183,3 +183,52 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
   holder.reset();
   EXPECT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 15000));
 }
+
+namespace {
+
+std::string Restarts(uint16_t port, const char* reason) {
+  return wt::Sample(wt::BodyOf(wt::Get(port, "/metrics")),
+                    std::string("zenthrop_server_restarts_total{instance_name=\"ZNTP\",reason=\"") + reason + "\"}");
+}
+
+}  // namespace
+
+// One count per end under its real reason, as /metrics and /Status json tell
+// it: a killed server is one end, a switch-off and on is one switch-off and
+// nothing else.
+TEST(StatusEndpointCounts, AKillAndASwitchOffOnAreOneEndEach) {
+  const uint16_t port = wt::FreeTcpPort();
+  wt::GuardedServer server("状态计数", {std::string(kKeyStatusPort) + "=" + std::to_string(port)});
+  ASSERT_TRUE(server.Install());
+  const DWORD first = server.WaitForLaunch(1, 15000);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 10000));
+
+  ASSERT_TRUE(gt::Kill(first));
+  const DWORD second = server.WaitForLaunch(2, 10000);
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return Restarts(port, "ended") == "1"; }, 5000)) << Restarts(port, "ended");
+  Sleep(2000);  // ticks that could count it again
+  for (const char* other : {"hung", "switched_off", "scheduled", "took_over", "dialog"})
+    EXPECT_EQ(Restarts(port, other), "0") << other;
+  EXPECT_EQ(Restarts(port, "ended"), "1");
+
+  gt::SetKey(server.Dir() + kSettingsFileName, kKeyStartServer, "0");
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(second); }, 5000));
+  Sleep(1500);
+  gt::SetKey(server.Dir() + kSettingsFileName, kKeyStartServer, "1");
+  ASSERT_NE(server.WaitForLaunch(3, 10000), 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 5000));
+  Sleep(2000);
+  EXPECT_EQ(Restarts(port, "switched_off"), "1");
+  EXPECT_EQ(Restarts(port, "ended"), "1") << "the switch-on was counted as an end";
+  EXPECT_EQ(wt::Sample(wt::BodyOf(wt::Get(port, "/metrics")), "zenthrop_server_starts_total{instance_name=\"ZNTP\"}"),
+            "3");
+
+  // /Status tells the same last reason.
+  const wt::Captured json = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status json", false);
+  EXPECT_NE(json.out.find("\"restarts\":2,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"last_restart\":{\"reason\":\"switched_off\""), std::string::npos) << json.out;
+  const wt::Captured text = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status", false);
+  EXPECT_NE(text.out.find("重启 2 次，最近一次: 关闭 "), std::string::npos) << text.out;
+}

@@ -27,8 +27,13 @@
 //   WINDOW.TXT   shows, once, a dialog-class window of its own with the same
 //                caption and the file's text in an edit field: no message
 //                box, which the guardian must leave alone
+// Looked for at the start only:
+//   DIALOG.TXT   its main window is an ordinary dialog (dialog class), as
+//                some servers' own windows are: a label of id -1 with the
+//                file's text, an edit field and a push button of IDOK. No
+//                message box either, though it has the box's text id
 // Each box or window shown appends one line to BOX.LOG beside it:
-//   pid=<id>|shown=<fatal|passing|window>|at=<GetTickCount64>
+//   pid=<id>|shown=<fatal|passing|window|dialog>|at=<GetTickCount64>
 //
 // Given -condebug (any letter case) it keeps its console log as the real
 // server does: each line appended to qconsole.log in its working folder,
@@ -164,6 +169,24 @@ void ShowOrdinaryWindow(const std::string& folder) {
   CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 130, 80, 80, 24, w,
                   reinterpret_cast<HMENU>(IDOK), GetModuleHandleA(nullptr), nullptr);
   LogShown(folder, "window");
+}
+
+// The main window as an ordinary dialog: what an operator's own tool or a
+// server's console window looks like, a label of the box's text id beside
+// an input field.
+HWND MainDialog(const std::string& folder) {
+  const std::string text = ReadText(folder + "DIALOG.TXT");
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  HWND w = CreateWindowExA(0, "#32770", "Stand-in HLDS", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 360, 160, nullptr, nullptr, self, nullptr);
+  CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 330, 20, w,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(0xFFFF)), self, nullptr);
+  CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 10, 40, 330, 24,
+                  w, reinterpret_cast<HMENU>(100), self, nullptr);
+  CreateWindowExA(0, "BUTTON", "Start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 130, 80, 80, 24, w,
+                  reinterpret_cast<HMENU>(IDOK), self, nullptr);
+  LogShown(folder, "dialog");
+  return w;
 }
 
 struct Responder {
@@ -540,13 +563,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (console.file && ValidHandle(console.file))
     CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
 
-
   // On a thread of its own, so the message loop below stays as it was.
   static Responder responder{folder, PortFromCommandLine(GetCommandLineA())};
   CloseHandle(CreateThread(nullptr, 0, Respond, &responder, 0, nullptr));
 
-  HWND w = CreateWindowExA(0, "STATIC", "Stand-in HLDS", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 120,
-                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND w = Exists(folder + "DIALOG.TXT")
+               ? MainDialog(folder)
+               : CreateWindowExA(0, "STATIC", "Stand-in HLDS", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320,
+                                 120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   // The show value the launcher passed, applied explicitly: Wine's
   // SW_SHOWDEFAULT does not look at the startup information.
   ShowWindow(w, (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL);

@@ -37,30 +37,50 @@ FakeFiles HardenedServer(const std::string& folder = kFolder) {
 
 TEST(PermissiveFiles, OnlyTheFilesOthersMayChangeAreFound) {
   FakeFiles files = HardenedServer();
-  EXPECT_FALSE(CheckServerFiles(kFolder, files));
+  EXPECT_FALSE(CheckServerFiles(kFolder, files, Gbk));
 
   files.lists[kFolder] = FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify);
-  PermissiveServer found = CheckServerFiles(kFolder, files);
+  PermissiveServer found = CheckServerFiles(kFolder, files, Gbk);
   ASSERT_EQ(found.files.size(), 1u);
   EXPECT_EQ(found.folder, kFolder);
   EXPECT_EQ(found.files[0].path, kFolder);
   EXPECT_TRUE(found.files[0].folder);
 
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
-  found = CheckServerFiles(kFolder, files);
+  found = CheckServerFiles(kFolder, files, Gbk);
   ASSERT_EQ(found.files.size(), 2u);
   EXPECT_EQ(found.files[1].path, kProgram);
   EXPECT_FALSE(found.files[1].folder);
   EXPECT_EQ(AccountsText(found.files[1], files), "Everyone");
 }
 
+// A folder written with a separator at its end: the program is named with
+// one, as a person writes it; a trail byte of 0x5C is no separator.
+TEST(PermissiveFiles, TheProgramIsNamedWithOneSeparator) {
+  struct Case {
+    std::string folder, program;
+  };
+  for (const Case& c : {Case{"C:\\HLDS\\", "C:\\HLDS\\HLDS.EXE"}, Case{"C:\\HLDS\\\\", "C:\\HLDS\\HLDS.EXE"},
+                        Case{"C:\\HLDS/", "C:\\HLDS\\HLDS.EXE"}, Case{"C:\\", "C:\\HLDS.EXE"},
+                        Case{"C:\\\x95\x5C", "C:\\\x95\x5C\\HLDS.EXE"}}) {
+    FakeFiles files;
+    files.lists[c.program] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
+    const PermissiveServer found = CheckServerFiles(c.folder, files, Gbk);
+    ASSERT_EQ(found.files.size(), 1u) << c.folder;
+    EXPECT_EQ(found.files[0].path, c.program);
+    const std::vector<EventEntry> entries = PermissiveEntries(found, files, Gbk);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].strings[0], c.program);
+  }
+}
+
 TEST(PermissiveFiles, WhatCannotBeReadIsNotAWarning) {
   FakeFiles none;
-  EXPECT_FALSE(CheckServerFiles(kFolder, none));
+  EXPECT_FALSE(CheckServerFiles(kFolder, none, Gbk));
   EXPECT_EQ(none.reads, 2);
   // An empty folder text names no folder; only the program it gives is read.
   none.reads = 0;
-  EXPECT_FALSE(CheckServerFiles("", none));
+  EXPECT_FALSE(CheckServerFiles("", none, Gbk));
   EXPECT_EQ(none.reads, 1);
 }
 
@@ -117,7 +137,7 @@ TEST(PermissiveFiles, FixCommands) {
     FakeFiles files;
     if (c.onFolder) files.lists[c.folder] = *c.onFolder;
     if (c.onProgram) files.lists[ServerProgramPath(c.folder)] = *c.onProgram;
-    EXPECT_EQ(FixCommands(CheckServerFiles(c.folder, files), Gbk), c.expected) << c.name;
+    EXPECT_EQ(FixCommands(CheckServerFiles(c.folder, files, Gbk), Gbk), c.expected) << c.name;
   }
   EXPECT_TRUE(FixCommands(PermissiveServer{}, Gbk).empty());
 }
@@ -128,7 +148,7 @@ TEST(PermissiveFiles, OneWarningPerFileNamingTheAccountsAndTheFix) {
       FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify), Sid::Users, 0x6);
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
   const std::string fix = "icacls " + std::string("\"C:\\HLDS\"") + kGrant + "\r\nicacls \"C:\\HLDS\\HLDS.EXE\" /reset";
-  EXPECT_EQ(PermissiveEntries(CheckServerFiles(kFolder, files), files, Gbk),
+  EXPECT_EQ(PermissiveEntries(CheckServerFiles(kFolder, files, Gbk), files, Gbk),
             (std::vector<EventEntry>{{EventId::FilesPermissive,
                                       EventType::Warning,
                                       {kFolder, "NT AUTHORITY\\Authenticated Users, BUILTIN\\Users", fix}},

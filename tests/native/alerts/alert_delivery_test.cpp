@@ -3,10 +3,13 @@
 // scripted HTTP client.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FakeAlerts.h"
 #include "FakeProfile.h"
 #include "alerts/Alerter.h"
 #include "alerts/Delivery.h"
+#include "alerts/HttpErrorWords.h"
 #include "alerts/Throttle.h"
 #include "settings/ServerCFG.h"
 
@@ -91,6 +94,8 @@ TEST(AlertJudge, WhatAReplyMeansPerRobot) {
   };
   const Case cases[] = {
       {"refused", RobotKind::WeCom, ScriptedHttp::Refused(), false, true, "网络错误 12029 (cannot connect)"},
+      // Sent, and no answer in time: it may have arrived, so never again.
+      {"sent_timed_out", RobotKind::WeCom, ScriptedHttp::TimedOut(), false, false, "网络错误 12002 (操作超时)"},
       {"server_error", RobotKind::DingTalk, Status(502), false, true, "HTTP 状态 502"},
       {"too_many", RobotKind::DingTalk, Status(429), false, true, "HTTP 状态 429"},
       {"not_found", RobotKind::WeCom, Status(404), false, false, "HTTP 状态 404"},
@@ -149,6 +154,31 @@ TEST(AlertDeliveryTest, ThreeAttemptsWithPausesThenOneRecordAnHour) {
   EXPECT_FALSE(d.Deliver(Out("http://127.0.0.1:1/?key=TOKEN")));
   EXPECT_EQ(rig.record.failures.size(), 3u);
   for (const auto& f : rig.record.failures) EXPECT_EQ(f.first.find("TOKEN"), std::string::npos);
+}
+
+// A robot slower than the timeout: the one request that went out is the
+// only one, and its failure is recorded once.
+TEST(AlertDeliveryTest, ARequestSentButNotAnsweredInTimeIsNotSentAgain) {
+  AlertRig rig;
+  rig.http.replies = {ScriptedHttp::TimedOut(), ScriptedHttp::Ok()};
+  AlertDelivery d(rig.Delivery());
+  EXPECT_FALSE(d.Deliver(Out("http://127.0.0.1:1/")));
+  EXPECT_EQ(rig.http.Count(), 1u);
+  EXPECT_TRUE(rig.pauses.empty());
+  ASSERT_EQ(rig.record.failures.size(), 1u);
+  EXPECT_EQ(rig.record.failures[0].second, "网络错误 12002 (操作超时)");
+}
+
+// The program's words for the client's errors: one row a code, each with words.
+TEST(AlertHttpErrorWords, EveryRowHasWordsAndACodeOfItsOwn) {
+  std::set<uint32_t> codes;
+  for (const HttpErrorRow& row : kHttpErrors) {
+    EXPECT_TRUE(codes.insert(row.code).second) << row.code;
+    EXPECT_GT(std::string(row.words).size(), 0u) << row.code;
+    EXPECT_STREQ(HttpErrorWords(row.code), row.words);
+  }
+  EXPECT_EQ(std::string(HttpErrorWords(kHttpCannotConnect)), "无法连接到服务器");
+  EXPECT_EQ(std::string(HttpErrorWords(5)), "");
 }
 
 TEST(AlertDeliveryTest, ARobotsErrorCodeIsNotTriedAgain) {

@@ -313,7 +313,8 @@ TEST(AlertText, TheLastFiveLinesOfTheServersLogFollowTheDetail) {
   Outcome o{.kind = Outcome::Relaunching, .pid = 7, .exitCode = 1, .uptimeMs = 5000};
   for (int i = 1; i <= 20; ++i) o.lastLines.push_back("line " + std::to_string(i));
   OutcomeAlerts alerts;
-  std::optional<AlertEvent> e = alerts.For(o);
+  EXPECT_FALSE(alerts.For(o)) << "held until the server is started again";
+  std::optional<AlertEvent> e = alerts.For({.kind = Outcome::Launched, .pid = 8});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->lastLines, (std::vector<std::string>{"line 16", "line 17", "line 18", "line 19", "line 20"}));
   e->time = "T";

@@ -1,6 +1,9 @@
 // Which of the guardian's outcomes are alerts, and what each carries.
 #include <gtest/gtest.h>
 
+#include "FakeAlerts.h"
+#include "FakeGuardianHost.h"
+#include "FakeProcesses.h"
 #include "alerts/AlertSink.h"
 
 using namespace zn;
@@ -29,10 +32,18 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
   };
   for (const Case& c : cases) {
     OutcomeAlerts alerts;
-    const std::optional<AlertEvent> e = alerts.For(Of(c.outcome));
+    std::optional<AlertEvent> e = alerts.For(Of(c.outcome));
+    // An end is told once the server has been started again.
+    const bool held = c.outcome == Outcome::Relaunching || c.outcome == Outcome::NotAnswering ||
+                      c.outcome == Outcome::HeldUpByDialog;
+    if (held) {
+      EXPECT_FALSE(e) << c.outcome;
+      e = alerts.For(Of(Outcome::Launched, 8));
+    }
     ASSERT_EQ(e.has_value(), c.alert.has_value()) << c.outcome;
     if (e) {
       EXPECT_EQ(e->kind, *c.alert) << c.outcome;
+      EXPECT_TRUE(e->startedAgain) << c.outcome;
     }
   }
 }
@@ -43,9 +54,12 @@ TEST(OutcomeAlertsTest, TheRelaunchOfAServerTheGuardianEndedIsNotAnUnexpectedEnd
     OutcomeAlerts alerts;
     alerts.For(Of(ending, 41));
     EXPECT_FALSE(alerts.For(Of(Outcome::Relaunching, 41))) << ending;
+    alerts.For(Of(Outcome::Launched, 42));
     // The next server's end is unexpected again.
-    EXPECT_TRUE(alerts.For(Of(Outcome::Relaunching, 42))) << ending;
-    EXPECT_TRUE(alerts.For(Of(Outcome::Relaunching, 42))) << ending;
+    EXPECT_FALSE(alerts.For(Of(Outcome::Relaunching, 42))) << ending;
+    const std::optional<AlertEvent> e = alerts.For(Of(Outcome::Launched, 43));
+    ASSERT_TRUE(e) << ending;
+    EXPECT_EQ(e->kind, AlertKind::Ended) << ending;
   }
 }
 
@@ -54,7 +68,8 @@ TEST(OutcomeAlertsTest, TheFieldsGoOverWithTheErrorsText) {
   Outcome ended = Of(Outcome::Relaunching);
   ended.exitCode = 0xC0000005;
   ended.uptimeMs = 1234;
-  const AlertEvent e = *alerts.For(ended);
+  alerts.For(ended);
+  const AlertEvent e = *alerts.For(Of(Outcome::Launched));
   EXPECT_EQ(e.exitCode, 0xC0000005u);
   EXPECT_EQ(e.uptimeMs, 1234u);
   Outcome retried = Of(Outcome::LaunchRetried);
@@ -72,12 +87,106 @@ TEST(OutcomeAlertsTest, TheFieldsGoOverWithTheErrorsText) {
   Outcome box = Of(Outcome::HeldUpByDialog);
   box.caption = "Fatal error - Dedicated server";
   box.text = "Could not load library";
-  const AlertEvent d = *alerts.For(box);
+  alerts.For(box);
+  const AlertEvent d = *alerts.For(Of(Outcome::Launched));
   EXPECT_EQ(d.caption, box.caption);
   EXPECT_EQ(d.text, box.text);
   Outcome hung = Of(Outcome::NotAnswering);
   hung.silenceSeconds = 60;
-  EXPECT_EQ(alerts.For(hung)->silenceSeconds, 60);
+  alerts.For(hung);
+  EXPECT_EQ(alerts.For(Of(Outcome::Launched))->silenceSeconds, 60);
+}
+
+}  // namespace
+
+// --- From the reproduction: the real guardian's outcomes into the alerts ---
+
+namespace {
+
+std::string U8Text(const std::string& gbk) { return GbkCodec().ToUtf8(gbk); }
+
+struct AlertedGuardian {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  AlertRig rig;
+  AlertSettings settings;
+  Alerter alerter{rig.Alerter(), [this] { return settings; },
+                  [this] { return AlertPlace{"", "ZNTP", g.CurrentSettings().ServerPath}; }};
+  AlertSink sink{alerter, {}, [this] { return g.CurrentSettings().ServerPath; }};
+
+  AlertedGuardian() {
+    settings.Address = "http://127.0.0.1:1/";
+    settings.Type = "通用";
+    g.Set(kKeyServerPath, "C:\\HLDS\\");
+    g.Set(kKeyAutoRetry, "1");
+    g.Set(kKeyRetryCount, "2");
+    g.AddSink(sink);
+    g.Execute();
+    g.terminated = false;  // serving on
+    g.Tick();
+  }
+  // Every message's text, in the program's code page's UTF-8 as sent.
+  std::vector<std::string> Bodies() {
+    EXPECT_TRUE(alerter.Delivery().Settle(10000));
+    std::lock_guard<std::mutex> hold(rig.http.lock);
+    std::vector<std::string> out;
+    for (const HttpRequest& r : rig.http.requests) out.push_back(r.body);
+    return out;
+  }
+};
+
+bool Has(const std::string& body, const std::string& gbk) { return body.find(U8Text(gbk)) != std::string::npos; }
+
+// 服务器路径 changed by hand to a folder without the server, retries on, the
+// running server killed: nothing says it was started again, and what is
+// said names the folders as they were.
+TEST(OutcomeAlertsOnTheGuardian, AKilledServerWhoseNewFolderHasNoServerIsNotSaidToBeStartedAgain) {
+  AlertedGuardian a;
+  a.procs.launchable = [](const TCreateProcessCall& call) { return call.commandLine.find("NOPE") == std::string::npos; };
+  a.g.Set(kKeyServerPath, "C:\\NOPE\\");
+  a.procs.End(a.procs.procs.size() - 1, 1);
+  a.g.Tick();
+  EXPECT_EQ(a.g.removes, 1) << "the guardian gave up";
+  const std::vector<std::string> bodies = a.Bodies();
+  ASSERT_FALSE(bodies.empty());
+  // The give-up, past the worker, may arrive before the retry.
+  bool gaveUp = false, retried = false;
+  for (const std::string& b : bodies) {
+    EXPECT_FALSE(Has(b, "已重新启动")) << b;
+    EXPECT_FALSE(Has(b, "服务器意外结束")) << b;
+    gaveUp |= Has(b, "守护者已放弃");
+    retried |= Has(b, "无法启动服务器，正在重试");
+  }
+  EXPECT_TRUE(gaveUp);
+  EXPECT_TRUE(retried);
+}
+
+// The same with a folder that holds a server: started again, and the message
+// names the folder of the server that ended.
+TEST(OutcomeAlertsOnTheGuardian, AnEndNamesTheFolderOfTheServerThatEnded) {
+  AlertedGuardian a;
+  a.g.Set(kKeyServerPath, "C:\\OTHER\\");
+  a.procs.End(a.procs.procs.size() - 1, 1);
+  a.g.Tick();
+  const std::vector<std::string> bodies = a.Bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(Has(bodies[0], "服务器意外结束，已重新启动")) << bodies[0];
+  EXPECT_NE(bodies[0].find(U8Text("服务器：C:\\\\HLDS\\\\\\n")), std::string::npos) << bodies[0];
+}
+
+// Ended while the guardian stops, nothing started: the end is told as it
+// is, at the end.
+TEST(OutcomeAlertsOnTheGuardian, AnEndAfterWhichNothingIsStartedSaysSo) {
+  AlertedGuardian a;
+  a.g.Set(kKeyStartServer, "0");
+  a.procs.End(a.procs.procs.size() - 1, 1);
+  a.sink.Told({.kind = Outcome::Relaunching, .pid = ServerProcess.dwProcessId, .exitCode = 1});
+  for (int i = 0; i < OutcomeAlerts::kHeldTicks - 1; ++i) a.g.Tick();
+  EXPECT_TRUE(a.Bodies().empty()) << "told before its launch could have";
+  a.g.Tick();
+  const std::vector<std::string> bodies = a.Bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_TRUE(Has(bodies[0], "告警：服务器意外结束\\n")) << bodies[0];
 }
 
 }  // namespace

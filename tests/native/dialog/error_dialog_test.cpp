@@ -23,11 +23,33 @@ bool Gbk(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 constexpr uint32_t kServer = 4242;
 constexpr char kFatal[] = "Fatal error - Dedicated server";
 
-TopWindow Box(uint64_t id, const char* text = "Could not load library", uint32_t pid = kServer) {
-  return {id, pid, kDialogClass, true, kFatal, text};
+// Window styles as the platform sets them on a message box's controls.
+constexpr uint32_t kChild = 0x50000000;      // WS_CHILD | WS_VISIBLE
+constexpr uint32_t kTabStop = 0x00010000;    // WS_TABSTOP
+constexpr uint32_t kTextStyle = kChild | 0x80;  // SS_LEFT | SS_NOPREFIX
+constexpr uint32_t kIconStyle = kChild | kStaticIcon;
+constexpr uint16_t kIconId = 0x14;  // the id the system gives a box's icon
+
+ChildControl Text(uint16_t id = kBoxTextId, uint32_t style = kTextStyle) { return {"Static", id, style}; }
+ChildControl Icon() { return {"Static", kIconId, kIconStyle}; }
+ChildControl Push(uint16_t id, bool isDefault = false) {
+  return {"Button", id, kChild | kTabStop | (isDefault ? kDefPushButton : kPushButton)};
 }
-TopWindow DialogWithoutText(uint64_t id) { return {id, kServer, kDialogClass, false, kFatal, ""}; }
-TopWindow OtherClass(uint64_t id) { return {id, kServer, "Static", true, kFatal, "x"}; }
+// The controls of a message box with these buttons (the first the default),
+// with an icon or without.
+std::vector<ChildControl> BoxControls(std::vector<uint16_t> buttons = {1}, bool icon = true) {
+  std::vector<ChildControl> out;
+  if (icon) out.push_back(Icon());
+  out.push_back(Text());
+  for (size_t i = 0; i < buttons.size(); ++i) out.push_back(Push(buttons[i], i == 0));
+  return out;
+}
+
+TopWindow Box(uint64_t id, const char* text = "Could not load library", uint32_t pid = kServer) {
+  return {id, pid, kDialogClass, BoxControls(), kFatal, text};
+}
+TopWindow DialogWithoutText(uint64_t id) { return {id, kServer, kDialogClass, {Push(1, true)}, kFatal, ""}; }
+TopWindow OtherClass(uint64_t id) { return {id, kServer, "Static", BoxControls(), kFatal, "x"}; }
 
 // The windows as the platform would list them this tick; kServer stands for
 // whichever server the guardian runs now.
@@ -202,11 +224,71 @@ TEST(ErrorDialogRule, NoServerNoBox) {
   EXPECT_TRUE(IsMessageBoxOf(Box(1), kServer));
 }
 
+struct ShapeCase {
+  const char* name;
+  std::vector<ChildControl> controls;
+  bool isBox;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorDialogShape : public ::testing::TestWithParam<ShapeCase> {};
+
+// Which dialogs of the server's count as its message boxes, by their
+// controls alone: every kind of box the system shows, and the dialogs of a
+// server's own that carry a label of the box's text id.
+TEST_P(ErrorDialogShape, OnlyTheSystemsMessageBoxCounts) {
+  const ShapeCase& c = GetParam();
+  const TopWindow w{1, kServer, kDialogClass, c.controls, kFatal, "text"};
+  EXPECT_EQ(IsMessageBoxOf(w, kServer), c.isBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ErrorDialogShape,
+    ::testing::Values(
+        // A real message box of each type (MB_OK ... MB_CANCELTRYCONTINUE, and
+        // with MB_HELP), and with each icon or none.
+        ShapeCase{"ok_error_icon", BoxControls({1}), true},
+        ShapeCase{"ok_no_icon", BoxControls({1}, false), true},
+        ShapeCase{"ok_cancel_question", BoxControls({1, 2}), true},
+        ShapeCase{"abort_retry_ignore_warning", BoxControls({3, 4, 5}), true},
+        ShapeCase{"yes_no_cancel_information", BoxControls({6, 7, 2}), true},
+        ShapeCase{"yes_no", BoxControls({6, 7}, false), true},
+        ShapeCase{"retry_cancel", BoxControls({4, 2}), true},
+        ShapeCase{"cancel_try_continue", BoxControls({2, 10, 11}), true},
+        ShapeCase{"ok_help", BoxControls({1, 9}), true},
+        ShapeCase{"class_names_in_capitals", {{"STATIC", kBoxTextId, kTextStyle}, {"BUTTON", 1, kChild}}, true},
+        // The server's own dialog of the report: a label of id -1 and an edit field.
+        ShapeCase{"label_and_edit", {Text(), {"Edit", 100, kChild | 0x0800}}, false},
+        ShapeCase{"label_ok_and_edit", {Text(), Push(1, true), {"Edit", 100, kChild}}, false},
+        ShapeCase{"label_ok_and_list", {Text(), Push(1, true), {"ListBox", 101, kChild}}, false},
+        ShapeCase{"label_ok_and_combo", {Text(), Push(1, true), {"ComboBox", 102, kChild}}, false},
+        // A property sheet: a tab, a page (a dialog of its own) and its buttons.
+        ShapeCase{"property_sheet",
+                  {{"SysTabControl32", 0x3020, kChild},
+                   {"#32770", 0, kChild},
+                   Push(1, true),
+                   Push(2),
+                   Push(0x3021),
+                   Push(9)},
+                  false},
+        ShapeCase{"a_check_box_beside_ok", {Icon(), Text(), Push(1, true), {"Button", 1, kChild | 0x03}}, false},
+        ShapeCase{"a_button_of_its_own", {Text(), Push(1, true), Push(1001)}, false},
+        ShapeCase{"a_second_label", {Text(), Text(1002), Push(1, true)}, false},
+        ShapeCase{"two_text_statics", {Text(), Text(), Push(1, true)}, false},
+        ShapeCase{"text_without_a_button", {Icon(), Text()}, false},
+        ShapeCase{"buttons_without_the_text", {Icon(), Push(1, true), Push(2)}, false},
+        ShapeCase{"the_text_id_on_an_icon_only", {{"Static", kBoxTextId, kIconStyle}, Push(1, true)}, false},
+        ShapeCase{"two_icons", {Icon(), Icon(), Text(), Push(1, true)}, false},
+        ShapeCase{"nothing", {}, false},
+        ShapeCase{"more_controls_than_a_box_has", std::vector<ChildControl>(kMaxBoxControls + 1, Push(1)), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ErrorDialogRule, CaptionAndTextAreCutBetweenCharacters) {
   const std::string longText = std::string(kMaxBoxTextBytes - 4, 'a') + "错误信息";  // GBK: 2 bytes each
   const std::string longCaption(kMaxBoxCaptionBytes + 1, 'c');
   ErrorDialogRule rule;
-  TopWindow w{1, kServer, kDialogClass, true, longCaption, longText};
+  TopWindow w{1, kServer, kDialogClass, BoxControls(), longCaption, longText};
   ASSERT_FALSE(rule.Look({w}, kServer, 0, Gbk));
   std::optional<HeldUpBox> held = rule.Look({w}, kServer, 5000, Gbk);
   ASSERT_TRUE(held);

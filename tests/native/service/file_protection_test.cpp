@@ -10,7 +10,6 @@
 
 #include "FakeFiles.h"
 #include "FakeServices.h"
-#include "guardian/ServerProgram.h"
 #include "service/FileProtection.h"
 
 using namespace zn;
@@ -19,7 +18,8 @@ using ::testing::ElementsAre;
 namespace {
 
 const std::string kIni = "C:\\服务器 目录\\ZNTP.INI";
-const std::string kServer = ServerProgramPath(kFakeServerFolder);
+// The folder ends in a separator; the program is named with one all the same.
+const std::string kServer = "C:\\srv\\HLDS.EXE";
 
 using Host = FakeServices;
 

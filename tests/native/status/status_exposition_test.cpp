@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "FakeGuardianHost.h"
+#include "FakeProcesses.h"
 #include "Utf8.h"
 #include "status/Exposition.h"
+#include "status/StatusReport.h"
 #include "status/Figures.h"
 #include "status/FiguresSink.h"
 
@@ -259,3 +262,129 @@ TEST(FiguresSink, TheDiskFigureAndTheLastEndsLines) {
   sink.Told({.kind = Outcome::NotAnswering, .pid = 9});
   EXPECT_TRUE(f.Now().lastLines.empty());
 }
+
+namespace {
+
+// A watch that asks for one termination, with the outcome given, when told to.
+struct AskingWatch final : IWatch {
+  std::optional<Outcome> ask;
+  std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG&) override {
+    std::optional<Outcome> out = ask;
+    if (out) out->pid = server.pid;
+    ask.reset();
+    return out;
+  }
+};
+
+struct EndCase {
+  const char* name;
+  RestartReason reason;
+  // Ends the running server its way, on the guardian's ticks.
+  std::function<void(GuardianOnFakeHost&, FakeProcesses&, AskingWatch&)> end;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+void Asked(GuardianOnFakeHost& g, AskingWatch& w, Outcome::Kind kind) {
+  w.ask = Outcome{.kind = kind};
+  g.Tick();  // terminated
+  g.Tick();  // seen gone, launched again
+}
+
+// The real guardian on a fake host, a server launched, the figures as its
+// sink and as its last watch.
+struct FiguredGuardian {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  Clocks clocks;
+  Figures figures{[this] { return clocks.steady; }, [this] { return clocks.wall; }};
+  FiguresSink sink{figures, nullptr};
+  AskingWatch watch;
+  FiguredGuardian() {
+    g.Set(kKeyServerPath, "C:\\srv");
+    g.AddWatch(watch);
+    g.AddWatch(sink);
+    g.AddSink(sink);
+    g.Execute();
+    g.terminated = false;  // serving on
+    g.Tick();
+  }
+};
+
+class FiguresOfOneEnd : public ::testing::TestWithParam<EndCase> {};
+
+// The real guardian's ticks, the figures as its sink and last watch: one
+// end of a server, one count under its reason, and the server running again.
+TEST_P(FiguresOfOneEnd, CountsOnceUnderItsReason) {
+  const EndCase& c = GetParam();
+  FiguredGuardian fg;
+  FakeProcesses& procs = fg.procs;
+  GuardianOnFakeHost& g = fg.g;
+  Figures& f = fg.figures;
+  AskingWatch& watch = fg.watch;
+  ASSERT_EQ(f.Now().serverStarts, 1u);
+
+  c.end(g, procs, watch);
+  for (int i = 0; i < 3; ++i) g.Tick();  // nothing more happens
+  const FiguresSnapshot s = f.Now();
+  std::array<uint64_t, kRestartReasons> expected{};
+  expected[static_cast<size_t>(c.reason)] = 1;
+  EXPECT_EQ(s.restarts, expected);
+  EXPECT_EQ(s.RestartsTotal(), 1u);
+  EXPECT_EQ(s.lastReason, c.reason);
+  EXPECT_TRUE(s.lastRestartAt);
+  EXPECT_EQ(s.serverStarts, 2u);
+  EXPECT_TRUE(s.running);
+  EXPECT_EQ(procs.launches(), 2u);
+  // The status report's reason is the same one.
+  const std::string payload = FiguresPayload(s);
+  EXPECT_NE(payload.find(std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(c.reason)] + "\n"),
+            std::string::npos)
+      << payload;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachReason, FiguresOfOneEnd,
+    ::testing::Values(
+        EndCase{"ended", RestartReason::Ended,
+                [](GuardianOnFakeHost& g, FakeProcesses& p, AskingWatch&) {
+                  p.End(p.procs.size() - 1, 3, 60000);
+                  g.Tick();
+                }},
+        EndCase{"hung", RestartReason::Hung,
+                [](GuardianOnFakeHost& g, FakeProcesses&, AskingWatch& w) { Asked(g, w, Outcome::NotAnswering); }},
+        EndCase{"scheduled", RestartReason::Scheduled,
+                [](GuardianOnFakeHost& g, FakeProcesses&, AskingWatch& w) { Asked(g, w, Outcome::ScheduledRestart); }},
+        EndCase{"dialog", RestartReason::Dialog,
+                [](GuardianOnFakeHost& g, FakeProcesses&, AskingWatch& w) { Asked(g, w, Outcome::HeldUpByDialog); }},
+        EndCase{"switched_off", RestartReason::SwitchedOff,
+                [](GuardianOnFakeHost& g, FakeProcesses&, AskingWatch&) {
+                  g.Set(kKeyStartServer, "0");
+                  g.Tick();  // terminated
+                  g.Tick();  // seen gone: nothing launched
+                  g.Set(kKeyStartServer, "1");
+                  g.Tick();  // switched on: launched, no restart
+                }}),
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+// A server that ends by itself while switched off is one end; switched on
+// again, nothing more is counted.
+TEST(FiguresOfOneEndAlone, EndedWhileSwitchedOffThenSwitchedOn) {
+  FiguredGuardian fg;
+  FakeProcesses& procs = fg.procs;
+  GuardianOnFakeHost& g = fg.g;
+  const Figures& f = fg.figures;
+  procs.terminable = false;  // the switch-off's termination is refused
+  g.Set(kKeyStartServer, "0");
+  g.Tick();
+  procs.End(procs.procs.size() - 1, 0);
+  g.Tick();
+  g.Set(kKeyStartServer, "1");
+  g.Tick();
+  g.Tick();
+  EXPECT_EQ(f.Now().RestartsTotal(), 1u);
+  EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Ended)], 1u);
+  EXPECT_EQ(f.Now().serverStarts, 2u);
+}
+
+}  // namespace

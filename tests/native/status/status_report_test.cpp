@@ -41,12 +41,22 @@ TEST(StatusReport, ExitCodes) {
   InstanceStatus off = Running("ZNTP3");
   off.figures.running = false;
   EXPECT_EQ(StatusExitCode({off, Running("ZNTP")}), 1);
-  // Without the guardian's word, a server that answers counts as running.
+  // Without the guardian's word, a server whose process runs counts as
+  // running; an answer on its port alone does not.
   InstanceStatus unprivileged = Running("ZNTP");
   unprivileged.source = FiguresSource::NeedsAdmin;
+  unprivileged.serverProcess = true;
   EXPECT_EQ(StatusExitCode({unprivileged}), 0);
   unprivileged.info.reset();
+  EXPECT_EQ(StatusExitCode({unprivileged}), 0);
+  unprivileged.serverProcess = false;
+  unprivileged.info = ServerInfo{"other", "de_dust2", 0, 12, 0};
   EXPECT_EQ(StatusExitCode({unprivileged}), 1);
+  // Settings that cannot be read say nothing of the server.
+  InstanceStatus unread = Running("ZNTP");
+  unread.source = FiguresSource::Unavailable;
+  unread.settings = SettingsState::Missing;
+  EXPECT_EQ(StatusExitCode({unread}), 1);
 }
 
 TEST(StatusReport, Lines) {
@@ -56,6 +66,7 @@ TEST(StatusReport, Lines) {
   stopped.serverFolder = "D:\\二号\\";
   InstanceStatus admin = Running("ZNTP3");
   admin.source = FiguresSource::NeedsAdmin;
+  admin.serverProcess = true;
   const std::string text = StatusText({Running("ZNTP"), stopped, admin}, At);
   EXPECT_EQ(text,
             "ZNTP  运行中  C:\\cs\\  | 服务器运行中 (进程 812，已运行 1:02:03)  | 玩家 3/12，机器人 1，地图 de_dust2  | "
@@ -63,6 +74,45 @@ TEST(StatusReport, Lines) {
             "ZNTP2  已停止  D:\\二号\\  | 服务器未运行  | 查询无应答  | 守护者数据不可用\r\n"
             "ZNTP3  运行中  C:\\cs\\  | 服务器运行中  | 玩家 3/12，机器人 1，地图 de_dust2  | 守护者数据需要管理员权限\r\n");
   EXPECT_EQ(StatusText({}, At), std::string(kMsgNoGuardian) + "\r\n");
+}
+
+// A stopped guardian whose server is gone, and whatever answers on its port
+// or on the default one: never its server. One whose settings cannot be read
+// is asked nothing, and says why.
+TEST(StatusReport, AnotherServersAnswerIsNeverThisCopys) {
+  InstanceStatus gone;
+  gone.service = "ZNTP2";
+  gone.state = 1;
+  gone.serverFolder = "C:\\cs2";
+  gone.info = ServerInfo{"other", "de_dust2", 0, 12, 0};  // another server on its port
+  InstanceStatus renamed = gone;
+  renamed.serverFolder = "C:\\cs2\\";
+  renamed.settings = SettingsState::Missing;
+  InstanceStatus refused = renamed;
+  refused.settings = SettingsState::Refused;
+  InstanceStatus held = renamed;
+  held.settings = SettingsState::Unreadable;
+  held.settingsError = 32;
+  InstanceStatus guarded = Running("ZNTP");  // the guardian's word stands
+  guarded.settings = SettingsState::Refused;
+  const std::string text = StatusText({gone, renamed, refused, held, guarded}, At);
+  EXPECT_EQ(text,
+            "ZNTP2  已停止  C:\\cs2  | 服务器未运行  | 查询无应答  | 守护者数据不可用\r\n"
+            "ZNTP2  已停止  C:\\cs2\\  | 服务器状态未知  | 未查询：ZNTP.INI 不存在  | 守护者数据不可用\r\n"
+            "ZNTP2  已停止  C:\\cs2\\  | 服务器状态未知  | 未查询：无权读取 ZNTP.INI  | 守护者数据不可用\r\n"
+            "ZNTP2  已停止  C:\\cs2\\  | 服务器状态未知  | 未查询：无法读取 ZNTP.INI（错误 32）  | 守护者数据不可用\r\n"
+            "ZNTP  运行中  C:\\cs\\  | 服务器运行中 (进程 812，已运行 1:02:03)  | 未查询：无权读取 ZNTP.INI  | "
+            "重启 2 次，最近一次: 服务器结束 T1700000000\r\n");
+  EXPECT_EQ(StatusExitCode({gone}), 1);
+  const std::string json = StatusJson({gone, renamed, held}, At, GbkToUtf8);
+  EXPECT_NE(json.find("\"server\":{\"running\":false},\"query\":{\"answered\":false}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"settings\":{\"read\":false,\"reason\":\"missing\"},\"server\":{\"running\":null},"
+                      "\"query\":{\"asked\":false}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"settings\":{\"read\":false,\"reason\":\"unreadable\",\"error\":32}"), std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("\"other\""), std::string::npos) << json;
 }
 
 TEST(StatusReport, JsonIsUtf8AndEscaped) {
@@ -136,4 +186,19 @@ TEST(StatusReport, TheLastLinesCrossTheChannelWhenAskedAndShowWithVerbose) {
   const std::string plainJson = StatusJson({Running("ZNTP")}, At, GbkToUtf8);
   EXPECT_EQ(plainJson.find("last_lines"), std::string::npos);
   EXPECT_EQ(plainJson.find("disk_free"), std::string::npos);
+}
+
+TEST(StatusReport, TheWordsAfterStatus) {
+  using P = std::vector<std::string>;
+  EXPECT_EQ(StatusFormOf(P{"/Status"}), StatusForm::Text);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "json"}), StatusForm::Json);
+  EXPECT_EQ(StatusFormOf(P{"/status", "JSON"}), StatusForm::Json);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "Json"}), StatusForm::Json);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "-v"}), StatusForm::Verbose);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "/V"}), StatusForm::Verbose);
+  for (const P& p : {P{"/Status", "xml"}, P{"/Status", "jsonx"}, P{"/Status", ""}, P{"/Status", "json", "x"}, P{"/Status", "-v", "json"},
+                     P{"/Status", "/json"}})
+    EXPECT_EQ(StatusFormOf(p), StatusForm::Usage) << p[1];
+  EXPECT_EQ(kStatusUsageExitCode, 2);
+  EXPECT_NE(std::string(kMsgStatusUsage).find("/Status [json]"), std::string::npos);
 }

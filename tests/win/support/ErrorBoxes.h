@@ -34,8 +34,8 @@ inline HWND WaitForBoxOf(DWORD pid, DWORD timeoutMs, ULONGLONG* seenAt = nullptr
 // (also when a failed assertion ends the test early).
 class OwnBox {
  public:
-  OwnBox(std::string caption, std::string text)
-      : thread_([caption, text] { MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR); }) {}
+  OwnBox(std::string caption, std::string text, UINT type = MB_OK | MB_ICONERROR)
+      : thread_([caption, text, type] { MessageBoxA(nullptr, text.c_str(), caption.c_str(), type); }) {}
   ~OwnBox() {
     if (HWND box = WaitForBoxOf(GetCurrentProcessId(), 5000)) CloseMessageBox(box);
     thread_.join();

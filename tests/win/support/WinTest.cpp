@@ -249,6 +249,8 @@ std::string MessageBoxText(HWND box) {
 
 void CloseMessageBox(HWND box) {
   HWND ok = GetDlgItem(box, IDOK);
+  // A box without OK (yes/no, retry/cancel ...) closes on any of its buttons.
+  if (!ok) ok = FindWindowExA(box, nullptr, "Button", nullptr);
   if (ok)
     PostMessageA(ok, BM_CLICK, 0, 0);
   else
