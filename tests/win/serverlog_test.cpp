@@ -149,7 +149,8 @@ TEST(ServerLog, AServerDyingAfterLineNIsQuotedInEntry3AndItsAlert) {
 
   // /Status keeps the last end's lines: -v shows them below the guardian's
   // line, the JSON carries them (in UTF-8; the ASCII part is the same).
-  const std::string com = "\"" + wt::BinFolder() + "Zenthrop.com\"";
+  std::string com = wt::BinFolder() + "Zenthrop.com";
+  com = '"' + com + '"';
   const wt::Captured verbose = wt::RunCaptured(com + " /Status -v", false);
   EXPECT_TRUE(Has(verbose.out, "\r\n    " + lastLine)) << verbose.out;
   const wt::Captured json = wt::RunCaptured(com + " /Status json", false);
