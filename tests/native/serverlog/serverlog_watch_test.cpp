@@ -217,3 +217,35 @@ TEST_F(ServerLogWatch, EachEndReadsOnceAndTheGuardiansOwnEndsReadNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the extras before it: the console's switches keep their place and
+// the server log's comes last; a command line holding it gets none.
+TEST(ServerLogLaunch, TheSwitchFollowsWhatTheExtrasBeforeItAdded) {
+  FakeLogFiles files;
+  ServerLog log{files};
+  sServerCFG s;
+  s.ServerLog.Enabled = true;
+  struct Row {
+    std::string before, after;
+  } rows[] = {
+      {"\"C:\\srv\\HLDS.EXE\" -game cstrike -console -HFILE 420 -HPARENT 424 -HCHILD 428",
+       "\"C:\\srv\\HLDS.EXE\" -game cstrike -console -HFILE 420 -HPARENT 424 -HCHILD 428 -condebug"},
+      {"\"C:\\srv\\HLDS.EXE\" -CondeBug -game cstrike", "\"C:\\srv\\HLDS.EXE\" -CondeBug -game cstrike"},
+      {"\"C:\\srv\\HLDS.EXE\" +condebug", "\"C:\\srv\\HLDS.EXE\" +condebug -condebug"},
+  };
+  for (const Row& r : rows) {
+    TCreateProcessCall call;
+    call.commandLine = r.before;
+    log.Prepare(call, s);
+    EXPECT_EQ(call.commandLine, r.after);
+  }
+  s.ServerLog.Enabled = false;
+  TCreateProcessCall call;
+  call.commandLine = rows[0].before;
+  log.Prepare(call, s);
+  EXPECT_EQ(call.commandLine, rows[0].before) << "the key off: the call as built";
+}
+
+}  // namespace
