@@ -45,6 +45,7 @@ void ConsoleLaunch::Finished(const TProcessInformation* created) {
 
 void ConsoleLaunch::Observe(const WatchedServer&, const sServerCFG& settings) {
   if (settings.Console) Open();
+  relay_.KeyOn(settings.Console);
 }
 
 void ConsoleLaunch::Told(const Outcome& o) {

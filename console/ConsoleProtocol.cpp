@@ -26,14 +26,14 @@ int ConsoleClient::RowsThatFit() const {
                                : 0;
 }
 
-ConsoleResult ConsoleClient::Ready() {
+ConsoleResult ConsoleClient::Ready(uint32_t waitMs) {
   if (ended_) return ConsoleResult::ServerEnded;
   if (link_->Size() < kConsoleSlotsEnd) return ConsoleResult::Failed;
   if (!owed_) return ConsoleResult::Done;
   // The server that was late may answer any time, into the mapping: until
   // it has, nothing else is written there, and its answer is not taken for
   // a later request's.
-  switch (link_->Await(0)) {
+  switch (link_->Await(waitMs)) {
     case ConsoleWait::Answered:
       owed_ = false;
       return ConsoleResult::Done;
@@ -103,7 +103,7 @@ ConsoleResult ConsoleClient::Rows(int first, int last, std::vector<std::string>&
 
 ConsoleResult ConsoleClient::Type(std::string_view line) {
   if (CheckConsoleLine(line) != LineFault::None) return ConsoleResult::Refused;
-  if (ConsoleResult r = Ready(); r != ConsoleResult::Done) return r;
+  if (ConsoleResult r = Ready(timeoutMs_); r != ConsoleResult::Done) return r;
   static_assert(kConsoleTextAt + kConsoleMaxLine + 2 <= kConsoleMappingSize);
   if (kConsoleTextAt + line.size() + 2 > link_->Size()) return ConsoleResult::Refused;
   char* text = reinterpret_cast<char*>(link_->Memory() + kConsoleTextAt);

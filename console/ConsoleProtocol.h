@@ -59,7 +59,7 @@ class IConsoleLink {
 enum class ConsoleResult {
   Done,
   Failed,       // the server answered 0 (it did not do it), or the mapping is too small to ask at all
-  TimedOut,     // no answer within the time; the answer is still owed
+  TimedOut,     // sent, but no answer within the time; the answer is still owed
   Busy,         // an earlier request's answer is still owed: nothing was sent
   ServerEnded,  // the server is gone; this link serves nothing more
   Refused,      // a line CheckConsoleLine refuses: nothing was sent
@@ -79,7 +79,11 @@ class ConsoleClient {
   // Rows beyond the screen's height or the mapping are left out; the
   // height is asked first when it is not known yet.
   ConsoleResult Rows(int first, int last, std::vector<std::string>& rows);
-  // Types the line and Enter.
+  // Types the line and Enter. An answer still owed is waited for first, as
+  // long as one request may take: the screen is read twice a second, so a
+  // slow console nearly always owes one, and a line that found it owing
+  // would never go. Busy: it did not come, nothing was sent. TimedOut: the
+  // line went and may still be typed.
   ConsoleResult Type(std::string_view line);
 
   bool Ended() const { return ended_; }
@@ -91,8 +95,8 @@ class ConsoleClient {
   // slot 0, which this sets; Done when the server answered nonzero.
   ConsoleResult Exchange(int32_t code);
   // Whether a request may go out now: no answer owed, or the owed one has
-  // come in since.
-  ConsoleResult Ready();
+  // come in since, or within `waitMs`.
+  ConsoleResult Ready(uint32_t waitMs = 0);
   int32_t Slot(int i) const;
   void SetSlot(int i, int32_t v);
   int RowsThatFit() const;

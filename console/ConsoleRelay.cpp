@@ -50,8 +50,21 @@ void ConsoleRelay::Detach(const char* reason) {
     attached_ = false;
     ++generation_;
     reason_ = reason;
+    // A server the guardian no longer holds: a viewer opened now shows none
+    // of its screen. One that was open keeps what it has shown.
+    screen_.clear();
+    haveScreen_ = false;
   }
   wake_.notify_all();
+}
+
+void ConsoleRelay::KeyOn(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  keyOn_ = on;
+}
+
+std::string ConsoleRelay::Reason() const {
+  return reason_ == kReasonConsoleOff && keyOn_ ? kReasonConsoleNextStart : reason_;
 }
 
 uint64_t ConsoleRelay::Requests() const {
@@ -107,6 +120,8 @@ void ConsoleRelay::Serve(std::unique_lock<std::mutex>& lock) {
   while (!lines_.empty() && !stop_) {
     std::shared_ptr<Line> line = lines_.front();
     lines_.pop_front();
+    line->taken = true;
+    typed_.notify_all();
     ++requests_;
     lock.unlock();
     ConsoleResult r = client_ ? client_->Type(line->text) : ConsoleResult::ServerEnded;
@@ -149,7 +164,7 @@ ChannelAnswer ConsoleRelay::Screen() {
     wake_.notify_all();
     lock.lock();
   }
-  if (!reason_.empty()) return ChannelAnswer::Error(reason_, screen_);
+  if (!reason_.empty()) return ChannelAnswer::Error(Reason(), screen_);
   if (!haveScreen_) return ChannelAnswer::Error(kReasonStarting);
   return ChannelAnswer::Ok(screen_);
 }
@@ -164,31 +179,38 @@ ChannelAnswer ConsoleRelay::Type(std::string_view text) {
       break;
   }
   std::unique_lock<std::mutex> lock(lock_);
-  if (!attached_ || !running_) return ChannelAnswer::Error(reason_.empty() ? kReasonNoServer : reason_);
+  if (!attached_ || !running_) return ChannelAnswer::Error(reason_.empty() ? kReasonNoServer : Reason());
   if (lines_.size() >= kMaxWaitingLines) return ChannelAnswer::Error(kReasonBusy);
   auto line = std::make_shared<Line>();
   line->text = std::string(text);
   lines_.push_back(line);
   wake_.notify_all();
-  // At worst the thread is in a screen read and then this line, each
-  // bounded by the protocol's timeout.
-  const auto bound = std::chrono::milliseconds(2 * kConsoleTimeoutMs + 500);
-  if (!typed_.wait_for(lock, bound, [&] { return line->done; })) {
+  if (!typed_.wait_for(lock, kLineTakenWithin, [&] { return line->taken || line->done; })) {
     for (auto it = lines_.begin(); it != lines_.end(); ++it)
       if (*it == line) {
         lines_.erase(it);
         break;
       }
-    return ChannelAnswer::Error(kReasonNotAnswering);
+    return ChannelAnswer::Error(kReasonNotSent);
   }
+  // Taken: it may reach the server from now on, so it is never told "not
+  // sent" unless the thread knows it was not.
+  if (!typed_.wait_for(lock, kLineDoneWithin, [&] { return line->done; }))
+    return ChannelAnswer::Error(kReasonSentNoAnswer);
   switch (line->result) {
     case ConsoleResult::Done:
       return ChannelAnswer::Ok();
     case ConsoleResult::ServerEnded:
       return ChannelAnswer::Error(kReasonNoServer);
-    default:
-      return ChannelAnswer::Error(kReasonNotAnswering);
+    case ConsoleResult::TimedOut:
+      return ChannelAnswer::Error(kReasonSentNoAnswer);
+    case ConsoleResult::Failed:
+      return ChannelAnswer::Error(kReasonNotTaken);
+    case ConsoleResult::Busy:
+    case ConsoleResult::Refused:
+      break;
   }
+  return ChannelAnswer::Error(kReasonNotSent);
 }
 
 }  // namespace zn

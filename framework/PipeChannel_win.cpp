@@ -208,9 +208,11 @@ ChannelFault PipeChannelClient::Connect(const std::string& pipeName, DWORD timeo
 
 ChannelFault PipeChannelClient::Ask(std::string_view verb, std::string_view payload, ChannelAnswer& answer,
                                     DWORD timeoutMs) {
+  written_ = false;
   if (!pipe_) return ChannelFault::Broken;
   DWORD start = GetTickCount();
   Io w = Write(pipe_.get(), event_.get(), EncodeRequest(verb, payload), nullptr, timeoutMs);
+  written_ = w == Io::Done;
   std::string message;
   Io r = Io::Failed;
   if (w == Io::Done) {

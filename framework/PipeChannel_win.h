@@ -75,6 +75,9 @@ class PipeChannelClient {
  public:
   ChannelFault Connect(const std::string& pipeName, DWORD timeoutMs);
   ChannelFault Ask(std::string_view verb, std::string_view payload, ChannelAnswer& answer, DWORD timeoutMs);
+  // Whether the last Ask's request was written whole: after a fault, whether
+  // the other side may still act on it.
+  bool Written() const { return written_; }
   bool Connected() const { return static_cast<bool>(pipe_); }
   // The connection itself, for asking the platform about it (who serves it).
   HANDLE Pipe() const { return pipe_.get(); }
@@ -83,6 +86,7 @@ class PipeChannelClient {
  private:
   KernelHandle pipe_;
   KernelHandle event_;
+  bool written_ = false;
 };
 
 }  // namespace zn

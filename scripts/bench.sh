@@ -15,7 +15,9 @@
 # server's wait for its restart and the watch's cost per tick (about a
 # minute); --dialog runs that alone. Then the status phase: /metrics answer
 # time over 1,000 scrapes, the idle cost with the endpoint scraped every
-# second, and /Status over 30 guardians (about 4 minutes); --status runs that
+# second, the host page's and discovery list's answer times and a browser's
+# refreshes as idle cost, and /Status, / and /sd over 30 guardians (about 6
+# minutes); --status runs that
 # phase alone. Then the console phase: the guardian's CPU with the server's
 # console off, on, and on with a viewer open, and the delay from a typed Enter
 # to the stand-in (about 4 minutes); --console runs it alone. Last, the alerts:

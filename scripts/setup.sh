@@ -6,7 +6,7 @@ need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in cmake g++ make g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 xvfb locales googletest \
          fonts-wqy-microhei fonts-wine imagemagick x11-utils clang-14 libclang-rt-14-dev unzip \
-         python3 prometheus jq openssl; do
+         python3 prometheus jq openssl chromium fonts-wqy-zenhei; do
   have "$p" || need+=("$p")
 done
 SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo

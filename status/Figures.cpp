@@ -6,6 +6,30 @@ namespace zn {
 
 uint64_t FiguresSnapshot::RestartsTotal() const { return std::accumulate(restarts.begin(), restarts.end(), uint64_t{0}); }
 
+uint64_t FiguresSnapshot::DayRestarts(RestartReason reason) const {
+  uint64_t n = 0;
+  for (const auto& hour : lastDay) n += hour[static_cast<size_t>(reason)];
+  return n;
+}
+
+namespace {
+
+int64_t HourOf(int64_t unixSeconds) { return unixSeconds >= 0 ? unixSeconds / 3600 : (unixSeconds - 3599) / 3600; }
+size_t SlotOf(int64_t hour) { return static_cast<size_t>(((hour % 24) + 24) % 24); }
+
+}  // namespace
+
+void Figures::CountInDay(RestartReason reason, int64_t at) {
+  const int64_t hour = HourOf(at);
+  const size_t slot = SlotOf(hour);
+  // A slot last used a day (or more) ago starts again from nothing.
+  if (dayHour_[slot] != hour) {
+    day_[slot] = {};
+    dayHour_[slot] = hour;
+  }
+  ++day_[slot][static_cast<size_t>(reason)];
+}
+
 void Figures::Started(uint32_t pid, bool takenOver) {
   std::lock_guard<std::mutex> hold(lock_);
   s_.running = true;
@@ -20,17 +44,24 @@ void Figures::Started(uint32_t pid, bool takenOver) {
     ++s_.restarts[static_cast<size_t>(RestartReason::TookOver)];
     s_.lastRestartAt = wall_();
     s_.lastReason = RestartReason::TookOver;
+    CountInDay(RestartReason::TookOver, *s_.lastRestartAt);
   }
 }
 
-void Figures::Stopped(RestartReason reason, const std::vector<std::string>* lastLines) {
+void Figures::Stopped(RestartReason reason, std::optional<uint32_t> exitCode) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (lastLines) s_.lastLines = *lastLines;
   s_.running = false;
   info_.reset();
   ++s_.restarts[static_cast<size_t>(reason)];
   s_.lastRestartAt = wall_();
   s_.lastReason = reason;
+  s_.lastEnd = LastEnd{*s_.lastRestartAt, reason, exitCode};
+  CountInDay(reason, *s_.lastRestartAt);
+}
+
+void Figures::LastLines(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.lastLines = lines;
 }
 
 void Figures::DiskFree(uint64_t bytes) {
@@ -38,10 +69,24 @@ void Figures::DiskFree(uint64_t bytes) {
   s_.diskFreeBytes = bytes;
 }
 
+void Figures::HeldUpBy(const std::string& caption, const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.dialogCaption = caption.substr(0, kDialogTextBytes);
+  s_.dialogText = text.substr(0, kDialogTextBytes);
+}
+
+void Figures::SwitchedOn(bool on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.switchedOff = !on;
+}
+
 void Figures::LaunchFailed(bool gaveUp) {
   std::lock_guard<std::mutex> hold(lock_);
   ++s_.launchFailures;
-  if (gaveUp) s_.running = false;
+  if (gaveUp) {
+    s_.running = false;
+    s_.gaveUp = true;
+  }
 }
 
 void Figures::HangCheckOn(bool on) {
@@ -69,6 +114,13 @@ FiguresSnapshot Figures::Now() const {
   const uint64_t now = steady_();
   if (out.running) out.uptimeMs = now - since_;
   if (out.running && info_ && now - heardAt_ < kInfoFreshMs) out.info = info_;
+  // The day as it stands now: hours nothing was counted in read as none.
+  const int64_t hour = HourOf(wall_());
+  for (size_t h = 0; h < kDayHours; ++h) {
+    const int64_t then = hour - static_cast<int64_t>(h);
+    const size_t slot = SlotOf(then);
+    if (dayHour_[slot] == then) out.lastDay[h] = day_[slot];
+  }
   return out;
 }
 

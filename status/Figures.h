@@ -27,6 +27,26 @@ static_assert(static_cast<size_t>(RestartReason::Dialog) + 1 == kRestartReasons)
 // A server's info reply older than this tells nothing about the server now.
 inline constexpr uint64_t kInfoFreshMs = 3000;
 
+// The restarts of the last day, by the hour: [0] is the hour now (of the
+// wall clock), [23] the one that began 23 hours before it.
+inline constexpr size_t kDayHours = 24;
+using DayOfRestarts = std::array<std::array<uint32_t, kRestartReasons>, kDayHours>;
+
+// The server's last lines the page's payload carries at most.
+inline constexpr size_t kLastLinesMax = 20;
+
+// A box's caption and text are kept up to this many bytes each.
+inline constexpr size_t kDialogTextBytes = 4096;
+
+// How the last server of the guardian ended: when, why, and, when it ended
+// by itself, its exit code.
+struct LastEnd {
+  int64_t at = 0;
+  RestartReason reason = RestartReason::Ended;
+  std::optional<uint32_t> exitCode;
+  bool operator==(const LastEnd&) const = default;
+};
+
 struct FiguresSnapshot {
   bool running = false;
   uint32_t pid = 0;
@@ -40,14 +60,23 @@ struct FiguresSnapshot {
   // The last restart of any reason: when (seconds since 1970) and why.
   std::optional<int64_t> lastRestartAt;
   RestartReason lastReason = RestartReason::Ended;
-  // The server's last lines at the last end that carries them (it ended by
-  // itself, hung or was held up by a box), oldest first; none when it keeps
-  // no console log.
+  DayOfRestarts lastDay{};
+  std::optional<LastEnd> lastEnd;
+  bool switchedOff = false;  // the settings say the server shall not run
+  bool gaveUp = false;       // no launch succeeded: the guardian removes itself
+  // The last box that held the server up, in the server's code page.
+  std::string dialogCaption;
+  std::string dialogText;
+  // The server's last lines at its last end, oldest first, once the
+  // guardian keeps the server's log; none until then. The page shows them
+  // when there are any.
   std::vector<std::string> lastLines;
   // The server folder's volume, once measured (the server log's keys on).
   std::optional<uint64_t> diskFreeBytes;
 
   uint64_t RestartsTotal() const;
+  // The restarts of the last day for one reason.
+  uint64_t DayRestarts(RestartReason reason) const;
   // Running and, with the hang check on, answering.
   bool Healthy() const { return running && (!hangCheck || info.has_value()); }
 };
@@ -62,9 +91,15 @@ class Figures {
   // A server was launched, or one already running was taken over.
   void Started(uint32_t pid, bool takenOver);
   // The server ended or was terminated for the reason; a launch follows
-  // unless it was switched off. The ends that carry the server's last lines
-  // replace the ones kept.
-  void Stopped(RestartReason reason, const std::vector<std::string>* lastLines = nullptr);
+  // unless it was switched off. The exit code comes with a server that
+  // ended by itself.
+  void Stopped(RestartReason reason, std::optional<uint32_t> exitCode = std::nullopt);
+  // A box of the server's held it up; it is ended for that next.
+  void HeldUpBy(const std::string& caption, const std::string& text);
+  void SwitchedOn(bool on);
+  // The server's last lines at an end that carries them (it ended by
+  // itself, hung or was held up), replacing the ones kept.
+  void LastLines(const std::vector<std::string>& lines);
   void DiskFree(uint64_t bytes);
   // A launch attempt failed; giving up ends all hope of a server.
   void LaunchFailed(bool gaveUp);
@@ -79,11 +114,17 @@ class Figures {
  private:
   SteadyClock steady_;
   WallClock wall_;
+  // Counts one restart in the wall clock's hour. Under the lock.
+  void CountInDay(RestartReason reason, int64_t at);
+
   mutable std::mutex lock_;
   FiguresSnapshot s_;
   uint64_t since_ = 0;
   std::optional<ServerInfo> info_;
   uint64_t heardAt_ = 0;
+  // The day's counts by slot (hour % 24), each with the hour it counts.
+  DayOfRestarts day_{};
+  std::array<int64_t, kDayHours> dayHour_{};
 };
 
 }  // namespace zn

@@ -2,10 +2,10 @@
 
 namespace zn {
 
-void FiguresSink::Ended(uint32_t pid, RestartReason reason, const std::vector<std::string>* lastLines) {
+void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32_t> exitCode) {
   if (counted_ == pid) return;
   counted_ = pid;
-  figures_.Stopped(reason, lastLines);
+  figures_.Stopped(reason, exitCode);
 }
 
 void FiguresSink::Told(const Outcome& o) {
@@ -19,19 +19,23 @@ void FiguresSink::Told(const Outcome& o) {
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
-      Ended(o.pid, RestartReason::Ended, &o.lastLines);
+      figures_.LastLines(o.lastLines);
+      Ended(o.pid, RestartReason::Ended, o.exitCode);
       break;
     case Outcome::SwitchedOff:
       Ended(o.pid, RestartReason::SwitchedOff);
       break;
     case Outcome::NotAnswering:
-      Ended(o.pid, RestartReason::Hung, &o.lastLines);
+      figures_.LastLines(o.lastLines);
+      Ended(o.pid, RestartReason::Hung);
       break;
     case Outcome::ScheduledRestart:
       Ended(o.pid, RestartReason::Scheduled);
       break;
     case Outcome::HeldUpByDialog:
-      Ended(o.pid, RestartReason::Dialog, &o.lastLines);
+      figures_.HeldUpBy(o.caption, o.text);
+      figures_.LastLines(o.lastLines);
+      Ended(o.pid, RestartReason::Dialog);
       break;
     case Outcome::LaunchRetried:
       figures_.LaunchFailed(false);
@@ -57,6 +61,7 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   // switch-on that does later is no end of it.
   if (!server.running && !server.switchedOn && server.process && server.pid) Ended(server.pid, RestartReason::Ended);
   figures_.HangCheckOn(settings.Hang.Enabled);
+  figures_.SwitchedOn(settings.StartServer);
   if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
 }
 

@@ -34,7 +34,7 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:
-  void Ended(uint32_t pid, RestartReason reason, const std::vector<std::string>* lastLines = nullptr);
+  void Ended(uint32_t pid, RestartReason reason, std::optional<uint32_t> exitCode = std::nullopt);
 
   Figures& figures_;
   Configure configure_;

@@ -2,19 +2,10 @@
 
 #include <windows.h>
 
+#include "status/StatusCommand_win.h"
 #include "status/StatusReport.h"
 
 namespace zn {
-namespace {
-
-int64_t UnixNow() {
-  FILETIME t;
-  GetSystemTimeAsFileTime(&t);
-  const ULONGLONG ticks = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return static_cast<int64_t>((ticks - 116444736000000000ULL) / 10000000ULL);
-}
-
-}  // namespace
 
 GuardianStatus::GuardianStatus(const std::string& instanceName)
     : record_(instanceName),
@@ -24,9 +15,9 @@ GuardianStatus::GuardianStatus(const std::string& instanceName)
             [this] { front_.Stop(); }) {}
 
 void GuardianStatus::Serve(ChannelVerbs& verbs) {
-  verbs.Register(kStatusVerb, [this](std::string_view argument) {
-    return ChannelAnswer::Ok(FiguresPayload(figures_.Now(), argument == kWithLastLines));
-  });
+  verbs.Register(kStatusVerb, [this](std::string_view) { return ChannelAnswer::Ok(FiguresPayload(figures_.Now())); });
+  verbs.Register(kStatusDetailVerb,
+                 [this](std::string_view) { return ChannelAnswer::Ok(FiguresDetailPayload(figures_.Now())); });
 }
 
 }  // namespace zn

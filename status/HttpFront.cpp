@@ -17,6 +17,14 @@ const char* Reason(int status) {
 
 HttpAnswer Plain(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body)}; }
 
+constexpr const char* kHostPaths[] = {"/", "/status.json", "/sd"};
+
+bool HostPath(const std::string& path) {
+  for (const char* p : kHostPaths)
+    if (path == p) return true;
+  return false;
+}
+
 bool IsToken(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -51,11 +59,21 @@ HttpAnswer Route(const HttpRequestHead& head, const std::string& instanceName, c
                  ToUtf8Fn toUtf8) {
   const bool metrics = head.path == "/metrics";
   const bool health = head.path == "/health";
-  if (!metrics && !health) return Plain(404, "not found\n");
+  if (!metrics && !health) return HostPath(head.path) ? Plain(405, "only GET\n") : Plain(404, "not found\n");
   if (head.method != "GET") return Plain(405, "only GET\n");
   if (metrics) return {200, kMetricsContentType, MetricsText(instanceName, figures, toUtf8)};
   if (figures.Healthy()) return Plain(200, "ok\n");
   return Plain(503, figures.running ? "server not answering\n" : "server not running\n");
+}
+
+bool NeedsHost(const HttpRequestHead& head) { return head.method == "GET" && HostPath(head.path); }
+
+HttpAnswer HostRoute(const HttpRequestHead& head, const std::vector<InstanceStatus>& host, const PageContext& context,
+                     std::string_view arrivedOn) {
+  if (head.path == "/sd") return {200, "application/json", ServiceDiscoveryJson(host, arrivedOn, context.toUtf8)};
+  if (head.path == "/status.json")
+    return {200, "application/json", StatusJson(host, context.localTime, context.toUtf8)};
+  return {200, "text/html; charset=utf-8", HostPageHtml(host, context), HostPageCsp(context.nonce)};
 }
 
 HttpAnswer Refusal(HeadState state) {
@@ -69,6 +87,8 @@ std::string EncodeResponse(const HttpAnswer& a) {
   out += "Content-Type: " + a.contentType + "\r\n";
   out += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
   if (a.status == 405) out += "Allow: GET\r\n";
+  out += "Content-Security-Policy: " + a.csp + "\r\n";
+  out += "X-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\n";
   out += "Connection: close\r\n\r\n";
   out += a.body;
   return out;

@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "record/EventLog_win.h"
 #include "query/UdpQuery_win.h"
 #include "status/HttpFront.h"
+#include "status/StatusCommand_win.h"
 
 namespace zn {
 namespace {
@@ -22,6 +25,109 @@ struct Client {
   std::string out;
   uint64_t since = 0;
   bool answered = false;
+  // Waiting for the host to be gathered.
+  bool waiting = false;
+  HttpRequestHead head;
+  std::string arrivedOn;  // the address the connection came in on
+};
+
+// A fresh nonce for the page's own style and script, from the system's
+// generator; without one there is no page, since a guessable nonce lets a
+// server's name run as script.
+std::string PageNonce() {
+  unsigned char bytes[16];
+  if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return {};
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string LocalAddress(SOCKET s) {
+  sockaddr_in a{};
+  int length = sizeof a;
+  char text[INET_ADDRSTRLEN] = {};
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+      !inet_ntop(AF_INET, &a.sin_addr, text, sizeof text))
+    return {};
+  return text;
+}
+
+HttpAnswer HostAnswer(const Client& c, const std::vector<InstanceStatus>& host) {
+  PageContext context{UnixNow(), LocalTimeText, AnsiToUtf8, c.head.path == "/" ? PageNonce() : std::string()};
+  if (c.head.path == "/" && context.nonce.empty()) return {503, "text/plain; charset=utf-8", "no page\n"};
+  return HostRoute(c.head, host, context, c.arrivedOn);
+}
+
+// The host, gathered on a thread of its own for every client waiting then;
+// the thread wakes the endpoint's when it has done. /sd needs only the
+// registrations and settings files, the page and /status.json the channels
+// and the servers too.
+class HostGathering {
+ public:
+  explicit HostGathering(std::function<void()> wake) : wake_(std::move(wake)) {}
+  ~HostGathering() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Answers the waiting clients a fresh gathering does for, and starts one
+  // for the rest unless one runs.
+  void Serve(std::vector<Client>& clients) {
+    TakeFinished();
+    bool wantsFull = false, waiting = false;
+    const bool fresh = any_ && Now() - lastAt_ < MetricsFront::kHostFreshMs;
+    for (Client& c : clients) {
+      if (!c.waiting || !c.socket) continue;
+      const bool full = c.head.path != "/sd";
+      if (fresh && (lastFull_ || !full)) {
+        c.waiting = false;
+        c.out = EncodeResponse(HostAnswer(c, last_));
+        c.answered = true;
+        continue;
+      }
+      waiting = true;
+      wantsFull |= full;
+    }
+    if (!waiting || thread_.joinable()) return;
+    runningFull_ = wantsFull;
+    thread_ = std::thread([this, wantsFull] {
+      std::vector<InstanceStatus> host = GatherStatus(wantsFull ? kPageGather : kDiscoveryGather);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        result_ = std::move(host);
+        done_ = true;
+      }
+      wake_();
+    });
+  }
+
+ private:
+  void TakeFinished() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!done_) return;
+      done_ = false;
+      last_ = std::move(result_);
+    }
+    thread_.join();  // it has only the wake left to do
+    lastAt_ = Now();
+    lastFull_ = runningFull_;
+    any_ = true;
+  }
+
+  std::function<void()> wake_;
+  std::thread thread_;
+  bool runningFull_ = false;
+  std::mutex lock_;
+  bool done_ = false;
+  std::vector<InstanceStatus> result_;
+  std::vector<InstanceStatus> last_;
+  uint64_t lastAt_ = 0;
+  bool lastFull_ = false;
+  bool any_ = false;
 };
 
 bool NonBlocking(SOCKET s) {
@@ -120,6 +226,7 @@ void MetricsFront::Run() {
     StatusSettings bound{0, ""};
     StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
     std::vector<Client> clients;
+    HostGathering host([this] { Wake(); });
     UdpQueryChannel udp;
     InfoQuery query;
     int32_t asked = 0;
@@ -197,7 +304,8 @@ void MetricsFront::Run() {
       FD_ZERO(&writable);
       if (wake) FD_SET(wake.get(), &readable);
       if (listener) FD_SET(listener.get(), &readable);
-      for (Client& c : clients) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
+      for (Client& c : clients)
+        if (!c.waiting) FD_SET(c.socket.get(), c.answered ? &writable : &readable);
       timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
       if (readable.fd_count == 0 || select(0, &readable, &writable, nullptr, &wait) == SOCKET_ERROR) {
         Sleep(static_cast<DWORD>(waitMs));
@@ -213,7 +321,10 @@ void MetricsFront::Run() {
       if (FD_ISSET(listener.get(), &readable)) {
         Socket s(accept(listener.get(), nullptr, nullptr));
         if (s && NonBlocking(s.get())) {
-          Client c{std::move(s), {}, {}, Now(), false};
+          Client c;
+          c.socket = std::move(s);
+          c.since = Now();
+          c.arrivedOn = LocalAddress(c.socket.get());
           // One more than the front serves at once hears so, and goes.
           if (clients.size() >= kMaxClients) {
             Answer(c, Busy());
@@ -235,11 +346,14 @@ void MetricsFront::Run() {
           c.in.append(buf, static_cast<size_t>(n));
           HttpRequestHead head;
           const HeadState state = ParseRequestHead(c.in, head);
-          if (state == HeadState::Complete)
+          if (state == HeadState::Complete && NeedsHost(head)) {
+            c.waiting = true;
+            c.head = head;
+          } else if (state == HeadState::Complete)
             Answer(c, Route(head, instanceName_, figures_.Now(), AnsiToUtf8));
           else if (state != HeadState::Incomplete)
             Answer(c, Refusal(state));
-          if (c.answered) c.in.clear();
+          if (c.answered || c.waiting) c.in.clear();
         }
         if (c.answered && c.socket && Drain(c)) {
           // Everything has gone: the close sends it on and ends the connection.
@@ -247,6 +361,7 @@ void MetricsFront::Run() {
           c.socket.reset();
         }
       }
+      host.Serve(clients);
       // The dead and the silent go; one that never sends delays nobody but itself.
       const uint64_t after = Now();
       std::erase_if(clients, [after](const Client& c) { return !c.socket || after - c.since >= kClientMs; });

@@ -16,7 +16,9 @@ namespace zn {
 
 // The status endpoint over Winsock: one thread of its own that listens,
 // serves /metrics and /health, and asks the server for its info once a
-// second. Nothing of it runs, and no socket exists, until the settings name a
+// second. The host's page, /status.json and /sd are gathered (GatherStatus)
+// on a thread of their own, once for every request waiting then, so a slow
+// copy never holds up /metrics. Nothing of it runs, and no socket exists, until the settings name a
 // port; the guardian's tick only hands over what the settings say and never
 // waits for this thread.
 class MetricsFront {
@@ -31,6 +33,9 @@ class MetricsFront {
   static constexpr long kWakeMs = 1000;
   static constexpr uint64_t kQueryEveryMs = 1000;
   static constexpr uint64_t kBindAgainMs = 10000;
+  // A gathering this young answers a further request for the host as it is:
+  // several browsers refreshing cost one gathering between them.
+  static constexpr uint64_t kHostFreshMs = 1000;
 
   // `record` writes one entry to the instance's restart record.
   MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record);

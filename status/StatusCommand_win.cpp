@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "framework/AnsiText.h"
 #include "framework/Application.h"
@@ -18,10 +19,13 @@
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
 #include "settings/ServerCFG.h"
+#include "settings/ServerPort.h"
 #include "status/MetricsFront_win.h"
 
 namespace zn {
 namespace {
+
+constexpr ULONGLONG kEpochTicks = 116444736000000000ULL;  // 1970-01-01 in 100-ns steps since 1601
 
 uint32_t StateOf(SC_HANDLE scm, const std::string& name) {
   // The status alone: an ordinary user may read it.
@@ -31,17 +35,22 @@ uint32_t StateOf(SC_HANDLE scm, const std::string& name) {
   return status.dwCurrentState;
 }
 
-void AskGuardian(InstanceStatus& out) {
+void AskGuardian(InstanceStatus& out, const GatherLimits& limits) {
   PipeChannelClient client;
-  const ChannelFault connected = client.Connect(ChannelPipeName(out.service), kStatusChannelMs);
+  const ChannelFault connected = client.Connect(ChannelPipeName(out.service), limits.channelMs);
   if (connected == ChannelFault::AccessDenied) {
     out.source = FiguresSource::NeedsAdmin;
     return;
   }
+  if (connected != ChannelFault::None) return;
   ChannelAnswer answer;
-  if (connected != ChannelFault::None ||
-      client.Ask(kStatusVerb, kWithLastLines, answer, kStatusChannelMs) != ChannelFault::None || !answer.ok)
+  if (client.Ask(limits.detail ? kStatusDetailVerb : kStatusVerb, "", answer, limits.channelMs) != ChannelFault::None)
     return;
+  // A copy of an older build knows only /Status's verb.
+  if (limits.detail && !answer.ok && answer.reason.starts_with("unknown-verb") &&
+      client.Ask(kStatusVerb, "", answer, limits.channelMs) != ChannelFault::None)
+    return;
+  if (!answer.ok) return;
   if (std::optional<FiguresSnapshot> f = ParseFiguresPayload(answer.payload)) {
     out.figures = *f;
     out.source = FiguresSource::Guardian;
@@ -56,9 +65,9 @@ struct Asking {
   InfoQuery query;
 };
 
-void AskServers(std::vector<Asking>& asking) {
+void AskServers(std::vector<Asking>& asking, unsigned long queryMs) {
   for (Asking& a : asking) a.channel->Send(a.port, a.query.Request());
-  const ULONGLONG until = GetTickCount64() + kStatusQueryMs;
+  const ULONGLONG until = GetTickCount64() + queryMs;
   for (;;) {
     bool waiting = false;
     for (Asking& a : asking) {
@@ -131,9 +140,12 @@ bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HAND
     // A window program started from a console has none of its own; the one
     // it was started from is there for the asking.
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    attached.reset(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
-    if (!attached) return false;
+    const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    // The trap of this call: it fails with INVALID_HANDLE_VALUE, not null,
+    // which the owner would take for a handle.
+    if (console == INVALID_HANDLE_VALUE) return false;
+    attached.reset(console);
     out = attached.get();
   }
   if (IsConsole(out)) {
@@ -147,9 +159,16 @@ bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HAND
 
 }  // namespace
 
+int64_t UnixNow() {
+  FILETIME t;
+  GetSystemTimeAsFileTime(&t);
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return static_cast<int64_t>((ticks - kEpochTicks) / 10000000ULL);
+}
+
 std::string LocalTimeText(int64_t unixSeconds) {
   // 100 ns steps since 1601.
-  const ULONGLONG ticks = static_cast<ULONGLONG>(unixSeconds) * 10000000ULL + 116444736000000000ULL;
+  const ULONGLONG ticks = static_cast<ULONGLONG>(unixSeconds) * 10000000ULL + kEpochTicks;
   FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME u{}, local{};
   FileTimeToSystemTime(&utc, &u);
@@ -160,12 +179,13 @@ std::string LocalTimeText(int64_t unixSeconds) {
   return buf;
 }
 
-std::vector<InstanceStatus> GatherStatus() {
+std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
   ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
   WinServiceManager directory(scm.get());
   const std::vector<FamilyMember> family = Family(directory);
   // Sized once: the exchanges below point into it.
   std::vector<InstanceStatus> out(family.size());
+  std::vector<std::optional<sServerCFG>> theirs(family.size());  // each copy's own settings, once read
   std::vector<Asking> asking;
   asking.reserve(family.size());
   for (size_t i = 0; i < family.size(); ++i) {
@@ -173,7 +193,6 @@ std::vector<InstanceStatus> GatherStatus() {
     InstanceStatus& s = out[i];
     s.service = m.name;
     s.state = StateOf(scm.get(), m.name);
-    if (s.GuardianRuns()) AskGuardian(s);
     if (m.readable && !m.program.empty()) {
       const std::string folder = FolderPart(m.program, AnsiLeadByte, "\\/");
       s.serverFolder = folder;
@@ -182,17 +201,30 @@ std::vector<InstanceStatus> GatherStatus() {
       if (s.settings != SettingsState::Read) continue;
       // The copy's own load, so this is the folder and port its guardian uses.
       TIniFile file(WinProfile::Instance(), folder + kSettingsFileName);
-      sServerCFG theirs;
-      LoadSettings(theirs, file, folder);
-      s.serverFolder = theirs.ServerPath;
-      if (s.source != FiguresSource::Guardian) s.serverProcess = ServerProcessRuns(theirs);
-      const HangSettings hang = ReadHangSettings(file, theirs.ServerParams);
-      Asking& a = asking.emplace_back();
-      a.status = &s;
-      a.port = static_cast<uint16_t>(hang.QueryPort);
+      sServerCFG& cfg = theirs[i].emplace();
+      LoadSettings(cfg, file, folder);
+      s.serverFolder = cfg.ServerPath;
+      s.serverPort = ServerPortOf(cfg.ServerParams);
+      s.switchedOn = cfg.StartServer;
+      s.endpoint = ReadStatusSettings(file);
+      if (limits.askServers) {
+        const HangSettings hang = ReadHangSettings(file, cfg.ServerParams);
+        Asking& a = asking.emplace_back();
+        a.status = &s;
+        a.port = static_cast<uint16_t>(hang.QueryPort);
+      }
     }
   }
-  AskServers(asking);
+  std::vector<std::thread> asked;
+  if (limits.askChannels)
+    for (InstanceStatus& s : out)
+      if (s.GuardianRuns()) asked.emplace_back([&s, &limits] { AskGuardian(s, limits); });
+  if (!asking.empty()) AskServers(asking, limits.queryMs);
+  for (std::thread& t : asked) t.join();
+  // Without the guardian's word, the running processes tell of its server.
+  if (limits.askServers)
+    for (size_t i = 0; i < out.size(); ++i)
+      if (theirs[i] && out[i].source != FiguresSource::Guardian) out[i].serverProcess = ServerProcessRuns(*theirs[i]);
   return out;
 }
 
@@ -205,7 +237,10 @@ int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
   }
   const bool json = form == StatusForm::Json;
   const bool verbose = form == StatusForm::Verbose;
-  const std::vector<InstanceStatus> instances = GatherStatus();
+  // The server's last lines come with the detailed figures.
+  GatherLimits limits = kStatusGather;
+  limits.detail = json || verbose;
+  const std::vector<InstanceStatus> instances = GatherStatus(limits);
   const int code = StatusExitCode(instances);
   const std::string text =
       json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText, verbose);

@@ -10,12 +10,23 @@ namespace zn {
 // the service control manager, the settings files beside the copies, the
 // local channel and the servers' own info query.
 
-// Each instance's channel gets this long to connect and to answer.
-inline constexpr unsigned long kStatusChannelMs = 1000;
-// Every server is asked at once, and given this long in all to answer.
-inline constexpr unsigned long kStatusQueryMs = 700;
+// What is asked, and how long each may take. The channels are all asked at
+// once, each on a thread of its own, beside the servers' queries: a copy
+// that hangs costs its own time once, never once per copy.
+struct GatherLimits {
+  unsigned long channelMs;  // each instance's channel, to connect and then to answer
+  unsigned long queryMs;    // every server is asked at once, and given this long in all
+  bool askChannels;
+  bool askServers;
+  bool detail;  // the host page's figures, not only /Status's
+};
+inline constexpr GatherLimits kStatusGather{1000, 700, true, true, false};
+// The host page, asked while a browser waits and again every few seconds.
+inline constexpr GatherLimits kPageGather{400, 500, true, true, true};
+// Prometheus's discovery: the registrations and settings files alone.
+inline constexpr GatherLimits kDiscoveryGather{0, 0, false, false, false};
 
-std::vector<InstanceStatus> GatherStatus();
+std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits = kStatusGather);
 
 // Where the report goes.
 enum class StatusOutput {
@@ -28,5 +39,7 @@ int RunStatus(const std::vector<std::string>& params, StatusOutput output);
 
 // Seconds since 1970 as the local time of day, "2026-11-01 05:00:00".
 std::string LocalTimeText(int64_t unixSeconds);
+// The wall clock, in seconds since 1970.
+int64_t UnixNow();
 
 }  // namespace zn

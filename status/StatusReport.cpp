@@ -1,5 +1,6 @@
 #include "status/StatusReport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,30 +19,36 @@ constexpr const char* kStateNames[] = {"stopped", "start_pending", "stop_pending
                                        "continue_pending", "pause_pending", "paused"};
 constexpr const char* kStateText[] = {"已停止", "正在启动", "正在停止", "运行中", "正在继续", "正在暂停", "已暂停"};
 
-const char* StateText(uint32_t state) {
-  return state >= 1 && state <= std::size(kStateText) ? kStateText[state - 1] : "未知";
-}
-
 bool ToNumber(std::string_view text, uint64_t& out) {
   if (text.empty() || text.size() > 20) return false;
   uint64_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
+    const auto digit = static_cast<uint64_t>(c - '0');
+    // A number beyond 64 bits is no figure of a guardian's.
+    if (n > (UINT64_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
   }
   out = n;
+  return true;
+}
+
+// A time in seconds since 1970, as the figures keep it.
+bool ToTime(std::string_view text, int64_t& out) {
+  uint64_t v = 0;
+  if (!ToNumber(text, v) || v > static_cast<uint64_t>(INT64_MAX)) return false;
+  out = static_cast<int64_t>(v);
   return true;
 }
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    out += kDigits[u >> 4];
-    out += kDigits[u & 15];
+    out += digits[static_cast<unsigned char>(c) >> 4];
+    out += digits[static_cast<unsigned char>(c) & 15];
   }
   return out;
 }
@@ -52,15 +59,75 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::optional<std::string> FromHex(std::string_view hex) {
-  if (hex.size() % 2) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
+bool Unhex(std::string_view text, std::string& out) {
+  if (text.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
     out += static_cast<char>(hi * 16 + lo);
   }
-  return out;
+  return true;
+}
+
+bool ReasonNamed(std::string_view name, RestartReason& out) {
+  for (size_t i = 0; i < kRestartReasons; ++i)
+    if (name == kRestartReasonNames[i]) {
+      out = static_cast<RestartReason>(i);
+      return true;
+    }
+  return false;
+}
+
+// "n0,n1,...,n23": one reason's counts, the hour now first.
+bool ParseDay(std::string_view text, DayOfRestarts& day, size_t reason) {
+  for (size_t h = 0; h < kDayHours; ++h) {
+    const size_t comma = text.find(',');
+    uint64_t v = 0;
+    if (!ToNumber(text.substr(0, comma), v) || v > UINT32_MAX) return false;
+    day[h][reason] = static_cast<uint32_t>(v);
+    if ((comma == std::string_view::npos) != (h + 1 == kDayHours)) return false;
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return true;
+}
+
+// The keys only the detail payload has; false when the value is not of the
+// key's shape. `known` says whether the key is one of them.
+bool ParseDetailKey(std::string_view key, std::string_view text, FiguresSnapshot& f, bool& known) {
+  known = true;
+  uint64_t v = 0;
+  if (key == "last_end") {
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    return ToTime(text, f.lastEnd->at);
+  }
+  if (key == "last_end_reason") {
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    return ReasonNamed(text, f.lastEnd->reason);
+  }
+  if (key == "last_exit_code") {
+    if (!ToNumber(text, v) || v > UINT32_MAX) return false;
+    if (!f.lastEnd) f.lastEnd = LastEnd{};
+    f.lastEnd->exitCode = static_cast<uint32_t>(v);
+    return true;
+  }
+  if (key == "switched_off" || key == "gave_up") {
+    if (!ToNumber(text, v)) return false;
+    (key == "gave_up" ? f.gaveUp : f.switchedOff) = v != 0;
+    return true;
+  }
+  if (key == "dialog_caption") return Unhex(text, f.dialogCaption);
+  if (key == "dialog_text") return Unhex(text, f.dialogText);
+  if (key == "last_line") {
+    if (f.lastLines.size() >= kLastLinesMax) return false;
+    return Unhex(text, f.lastLines.emplace_back());
+  }
+  if (key.starts_with("day_")) {
+    RestartReason r;
+    return ReasonNamed(key.substr(4), r) && ParseDay(text, f.lastDay, static_cast<size_t>(r));
+  }
+  known = false;
+  return true;
 }
 
 // A settings file that could not be read: its name in the JSON, and why
@@ -82,13 +149,20 @@ const NotReadRow& NotReadOf(SettingsState s) {
   return kNotRead[std::size(kNotRead) - 1];
 }
 
+
+}  // namespace
+
+const char* ServiceStateText(uint32_t state) {
+  return state >= 1 && state <= std::size(kStateText) ? kStateText[state - 1] : "未知";
+}
+
+const char* RestartReasonText(RestartReason reason) { return kReasonText[static_cast<size_t>(reason)]; }
+
 std::string NotAskedText(const InstanceStatus& i) {
   std::string out = NotReadOf(i.settings).why;
   if (i.settings == SettingsState::Unreadable) out += "（错误 " + std::to_string(i.settingsError) + "）";
   return out;
 }
-
-}  // namespace
 
 const char* ServiceStateName(uint32_t state) {
   return state >= 1 && state <= std::size(kStateNames) ? kStateNames[state - 1] : "unknown";
@@ -102,7 +176,7 @@ std::string UptimeText(uint64_t ms) {
   return buf;
 }
 
-std::string FiguresPayload(const FiguresSnapshot& f, bool withLastLines) {
+std::string FiguresPayload(const FiguresSnapshot& f) {
   std::string out;
   auto put = [&out](const std::string& key, uint64_t value) { out += key + "=" + std::to_string(value) + "\n"; };
   put("running", f.running);
@@ -117,8 +191,30 @@ std::string FiguresPayload(const FiguresSnapshot& f, bool withLastLines) {
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
   }
   if (f.diskFreeBytes) put("disk_free", *f.diskFreeBytes);
-  if (withLastLines)
-    for (const std::string& line : f.lastLines) out += "last_line=" + Hex(line) + "\n";
+  return out;
+}
+
+std::string FiguresDetailPayload(const FiguresSnapshot& f) {
+  std::string out = FiguresPayload(f);
+  for (size_t r = 0; r < kRestartReasons; ++r) {
+    out += std::string("day_") + kRestartReasonNames[r] + "=";
+    for (size_t h = 0; h < kDayHours; ++h) {
+      if (h) out += ',';
+      out += std::to_string(f.lastDay[h][r]);
+    }
+    out += "\n";
+  }
+  if (f.lastEnd) {
+    out += "last_end=" + std::to_string(f.lastEnd->at) + "\n";
+    out += std::string("last_end_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastEnd->reason)] + "\n";
+    if (f.lastEnd->exitCode) out += "last_exit_code=" + std::to_string(*f.lastEnd->exitCode) + "\n";
+  }
+  out += std::string("switched_off=") + (f.switchedOff ? "1" : "0") + "\n";
+  out += std::string("gave_up=") + (f.gaveUp ? "1" : "0") + "\n";
+  if (!f.dialogCaption.empty()) out += "dialog_caption=" + Hex(f.dialogCaption) + "\n";
+  if (!f.dialogText.empty()) out += "dialog_text=" + Hex(f.dialogText) + "\n";
+  const size_t skip = f.lastLines.size() > kLastLinesMax ? f.lastLines.size() - kLastLinesMax : 0;
+  for (size_t i = skip; i < f.lastLines.size(); ++i) out += "last_line=" + Hex(f.lastLines[i]) + "\n";
   return out;
 }
 
@@ -133,16 +229,12 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     if (eq == std::string_view::npos) return std::nullopt;
     const std::string_view key = line.substr(0, eq), text = line.substr(eq + 1);
     if (key == "last_reason") {
-      for (size_t i = 0; i < kRestartReasons; ++i)
-        if (text == kRestartReasonNames[i]) f.lastReason = static_cast<RestartReason>(i);
+      ReasonNamed(text, f.lastReason);
       continue;
     }
-    if (key == "last_line") {
-      std::optional<std::string> line = FromHex(text);
-      if (!line) return std::nullopt;
-      f.lastLines.push_back(std::move(*line));
-      continue;
-    }
+    bool known = false;
+    if (!ParseDetailKey(key, text, f, known)) return std::nullopt;
+    if (known) continue;
     uint64_t v = 0;
     if (!ToNumber(text, v)) return std::nullopt;
     any = true;
@@ -152,9 +244,12 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     else if (key == "starts") f.serverStarts = v;
     else if (key == "launch_failures") f.launchFailures = v;
     else if (key == "hang_check") f.hangCheck = v != 0;
-    else if (key == "last_restart") f.lastRestartAt = static_cast<int64_t>(v);
     else if (key == "disk_free") f.diskFreeBytes = v;
-    else
+    else if (key == "last_restart") {
+      int64_t at = 0;
+      if (!ToTime(text, at)) return std::nullopt;
+      f.lastRestartAt = at;
+    } else
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
   }
@@ -182,7 +277,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
   if (instances.empty()) return std::string(kMsgNoGuardian) + "\r\n";
   std::string out;
   for (const InstanceStatus& i : instances) {
-    std::string line = i.service + "  " + StateText(i.state) + "  " + i.serverFolder + "  | ";
+    std::string line = i.service + "  " + ServiceStateText(i.state) + "  " + i.serverFolder + "  | ";
     const bool fromGuardian = i.source == FiguresSource::Guardian;
     if (!i.ServerKnown()) {
       line += kMsgServerUnknown;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "query/Query.h"
+#include "settings/SettingsKeys.h"
 #include "status/Exposition.h"
 #include "status/Figures.h"
 
@@ -16,14 +17,17 @@ namespace zn {
 // over the local channel, the guardian itself tell.
 
 // The local channel's verb for the guardian's figures, and their payload:
-// "key=value" lines, ASCII. Asked with kWithLastLines, the payload also
-// carries the last end's lines ("last_line=" and the line's bytes in hex,
-// one key a line), which a guardian of an older build leaves out and a
-// /Status of an older build never asks for: its parser takes only numbers.
+// "key=value" lines, ASCII.
 inline constexpr char kStatusVerb[] = "status";
-inline constexpr char kWithLastLines[] = "lines";
-std::string FiguresPayload(const FiguresSnapshot& figures, bool withLastLines = false);
+std::string FiguresPayload(const FiguresSnapshot& figures);
+// The host page's verb: the same lines and, after them, the day's restarts,
+// the last end, the last box and the log's tail (texts in hexadecimal, so
+// the payload stays ASCII lines). A separate verb, so that /Status of an
+// older copy on the same host never reads keys it would refuse.
+inline constexpr char kStatusDetailVerb[] = "status-detail";
+std::string FiguresDetailPayload(const FiguresSnapshot& figures);
 // Absent keys keep their defaults; a payload of another shape gives nothing.
+// Reads both payloads.
 std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload);
 
 // Why the guardian's own figures are missing.
@@ -52,6 +56,10 @@ struct InstanceStatus {
   std::string serverFolder; // the copy's own folder when its settings could not be read
   SettingsState settings = SettingsState::Read;
   uint32_t settingsError = 0;  // the platform's code when Unreadable
+  // From the copy's own settings file, as its guardian reads it.
+  int32_t serverPort = 0;
+  bool switchedOn = true;
+  StatusSettings endpoint{0, ""};
   FiguresSource source = FiguresSource::Unavailable;
   FiguresSnapshot figures;          // when source is Guardian
   // Without the guardian's word: a process runs from the server's program
@@ -87,8 +95,8 @@ inline constexpr char kMsgStatusUsage[] =
 // Local time of day for seconds since 1970, "2026-11-01 05:00:00".
 using LocalTimeFn = std::string (*)(int64_t);
 
-// The console's text, in the program's code page, a line ending each line;
-// verbose, each guardian's line is followed by the last kTextLastLines lines
+// The console's text, in the program's code page, a line ending each line.
+// Verbose, each guardian's line is followed by the last kTextLastLines lines
 // the server wrote before its last end, indented.
 inline constexpr size_t kTextLastLines = 3;
 std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose = false);
@@ -98,6 +106,13 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
 
 // "running", "stopped" ... for a service state.
 const char* ServiceStateName(uint32_t state);
+// "运行中", "已停止" ... as the console shows a service state.
+const char* ServiceStateText(uint32_t state);
+// "服务器结束", "无响应" ... as the console names a reason.
+const char* RestartReasonText(RestartReason reason);
+// Why nothing was asked of a copy whose settings file could not be read.
+std::string NotAskedText(const InstanceStatus& instance);
+
 // "H:MM:SS", hours not wrapped at a day.
 std::string UptimeText(uint64_t ms);
 

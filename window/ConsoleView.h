@@ -2,6 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "framework/PipeChannel.h"
+#include "window/ConsoleScreen.h"
+#include "window/Scale.h"
+
 namespace zn {
 
 // The console viewer ("Zenthrop /Console"): what its window says, kept free
@@ -14,7 +18,9 @@ std::string ConsoleCaption(int instance);
 // The configuration window's system-menu item that opens the viewer. Below
 // 0xF000 and with the low four bits clear, as the system's own commands
 // keep them.
-inline constexpr char kConsoleMenuText[] = "服务器控制台(&C)";
+// Its letter is one the system menu's own items leave free: 还原(R),
+// 移动(M), 大小(S), 最小化(N), 最大化(X), 关闭(C).
+inline constexpr char kConsoleMenuText[] = "服务器控制台(&O)";
 inline constexpr unsigned kConsoleMenuCommand = 0x0110;
 static_assert((kConsoleMenuCommand & 0x000F) == 0 && kConsoleMenuCommand < 0xF000);
 inline constexpr char kConsoleStartFailed[] = "无法打开服务器控制台窗口！";
@@ -42,9 +48,23 @@ std::string ReasonNote(std::string_view reason);
 std::string LineNote(std::string_view line);
 // The note after a line went through.
 inline constexpr char kLineSentNote[] = "已发送。";
+// While a line is on its way; another is not taken until it is answered.
+inline constexpr char kLineSendingNote[] = "正在发送……";
 
-// The screen's rows as the channel sends them, as an edit control shows
-// them: CR LF between rows.
-std::string ScreenForEdit(std::string_view rows);
+// What became of a typed line, from the viewer's side: whether its request
+// reached the guardian whole (`delivered`), whether an answer came back
+// (`answered`), and that answer. A line that surely went leaves the input
+// (typing it again could run it twice); any other stays there to be sent
+// again, and the note says which it was.
+struct LineReply {
+  bool clearInput = false;
+  std::string note;
+};
+LineReply LineReplyOf(bool delivered, bool answered, const ChannelAnswer& answer);
+
+// The window's frame brought within the work area: no larger than it, and
+// moved into it. A 200-row screen's designed size exceeds a small screen at
+// a high DPI, which would cut off the input line.
+Box FitInWorkArea(Box frame, Box work);
 
 }  // namespace zn

@@ -25,9 +25,9 @@ constexpr char kViewerClass[] = "TfConsole";
 constexpr DWORD kViewerStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr UINT kAnswerMessage = WM_APP + 1;
 constexpr DWORD kRefreshMs = 500;
-// Above the guardian's own bound for a typed line (a screen read and the
-// line, each bounded by the protocol's timeout).
-constexpr DWORD kTypeTimeoutMs = 2 * kConsoleTimeoutMs + 2000;
+// Above the guardian's own bound for a typed line, so its answer, whatever
+// it is, comes back rather than a time-out that leaves the line's fate unknown.
+constexpr DWORD kTypeTimeoutMs = static_cast<DWORD>(ConsoleRelay::kLineAnswerWithin.count()) + 2000;
 constexpr DWORD kScreenTimeoutMs = 2000;
 constexpr int kMargin = 6;
 constexpr int kVisibleRows = 30;
@@ -36,6 +36,7 @@ constexpr int kVisibleRows = 30;
 struct Answer {
   bool screen = false;  // the answer to a screen request; else to a typed line
   bool reached = false;  // the guardian answered at all
+  bool delivered = false;  // the request reached the guardian whole
   ViewerFault fault = ViewerFault::NoAnswer;
   ChannelAnswer answer;
 };
@@ -78,6 +79,22 @@ class ViewerChannel {
         return ViewerFault::NoAnswer;
     }
   }
+  ChannelFault Ask(PipeChannelClient& client, const char* verb, const std::string& payload, Answer& a,
+                   DWORD timeoutMs) {
+    ChannelFault f = client.Connected() ? ChannelFault::None : client.Connect(pipeName_, kScreenTimeoutMs);
+    if (f != ChannelFault::None) return f;
+    f = client.Ask(verb, payload, a.answer, timeoutMs);
+    a.delivered = client.Written();
+    return f;
+  }
+  // A connection the guardian has closed meanwhile fails at the write: the
+  // line surely went nowhere, so it is tried once more on a new one.
+  ChannelFault TypeLine(PipeChannelClient& client, const std::string& line, Answer& a) {
+    const bool wasConnected = client.Connected();
+    ChannelFault f = Ask(client, kVerbType, line, a, kTypeTimeoutMs);
+    if (f != ChannelFault::None && !a.delivered && wasConnected) f = Ask(client, kVerbType, line, a, kTypeTimeoutMs);
+    return f;
+  }
   void Run() {
     PipeChannelClient client;
     std::unique_lock<std::mutex> lock(lock_);
@@ -91,10 +108,7 @@ class ViewerChannel {
       lock.unlock();
       auto a = std::make_unique<Answer>();
       a->screen = !typing;
-      ChannelFault f = client.Connected() ? ChannelFault::None : client.Connect(pipeName_, kScreenTimeoutMs);
-      if (f == ChannelFault::None)
-        f = typing ? client.Ask(kVerbType, line, a->answer, kTypeTimeoutMs)
-                   : client.Ask(kVerbScreen, "", a->answer, kScreenTimeoutMs);
+      ChannelFault f = typing ? TypeLine(client, line, *a) : Ask(client, kVerbScreen, "", *a, kScreenTimeoutMs);
       a->reached = f == ChannelFault::None;
       a->fault = FaultOf(f);
       Post(std::move(a));
@@ -132,6 +146,8 @@ class Viewer {
   void Note(const std::string& text) {
     if (note_ != text) SetWindowTextA(Control(ConsoleControl::Status), (note_ = text).c_str());
   }
+  std::string Input() const;
+  void TakeLine(const Answer& a);
 
   // Why there is no pipe to reach: the copy has no service, its service is
   // not running, or it runs with the console off and so opened none.
@@ -149,6 +165,13 @@ class Viewer {
   int cellW_ = 8, cellH_ = 16;
   std::string shown_, note_;
   std::string lineNote_;  // what the last typed line came to, shown until the next screen note
+  // A line that did not surely go keeps its note until the next line or an
+  // edit of the input, whatever the screen's notes say meanwhile.
+  bool lineNoteKept_ = false;
+  bool sending_ = false;  // a line is on its way
+  std::string sendingText_;
+  bool settingInput_ = false;  // the viewer itself changes the input
+  int lastTextRow_ = -1;       // of the screen shown
   std::unique_ptr<ViewerChannel> channel_;
   bool closed_ = false;
 };
@@ -201,8 +224,16 @@ void Viewer::Build() {
   RECT frame{0, 0, kConsoleColumns * cellW_ + GetSystemMetrics(SM_CXVSCROLL) + 2 * m + Scaled(8),
              kVisibleRows * cellH_ + Scaled(80)};
   AdjustWindowRectEx(&frame, kViewerStyle, FALSE, 0);
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT placed{};
+  GetWindowRect(window_, &placed);
+  Box box{placed.left, placed.top, frame.right - frame.left, frame.bottom - frame.top};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& w = monitor.rcWork;
+    box = FitInWorkArea(box, {w.left, w.top, w.right - w.left, w.bottom - w.top});
+  }
+  SetWindowPos(window_, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   struct Row {
     ConsoleControl id;
@@ -247,46 +278,69 @@ void Viewer::ShowScreen(const std::string& rows) {
   std::string text = ScreenForEdit(rows);
   if (text == shown_) return;
   HWND screen = Control(ConsoleControl::Screen);
-  // A reader who scrolled back keeps the place; one at the end follows.
+  // A reader who scrolled back keeps the place; one who sees the last row
+  // with text follows it. The server's screen is blank below its text, so
+  // that row, not the screen's end, is where it opens and where new lines
+  // come in.
   const int lines = static_cast<int>(SendMessageA(screen, EM_GETLINECOUNT, 0, 0));
   const int first = static_cast<int>(SendMessageA(screen, EM_GETFIRSTVISIBLELINE, 0, 0));
   RECT r;
   GetClientRect(screen, &r);
   const int visible = cellH_ > 0 ? (r.bottom - r.top) / cellH_ : 1;
-  const bool atEnd = shown_.empty() || first + visible >= lines;
+  const bool following = shown_.empty() || first + visible >= lines ||
+                         (lastTextRow_ >= first && lastTextRow_ < first + visible);
   shown_ = std::move(text);
+  lastTextRow_ = LastTextRow(shown_);
   SendMessageA(screen, WM_SETREDRAW, FALSE, 0);
   SetWindowTextA(screen, shown_.c_str());
-  if (atEnd) {
-    SendMessageA(screen, EM_SETSEL, shown_.size(), shown_.size());
-    SendMessageA(screen, EM_SCROLLCARET, 0, 0);
-  } else {
-    SendMessageA(screen, EM_LINESCROLL, 0, first);
-  }
+  const int top = following ? TopRowFor(lastTextRow_, visible) : first;
+  SendMessageA(screen, EM_LINESCROLL, 0, top - static_cast<int>(SendMessageA(screen, EM_GETFIRSTVISIBLELINE, 0, 0)));
   SendMessageA(screen, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(screen, nullptr, TRUE);
 }
 
 void Viewer::Take(const Answer& a) {
+  if (!a.screen) return TakeLine(a);
   if (!a.reached) {
-    Note(a.fault == ViewerFault::NotRunning ? NoPipeNote() : ViewerNote(a.fault));
-    return;
-  }
-  if (!a.screen) {
-    lineNote_ = a.answer.ok ? kLineSentNote : ReasonNote(a.answer.reason);
-    Note(lineNote_);
+    if (!lineNoteKept_) Note(a.fault == ViewerFault::NotRunning ? NoPipeNote() : ViewerNote(a.fault));
     return;
   }
   // The last screen stays in view whatever is wrong now; a new server's
   // first answer replaces it.
   if (a.answer.ok || !a.answer.payload.empty() || a.answer.reason == kReasonStarting) ShowScreen(a.answer.payload);
   const std::string why = ReasonNote(a.answer.reason);
-  if (!why.empty()) {
+  if (lineNoteKept_) {
+    Note(lineNote_);
+  } else if (!why.empty()) {
     Note(why);
     lineNote_.clear();
   } else {
     Note(lineNote_);
   }
+}
+
+void Viewer::TakeLine(const Answer& a) {
+  sending_ = false;
+  const LineReply reply = LineReplyOf(a.delivered, a.reached, a.answer);
+  // Cleared only when it still holds the line that went: one typed on
+  // meanwhile is the operator's.
+  if (reply.clearInput && Input() == sendingText_) {
+    settingInput_ = true;
+    SetWindowTextA(Control(ConsoleControl::Input), "");
+    settingInput_ = false;
+  }
+  lineNote_ = reply.note;
+  lineNoteKept_ = !a.reached || !a.answer.ok;
+  Note(lineNote_);
+}
+
+std::string Viewer::Input() const {
+  HWND input = Control(ConsoleControl::Input);
+  int n = GetWindowTextLengthA(input);
+  std::string line(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(input, line.data(), n + 1);
+  line.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return line;
 }
 
 std::string Viewer::NoPipeNote() const {
@@ -304,20 +358,25 @@ std::string Viewer::NoPipeNote() const {
 }
 
 void Viewer::Send() {
-  HWND input = Control(ConsoleControl::Input);
-  int n = GetWindowTextLengthA(input);
-  std::string line(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(input, line.data(), n + 1);
-  line.resize(static_cast<size_t>(n > 0 ? n : 0));
+  // One line at a time: Enter pressed again while the console is slow would
+  // otherwise send the same line twice.
+  if (sending_) return Note(kLineSendingNote);
+  std::string line = Input();
   // Refused here as the guardian would refuse it: the line stays for mending.
   if (std::string why = LineNote(line); !why.empty()) {
     lineNote_ = why;
+    lineNoteKept_ = true;
     Note(why);
     return;
   }
-  SetWindowTextA(input, "");
-  lineNote_.clear();
-  if (channel_) channel_->Type(std::move(line));
+  if (!channel_) return;
+  // The line stays in the input until its answer says it went.
+  sending_ = true;
+  sendingText_ = line;
+  lineNote_ = kLineSendingNote;
+  lineNoteKept_ = true;
+  Note(lineNote_);
+  channel_->Type(std::move(line));
 }
 
 LRESULT Viewer::Handle(UINT m, WPARAM wp, LPARAM lp) {
@@ -338,6 +397,12 @@ LRESULT Viewer::Handle(UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (id == IDCANCEL) return 0;  // Esc closes nothing: a half-typed line is not thrown away
+      // The operator mends the line: its old note has had its say.
+      if (id == ConsoleControlId(ConsoleControl::Input) && HIWORD(wp) == EN_CHANGE && !settingInput_ && !sending_ &&
+          lineNoteKept_) {
+        lineNoteKept_ = false;
+        lineNote_.clear();
+      }
       break;
     }
     case kAnswerMessage: {
@@ -373,7 +438,9 @@ void Viewer::Run() {
     }
   }
   // The channel's thread ends before the window: nothing is posted to a
-  // window that is gone, and what was posted is freed below.
+  // window that is gone, and what was posted is freed below. A line still on
+  // its way holds the thread up to its bound: the window goes from sight first.
+  ShowWindow(window_, SW_HIDE);
   channel_.reset();
   for (MSG left; PeekMessageA(&left, window_, kAnswerMessage, kAnswerMessage, PM_REMOVE);)
     delete reinterpret_cast<Answer*>(left.lParam);

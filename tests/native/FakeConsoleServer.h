@@ -17,10 +17,15 @@ inline void PrintTo(const ChannelAnswer& a, std::ostream* os) {
 // The server's side of the console protocol, played in the caller's thread:
 // Ask() marks a request, Await() answers it the way `mode` says. Like the
 // real server it checks no bounds: a range past its screen or the mapping
-// is recorded as an overrun instead of being written.
+// is recorded as an overrun instead of being written. Slow answers each
+// request `answerAfterMs` after it was asked, on a clock of its own that only
+// the waits move, so a slow server plays out the same on any machine.
 struct FakeConsoleServer : zn::IConsoleLink {
-  enum Mode { Answers, AnswersZero, Late, Never, Dies };
+  enum Mode { Answers, AnswersZero, Late, Never, Dies, Slow };
   Mode mode = Answers;
+  uint32_t answerAfterMs = 3000;  // Slow
+  uint64_t clockMs = 0;           // Slow: the time the waits have passed
+  uint32_t owedMs = 0;            // Slow: until the pending answer comes
   std::vector<uint8_t> memory;
   std::vector<std::string> screen;  // each row 80 columns
   std::string typed;                // every byte written to it
@@ -46,11 +51,24 @@ struct FakeConsoleServer : zn::IConsoleLink {
   void Ask() override {
     ++requests;
     pending = true;
+    owedMs = answerAfterMs;
   }
-  zn::ConsoleWait Await(uint32_t) override {
+  zn::ConsoleWait Await(uint32_t timeoutMs) override {
     if (ended) return zn::ConsoleWait::ServerEnded;
-    if (!pending) return zn::ConsoleWait::TimedOut;
+    if (!pending) {
+      if (mode == Slow) clockMs += timeoutMs;
+      return zn::ConsoleWait::TimedOut;
+    }
     switch (mode) {
+      case Slow:
+        if (owedMs > timeoutMs) {
+          clockMs += timeoutMs;
+          owedMs -= timeoutMs;
+          return zn::ConsoleWait::TimedOut;
+        }
+        clockMs += owedMs;
+        owedMs = 0;
+        break;
       case Answers:
       case AnswersZero:
         break;

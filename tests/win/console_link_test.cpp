@@ -135,8 +135,8 @@ TEST_F(ConsoleLinkTest, EachRequestThroughTheRealObjects) {
   EXPECT_NE(text.find("\n] changelevel de_inferno"), std::string::npos);
 }
 
-// A server that answers late or never costs one timeout, and one that dies
-// mid-request is seen at once.
+// A server that answers late or never costs one timeout (a line waits one
+// more for an answer still owed), and one that dies mid-request is seen at once.
 TEST_F(ConsoleLinkTest, ASlowServerAndOneThatDies) {
   Launch();
   ConsoleClient client(*link, 1000);
@@ -147,13 +147,15 @@ TEST_F(ConsoleLinkTest, ASlowServerAndOneThatDies) {
   DWORD start = GetTickCount();
   EXPECT_EQ(client.Height(rows), ConsoleResult::TimedOut);
   EXPECT_LT(GetTickCount() - start, 1500u);
-  EXPECT_EQ(client.Type("status"), ConsoleResult::Busy);  // its answer still owed
+  // The line waits for the answer still owed, then goes; its own comes late too.
+  EXPECT_EQ(client.Type("status"), ConsoleResult::TimedOut);
   Sleep(1000);
   DeleteFileA((dir + "CONSOLE.TXT").c_str());
   EXPECT_EQ(client.Type("status"), ConsoleResult::Done);  // the late answer has come
 
   wt::WriteFile(dir + "CONSOLE.TXT", "never");
   EXPECT_EQ(client.Type("status"), ConsoleResult::TimedOut);
+  EXPECT_EQ(client.Type("status"), ConsoleResult::Busy);  // the owed answer never came: not sent
   TerminateProcess(server.hProcess, 0);
   start = GetTickCount();
   EXPECT_EQ(client.Type("status"), ConsoleResult::ServerEnded);

@@ -34,9 +34,18 @@ HWND AnyWindowCaptioned(const std::string& caption, DWORD notPid) {
 
 // The window built in this process, where its system menu can be read
 // (another process's cannot, under Wine).
-TEST(ConsoleMenu, OneItemAfterTheSystemsOwn) {
+struct FormMenu {
   TfMain form;
   HMENU menu = GetSystemMenu(form.Handle, FALSE);
+  ~FormMenu() {
+    DestroyWindow(form.Handle);
+    DestroyWindow(form.AppHandle);
+  }
+};
+
+TEST(ConsoleMenu, OneItemAfterTheSystemsOwn) {
+  FormMenu f;
+  HMENU menu = f.menu;
   ASSERT_NE(menu, nullptr);
   const int n = GetMenuItemCount(menu);
   ASSERT_GE(n, 2);
@@ -50,8 +59,38 @@ TEST(ConsoleMenu, OneItemAfterTheSystemsOwn) {
   sep.fMask = MIIM_FTYPE;
   ASSERT_TRUE(GetMenuItemInfoA(menu, n - 2, TRUE, &sep));
   EXPECT_TRUE(sep.fType & MFT_SEPARATOR);
-  DestroyWindow(form.Handle);
-  DestroyWindow(form.AppHandle);
+}
+
+// The letter after "&" in a menu text, upper case; 0 for none.
+char Mnemonic(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(toupper(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+// A letter no other item of the menu has: pressed in the open menu, it
+// chooses the viewer and nothing else (with 关闭's C it closed the window).
+TEST(ConsoleMenu, ItsLetterIsItsOwn) {
+  const char own = Mnemonic(kConsoleMenuText);
+  ASSERT_NE(own, 0);
+  FormMenu f;
+  const HMENU menu = f.menu;
+  ASSERT_NE(menu, nullptr);
+  int others = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (GetMenuItemID(menu, i) == kConsoleMenuCommand) continue;
+    char text[256] = {};
+    if (GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION) <= 0) continue;  // a separator
+    ++others;
+    EXPECT_NE(Mnemonic(text), own) << text;
+  }
+  EXPECT_GE(others, 1);  // the system's own items were read
 }
 
 TEST(ConsoleMenu, TheItemOpensTheViewerOfTheSameCopy) {

@@ -18,6 +18,26 @@ using Viewer = wt::ConsoleViewer;
 
 std::string StatusRowOf(DWORD pid) { return "pid " + std::to_string(pid) + "  fps"; }
 
+// How often the log holds the line.
+int Count(const std::string& log, const std::string& line) {
+  int n = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size())) ++n;
+  return n;
+}
+
+// Whether the screen's last row with text is in view: the edit places its
+// first character within the client area only when it is.
+bool LastTextRowInView(HWND screen) {
+  const int row = LastTextRow(wt::WindowText(screen));
+  if (row < 0) return false;
+  const LRESULT index = SendMessageA(screen, EM_LINEINDEX, row, 0);
+  const LRESULT pos = SendMessageA(screen, EM_POSFROMCHAR, index, 0);
+  RECT client;
+  GetClientRect(screen, &client);
+  const int y = static_cast<short>(HIWORD(pos));
+  return pos != -1 && y >= 0 && y < client.bottom;
+}
+
 struct ConsoleTest : ::testing::Test {
   std::unique_ptr<wt::GuardedServer> g;
   DWORD server = 0;
@@ -48,6 +68,9 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
   ASSERT_TRUE(v.Shows(StatusRowOf(server), 10000)) << v.Status() << "\n" << v.Screen();
   EXPECT_TRUE(v.Shows("-console -HFILE ", 1000));  // the stand-in printed its command line
   EXPECT_EQ(v.Status(), "");
+  // Its text is near the top of the 200 rows, the rest blank: it opens there.
+  EXPECT_TRUE(LastTextRowInView(v.Control(ConsoleControl::Screen)))
+      << "first visible line " << SendMessageA(v.Control(ConsoleControl::Screen), EM_GETFIRSTVISIBLELINE, 0, 0);
 
   v.Type("changelevel de_inferno");
   ASSERT_TRUE(wt::WaitFor([&] { return Commands().find("|line=changelevel de_inferno\r\n") != std::string::npos; },
@@ -63,6 +86,62 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
   EXPECT_EQ(v.Input(), "say 你好");
   Sleep(1000);
   EXPECT_EQ(Commands(), "pid=" + std::to_string(server) + "|line=changelevel de_inferno\r\n");
+}
+
+// The slow console: each request answered 3 s late, past the
+// guardian's bound, so the screen read nearly always owes its answer. A line
+// typed then waits for it, is sent, and arrives once, told that it went and
+// may run later; the input is cleared. A console that stops answering keeps
+// the next line back: it stays in the input, told it was not sent, and never
+// arrives.
+TEST_F(ConsoleTest, ALineIntoASlowConsoleArrivesOnceOrStaysInTheInput) {
+  Start({wt::Key(kKeyConsole, "1")});
+  Viewer v;
+  ASSERT_TRUE(v.Open(exe, g->Dir()));
+  ASSERT_TRUE(v.Shows(StatusRowOf(server), 10000)) << v.Status();
+  wt::WriteFile(g->Dir() + "CONSOLE.TXT", "slow 3000");
+  ASSERT_TRUE(v.Says(ReasonNote(kReasonNotAnswering), 10000)) << v.Status();
+
+  v.Type("say slow");
+  EXPECT_TRUE(v.Says(ReasonNote(kReasonSentNoAnswer), 20000)) << v.Status();
+  EXPECT_EQ(v.Input(), "");
+  const std::string line = "pid=" + std::to_string(server) + "|line=say slow\r\n";
+  EXPECT_TRUE(wt::WaitFor([&] { return Count(Commands(), line) == 1; }, 10000)) << Commands();
+  Sleep(4000);  // a second copy would have come by now
+  EXPECT_EQ(Commands(), line);
+
+  wt::WriteFile(g->Dir() + "CONSOLE.TXT", "never");
+  Sleep(4000);  // the owed answers come in; the next request is never answered
+  v.Type("say never");
+  EXPECT_TRUE(v.Says(ReasonNote(kReasonNotSent), 20000)) << v.Status();
+  EXPECT_EQ(v.Input(), "say never");
+  Sleep(2000);  // the note stays, whatever the screen's notes say
+  EXPECT_EQ(v.Status(), ReasonNote(kReasonNotSent));
+  EXPECT_EQ(v.Input(), "say never");
+  EXPECT_EQ(Commands(), line);
+}
+
+// A server switched off, then on with the key off: a viewer opened now shows
+// none of the old server's screen, and says the console is off.
+TEST_F(ConsoleTest, ANewViewerShowsNothingOfAServerNoLongerHeld) {
+  Start({wt::Key(kKeyConsole, "1")});
+  {
+    Viewer first;
+    ASSERT_TRUE(first.Open(exe, g->Dir()));
+    ASSERT_TRUE(first.Shows(StatusRowOf(server), 10000)) << first.Status();
+  }
+  const std::string ini = g->Dir() + kSettingsFileName;
+  wt::Watched old(server);
+  gt::SetKey(ini, kKeyStartServer, "0");
+  ASSERT_TRUE(old.WaitEnd(10000));
+  gt::SetKey(ini, kKeyConsole, "0");
+  gt::SetKey(ini, kKeyStartServer, "1");
+  ASSERT_NE(g->WaitForLaunch(2, 10000), 0u);
+  Viewer v;
+  ASSERT_TRUE(v.Open(exe, g->Dir()));
+  EXPECT_TRUE(v.Says(ReasonNote(kReasonConsoleOff), 5000)) << v.Status();
+  Sleep(1500);  // a few screen answers
+  EXPECT_EQ(v.Screen(), "");
 }
 
 // The server killed while a viewer is open comes back as any killed server
@@ -138,6 +217,12 @@ TEST_F(ConsoleTest, OffNoSwitchesAndTheChannelSaysSo) {
   ASSERT_TRUE(v.Open(exe, g->Dir()));
   EXPECT_TRUE(v.Says(ReasonNote(kReasonConsoleOff), 5000)) << v.Status();
   EXPECT_EQ(v.Screen(), "");
+
+  // Turned on under the running server: on, from its next start, and not
+  // told to add a line that is there.
+  gt::SetKey(g->Dir() + kSettingsFileName, kKeyConsole, "1");
+  EXPECT_TRUE(v.Says(ReasonNote(kReasonConsoleNextStart), 5000)) << v.Status();
+  EXPECT_EQ(g->ServerPids().size(), 1u);
 }
 
 }  // namespace

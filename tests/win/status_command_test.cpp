@@ -109,7 +109,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
 // own) answers on ZNTP2's port: ZNTP2's server is not running, whatever
 // answers. Its ZNTP.INI renamed: nothing is asked, and the line says why.
 TEST(StatusCommand, AStoppedCopyNeverClaimsAnotherServersAnswer) {
-  const std::string com = "\"" + wt::BinFolder() + "Zenthrop.com\" /Status";
+  const std::string com = std::string(1, '"') + wt::BinFolder() + "Zenthrop.com\" /Status";
   wt::GuardedServer one("状态甲", {}), two("状态乙", {});
   ASSERT_TRUE(one.Install());
   ASSERT_TRUE(two.Install());

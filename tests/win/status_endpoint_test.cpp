@@ -74,12 +74,45 @@ TEST_F(StatusEndpoint, HostileRequests) {
       {"a head over 8 KB", {"GET /metrics HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n"}, 0, 431},
       {"a head that never ends", {"GET /metrics HTTP/1.1\r\n", std::string(8300, 'b')}, 0, 431},
       {"one byte a packet", bytes, 15, 200},
+      {"a form posted to the page", {"POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\nstop"}, 0, 405},
+      {"HEAD of the list", {"HEAD /sd HTTP/1.1\r\n\r\n"}, 0, 405},
+      {"a page under the list", {"GET /sd/x HTTP/1.1\r\n\r\n"}, 0, 404},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string r = wt::Exchange(port_, row.pieces, row.pauseMs);
     EXPECT_EQ(wt::StatusOf(r), row.status) << r.substr(0, 200);
   }
+}
+
+// The host's page, its JSON and Prometheus's list through the socket: what
+// a browser and Prometheus get, headers and all.
+TEST_F(StatusEndpoint, HostPageJsonAndDiscoveryList) {
+  auto nonce = [](const std::string& r) {
+    const size_t at = r.find("style-src 'nonce-");
+    return at == std::string::npos ? std::string() : r.substr(at + 17, 32);
+  };
+  const std::string page = wt::Get(port_, "/");
+  ASSERT_EQ(wt::StatusOf(page), 200) << page.substr(0, 400);
+  for (const char* header : {"\r\nContent-Type: text/html; charset=utf-8\r\n", "\r\nX-Content-Type-Options: nosniff\r\n",
+                             "\r\nCache-Control: no-store\r\n", "\r\nContent-Security-Policy: default-src 'none'; "})
+    EXPECT_NE(page.find(header), std::string::npos) << header;
+  EXPECT_EQ(nonce(page).size(), 32u);
+  EXPECT_NE(page.find("<script nonce=\"" + nonce(page) + "\">"), std::string::npos);
+  EXPECT_NE(page.find("data-service=\"ZNTP\" data-state=\"running\" data-server=\"running\""), std::string::npos);
+  // Every answer its own nonce.
+  EXPECT_NE(nonce(wt::Get(port_, "/")), nonce(page));
+
+  const std::string json = wt::Get(port_, "/status.json");
+  EXPECT_EQ(wt::StatusOf(json), 200);
+  EXPECT_EQ(wt::BodyOf(json).rfind("{\"guardians\":[{\"service\":\"ZNTP\",\"state\":\"running\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\r\nContent-Security-Policy: default-src 'none'; frame-ancestors 'none'\r\n"), std::string::npos);
+
+  const std::string sd = wt::BodyOf(wt::Get(port_, "/sd"));
+  EXPECT_EQ(sd.rfind("[{\"targets\":[\"127.0.0.1:" + std::to_string(port_) + "\"],\"labels\":{\"instance_name\":\"ZNTP\"", 0),
+            0u)
+      << sd;
+  EXPECT_NE(sd.find("\"server_port\":\"" + std::to_string(server_->Port()) + "\"}}]\n"), std::string::npos) << sd;
 }
 
 TEST_F(StatusEndpoint, SilentClientsDelayNobodyAndAreDropped) {

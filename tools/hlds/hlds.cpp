@@ -16,6 +16,8 @@
 //   PLAYERS.TXT  "<players> <bots>", e.g. "2 1": 2 players on, 1 of them a bot
 //                (a lone number is players without bots); both replies carry
 //                them. Without the file nobody is on.
+//   HOSTNAME.TXT the server's name in both replies, as its bytes (the first
+//                line, up to 200 bytes); without it "Stand-in HLDS".
 // Every datagram received appends one line to QUERY.LOG beside it:
 //   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
 //
@@ -63,6 +65,7 @@
 #include <windows.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,9 +221,16 @@ Counts ReadCounts(const std::string& file, Counts before) {
   return before;
 }
 
-std::string SourceInfo(unsigned short port, Counts c) {
+// The name a server operator gave it, which may be anything at all.
+std::string HostName(const std::string& folder) {
+  std::string name = ReadText(folder + "HOSTNAME.TXT");
+  name = name.substr(0, std::min(name.find_first_of("\r\n"), size_t{200}));
+  return name.empty() || name.find('\0') != std::string::npos ? "Stand-in HLDS" : name;
+}
+
+std::string SourceInfo(unsigned short port, Counts c, const std::string& name) {
   std::string r("\xFF\xFF\xFF\xFFI\x30", 6);
-  PutString(r, "Stand-in HLDS");
+  PutString(r, name.c_str());
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
@@ -234,10 +244,10 @@ std::string SourceInfo(unsigned short port, Counts c) {
   return r;
 }
 
-std::string GoldSrcInfo(unsigned short port, Counts c) {
+std::string GoldSrcInfo(unsigned short port, Counts c, const std::string& name) {
   std::string r("\xFF\xFF\xFF\xFFm", 5);
   PutString(r, ("127.0.0.1:" + std::to_string(port)).c_str());
-  PutString(r, "Stand-in HLDS");
+  PutString(r, name.c_str());
   PutString(r, "de_dust2");
   PutString(r, "cstrike");
   PutString(r, "Counter-Strike");
@@ -293,12 +303,13 @@ DWORD WINAPI Respond(LPVOID param) {
       };
       if (strcmp(got, "challenged") == 0) {
         counts = ReadCounts(me.folder + "PLAYERS.TXT", counts);
+        const std::string name = HostName(me.folder);
         sent = "info";
         if (Exists(me.folder + "GOLDSRC.TXT")) {
-          reply(GoldSrcInfo(me.port, counts));
+          reply(GoldSrcInfo(me.port, counts, name));
           sent = "m+info";
         }
-        reply(SourceInfo(me.port, counts));
+        reply(SourceInfo(me.port, counts, name));
       } else {
         reply(challengeReply);
         sent = "challenge";

@@ -173,6 +173,22 @@ TEST(ConsoleLaunch, TheKeyCountsAtEachLaunch) {
   EXPECT_EQ(l.openings, 1);
 }
 
+// The key turned on while a server launched without it runs: the tick's
+// look tells the relay, whose viewers hear that the console is on and comes
+// with the next start, not that the key is to be added.
+TEST(ConsoleLaunch, TheKeyTurnedOnUnderAServerLaunchedWithoutIt) {
+  Launcher l("0", "-game cstrike");
+  l.Launch();
+  EXPECT_EQ(l.relay.Screen(), ChannelAnswer::Error(kReasonConsoleOff));
+  sServerCFG on;
+  on.Console = true;
+  l.console.Observe({.running = true, .switchedOn = true}, on);
+  EXPECT_EQ(l.relay.Screen(), ChannelAnswer::Error(kReasonConsoleNextStart));
+  EXPECT_EQ(l.openings, 1);
+  l.console.Observe({.running = true, .switchedOn = true}, sServerCFG{});
+  EXPECT_EQ(l.relay.Screen(), ChannelAnswer::Error(kReasonConsoleOff));
+}
+
 // The watch's look at the settings opens the channel when the key is on,
 // before any launch: a server taken over has a channel that says why it
 // has no console.

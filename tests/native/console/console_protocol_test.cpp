@@ -122,6 +122,43 @@ TEST(ConsoleProtocol, NoAnswerWithinTheTime) {
   EXPECT_FALSE(third.Ended());
 }
 
+// A console slower than the bound: the screen read before the line times
+// out and owes its answer. The line waits for that answer and then goes,
+// once; a line whose own answer is late has still gone and is not sent
+// again. Only an owed answer that does not come within the wait keeps the
+// line back, and then it never reaches the server.
+TEST(ConsoleProtocol, ALineTypedWhileAnAnswerIsOwed) {
+  struct Case {
+    uint32_t answerAfterMs;
+    ConsoleResult poll, line;
+    const char* typedAfter;  // once every owed answer has come in
+  };
+  const Case cases[] = {
+      {1500, ConsoleResult::Done, ConsoleResult::Done, "status\n"},
+      {3000, ConsoleResult::TimedOut, ConsoleResult::TimedOut, "status\n"},  // the 3 s console
+      {4000, ConsoleResult::TimedOut, ConsoleResult::TimedOut, "status\n"},  // owed 2 s more: just in time
+      {4001, ConsoleResult::TimedOut, ConsoleResult::Busy, ""},                // not in time: not sent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answerAfterMs);
+    FakeConsoleServer server;
+    server.mode = FakeConsoleServer::Slow;
+    server.answerAfterMs = c.answerAfterMs;
+    ConsoleClient client(server, 2000);
+    std::vector<std::string> rows;
+    int height = 0;
+    EXPECT_EQ(client.Height(height), c.poll);
+    EXPECT_EQ(client.Type("status"), c.line);
+    const int sent = server.requests;
+    EXPECT_EQ(sent, c.line == ConsoleResult::Busy ? 1 : 2);
+    // Every answer let in: the line is there once, and nothing more was sent.
+    server.mode = FakeConsoleServer::Answers;
+    EXPECT_EQ(client.Rows(0, 0, rows), ConsoleResult::Done);
+    EXPECT_EQ(server.typed, c.typedAfter);
+    EXPECT_EQ(server.requests, sent + (height ? 1 : 2));
+  }
+}
+
 // The server ending mid-request, or between requests, ends the client: it
 // never waits again and sends nothing more.
 TEST(ConsoleProtocol, TheServerEndingMidRequest) {

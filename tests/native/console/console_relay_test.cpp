@@ -90,8 +90,10 @@ TEST_F(ConsoleRelayTest, TellsWhyThereIsNoConsole) {
 TEST_F(ConsoleRelayTest, AServerThatHangsOrDies) {
   server.mode = FakeConsoleServer::Never;
   Attach();
-  EXPECT_EQ(relay.Type("status"), ChannelAnswer::Error(kReasonNotAnswering));
-  EXPECT_EQ(relay.Type("status"), ChannelAnswer::Error(kReasonNotAnswering));  // its answer still owed
+  // The first line went and may still be typed; the next finds its answer
+  // owed and is not sent.
+  EXPECT_EQ(relay.Type("status"), ChannelAnswer::Error(kReasonSentNoAnswer));
+  EXPECT_EQ(relay.Type("status"), ChannelAnswer::Error(kReasonNotSent));
   EXPECT_EQ(relay.Screen().reason, kReasonNotAnswering);
 
   // A new server replaces the hung one at once.
@@ -117,6 +119,61 @@ TEST_F(ConsoleRelayTest, ANewServerStartsAfresh) {
   EXPECT_EQ(a.payload, "");
   ASSERT_TRUE(Within(2000, [&] { return (a = relay.Screen()).ok; }));
   EXPECT_EQ(a.payload.substr(0, 12), "the new one\n");
+}
+
+// The slow console, on the fake's own clock: the screen read owes
+// its answer nearly all the time. Each line waits for it and goes, once and
+// in order, and is told it went though its own answer is late; a console
+// that never answers keeps the line back, told so, and never types it.
+TEST_F(ConsoleRelayTest, LinesTypedIntoASlowConsole) {
+  server.mode = FakeConsoleServer::Slow;
+  server.answerAfterMs = 3000;
+  Attach();
+  ASSERT_TRUE(Within(2000, [&] { return relay.Screen().reason == kReasonNotAnswering; }));
+  EXPECT_EQ(relay.Type("say 1"), ChannelAnswer::Error(kReasonSentNoAnswer));
+  EXPECT_EQ(relay.Type("say 2"), ChannelAnswer::Error(kReasonSentNoAnswer));
+  relay.Stop();
+  server.mode = FakeConsoleServer::Answers;
+  server.Await(0);  // the last answer comes in
+  EXPECT_EQ(server.typed, "say 1\nsay 2\n");
+
+  FakeConsoleServer never;
+  never.mode = FakeConsoleServer::Never;
+  ConsoleRelay hung;
+  hung.Start();
+  hung.Attach(std::make_unique<Handed>(never));
+  ASSERT_TRUE(Within(2000, [&] { return hung.Screen().reason == kReasonNotAnswering; }));
+  EXPECT_EQ(hung.Type("say 3"), ChannelAnswer::Error(kReasonNotSent));
+  hung.Stop();
+  never.mode = FakeConsoleServer::Answers;
+  never.Await(0);
+  EXPECT_EQ(never.typed, "");
+  EXPECT_EQ(never.requests, 1);  // the screen read alone
+}
+
+// Gone from the relay with its server: a viewer opened later shows nothing of it.
+TEST_F(ConsoleRelayTest, NoScreenOfAServerNoLongerHeld) {
+  for (const char* reason : {kReasonNoServer, kReasonConsoleOff, kReasonTakenOver}) {
+    SCOPED_TRACE(reason);
+    Attach();
+    ASSERT_TRUE(Within(2000, [&] { return relay.Screen().ok; }));
+    relay.Detach(reason);
+    EXPECT_EQ(relay.Screen(), ChannelAnswer::Error(reason));
+  }
+}
+
+// The key turned on under a server launched without it: the console is on,
+// for the next start; turned off again, it is off.
+TEST_F(ConsoleRelayTest, TheKeyOnForTheNextStart) {
+  relay.Detach(kReasonConsoleOff);
+  relay.KeyOn(true);
+  EXPECT_EQ(relay.Screen(), ChannelAnswer::Error(kReasonConsoleNextStart));
+  EXPECT_EQ(relay.Type("status"), ChannelAnswer::Error(kReasonConsoleNextStart));
+  relay.KeyOn(false);
+  EXPECT_EQ(relay.Screen(), ChannelAnswer::Error(kReasonConsoleOff));
+  relay.KeyOn(true);
+  relay.Detach(kReasonTakenOver);  // other reasons stay as they are
+  EXPECT_EQ(relay.Screen(), ChannelAnswer::Error(kReasonTakenOver));
 }
 
 TEST_F(ConsoleRelayTest, SeveralViewersAtOnce) {

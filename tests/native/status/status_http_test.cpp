@@ -79,15 +79,19 @@ TEST(StatusHttp, Routes) {
   const std::vector<Row> rows = {
       {"GET", "/metrics", &down, 200},   {"GET", "/health", &running, 200}, {"GET", "/health", &down, 503},
       {"POST", "/metrics", &down, 405},  {"HEAD", "/health", &down, 405},   {"PUT", "/health", &running, 405},
-      {"GET", "/", &running, 404},       {"GET", "/metrics/", &down, 404},  {"POST", "/nothing", &down, 404},
-      {"GET", "/../metrics", &down, 404}, {"GET", "/Metrics", &down, 404},
+      {"POST", "/", &running, 405},      {"GET", "/metrics/", &down, 404},  {"POST", "/nothing", &down, 404},
+      {"GET", "/../metrics", &down, 404}, {"GET", "/Metrics", &down, 404},  {"HEAD", "/status.json", &down, 405},
+      {"DELETE", "/sd", &down, 405},     {"GET", "/sd/", &down, 404},       {"GET", "/index.html", &down, 404},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.method) + " " + row.path);
+    EXPECT_FALSE(NeedsHost({row.method, row.path}));
     const HttpAnswer a = Route({row.method, row.path}, "ZNTP", *row.figures, GbkToUtf8);
     EXPECT_EQ(a.status, row.status);
     EXPECT_FALSE(a.body.empty());
   }
+  // The host's resources are answered once the host is gathered.
+  for (const char* path : {"/", "/status.json", "/sd"}) EXPECT_TRUE(NeedsHost({"GET", path})) << path;
   const HttpAnswer m = Route({"GET", "/metrics"}, "ZNTP", down, GbkToUtf8);
   EXPECT_EQ(m.contentType, kMetricsContentType);
   EXPECT_NE(m.body.find("zenthrop_server_running{instance_name=\"ZNTP\"} 0\n"), std::string::npos);
@@ -97,7 +101,8 @@ TEST(StatusHttp, Responses) {
   const std::string r = EncodeResponse({405, "text/plain; charset=utf-8", "only GET\n"});
   EXPECT_EQ(r,
             "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 9\r\n"
-            "Allow: GET\r\nConnection: close\r\n\r\nonly GET\n");
+            "Allow: GET\r\nContent-Security-Policy: default-src 'none'; frame-ancestors 'none'\r\n"
+            "X-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nConnection: close\r\n\r\nonly GET\n");
   EXPECT_EQ(Refusal(HeadState::TooLarge).status, 431);
   EXPECT_EQ(Refusal(HeadState::Malformed).status, 400);
   EXPECT_EQ(Busy().status, 503);

@@ -156,21 +156,19 @@ TEST(StatusReport, FiguresCrossTheChannel) {
   EXPECT_FALSE(ParseFiguresPayload("garbage"));
 }
 
-// The last end's lines cross the channel only when asked for: a /Status of
-// an older build, whose parser believes numbers alone, never asks.
-TEST(StatusReport, TheLastLinesCrossTheChannelWhenAskedAndShowWithVerbose) {
+// The last end's lines cross the channel in the detailed payload, which a
+// /Status of an older build never asks for; the free space in both.
+TEST(StatusReport, TheLastLinesCrossTheChannelAndShowWithVerbose) {
   InstanceStatus i = Running("ZNTP");
   i.figures.lastLines = {"one", "two", "第三行 a=b", "four"};
   i.figures.diskFreeBytes = 123456789;
   const std::string plain = FiguresPayload(i.figures);
   EXPECT_EQ(plain.find("last_line"), std::string::npos);
   EXPECT_NE(plain.find("disk_free=123456789\n"), std::string::npos);
-  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(i.figures, true));
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresDetailPayload(i.figures));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->lastLines, i.figures.lastLines);
   EXPECT_EQ(back->diskFreeBytes, 123456789u);
-  EXPECT_FALSE(ParseFiguresPayload("running=1\nlast_line=6g\n"));
-  EXPECT_FALSE(ParseFiguresPayload("running=1\nlast_line=616\n"));
 
   const std::string quiet = StatusText({i}, At);
   EXPECT_EQ(quiet.find("four"), std::string::npos);

@@ -1,8 +1,12 @@
 // Benchmark: the status endpoint and /Status. One guardian with its endpoint
 // on: the answer time of /metrics over 1,000 scrapes with the guardian's
 // handles and private memory before and after, and its idle cost while
-// scraped once a second; then 30 guardians side by side and the time one
-// /Status over all of them takes. Asserts nothing; run by scripts/bench.sh.
+// scraped once a second; the answer times of the host page (/) and of the
+// discovery list (/sd), each gathered afresh and within the second a
+// gathering serves again, and the idle cost while a browser's page
+// refreshes itself every 5 s (its script fetches / that often); then 30
+// guardians side by side, the time one /Status over all of them takes, and
+// / and /sd of the first of them. Asserts nothing; run by scripts/bench.sh.
 //   win_status_bench.exe [instances] [quick]
 // Progress goes to stderr, the table (Markdown) to stdout.
 #include <winsock2.h>
@@ -42,16 +46,64 @@ double TimeStatus(int& exitCode) {
   return Ms(Now() - t0);
 }
 
+// n GETs of a path, gapMs apart; the times, connect to close.
+Stats TimeGets(uint16_t port, const char* path, int n, DWORD gapMs, int& failed) {
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    if (gapMs) Sleep(gapMs);
+    const LONGLONG t0 = Now();
+    const std::string r = wt::Get(port, path);
+    ms.push_back(Ms(Now() - t0));
+    failed += wt::StatusOf(r) != 200;
+  }
+  return Summarise(ms);
+}
+
+// The guardian's processor time while path is asked every gapMs, as a share
+// of a core.
+std::string IdleCost(DWORD guardian, uint16_t port, const char* path, DWORD gapMs, DWORD idleMs) {
+  Progress("idle for %lu s, %s asked every %lu ms", idleMs / 1000, path, gapMs);
+  wt::ProcessFigures a{}, b{};
+  wt::MeasureProcess(guardian, a);
+  const LONGLONG t0 = Now();
+  while (Ms(Now() - t0) < idleMs) {
+    wt::Get(port, path);
+    Sleep(gapMs);
+  }
+  wt::MeasureProcess(guardian, b);
+  const double cpu = Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns));
+  const double wall = Ms(Now() - t0);
+  return Format("%.3f %% of a core (%.0f ms CPU in %.0f s)", 100.0 * cpu / wall, cpu, wall / 1000);
+}
+
+// The host's resources of the endpoint on port, each gathered afresh (the
+// requests further apart than a gathering serves) and served again.
+void HostRows(std::vector<Row>& rows, uint16_t port, int copies, int fresh) {
+  for (const char* path : {"/", "/sd"}) {
+    int failed = 0;
+    Progress("%s with %d copies", path, copies);
+    const Stats f = TimeGets(port, path, fresh, 1100, failed);
+    const Stats again = TimeGets(port, path, 50, 0, failed);
+    rows.push_back({Format("%s answer time, %d cop%s: gathered / served again, median / max", path, copies,
+                           copies == 1 ? "y" : "ies"),
+                    Format("%.1f / %.1f ms; %.2f / %.2f ms (%zu + %zu requests, %d failed)", f.median, f.max,
+                           again.median, again.max, f.n, again.n, failed),
+                    std::string(path) == "/" ? "<= 600 ms gathered" : "<= 500 ms gathered"});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int instances = 30;
   int scrapes = 1000;
   DWORD idleMs = 60000;
+  int fresh = 10;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "quick")) {
       scrapes = 200;
       idleMs = 15000;
+      fresh = 4;
     } else {
       instances = std::atoi(argv[i]);
     }
@@ -92,28 +144,24 @@ int main(int argc, char** argv) {
                     Format("%zu / %zu KiB", before.privateBytes / 1024, after.privateBytes / 1024), "flat"});
 
     // Idle, as Prometheus sees it: one scrape a second.
-    Progress("idle for %lu s, scraped once a second", idleMs / 1000);
-    wt::ProcessFigures a{}, b{};
-    wt::MeasureProcess(guardian, a);
-    const LONGLONG t0 = Now();
-    while (Ms(Now() - t0) < idleMs) {
-      wt::Get(port, "/metrics");
-      Sleep(1000);
-    }
-    wt::MeasureProcess(guardian, b);
-    const double cpu = Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns));
-    const double wall = Ms(Now() - t0);
     rows.push_back({"guardian's idle cost, endpoint on, scraped every second",
-                    Format("%.3f %% of a core (%.0f ms CPU in %.0f s)", 100.0 * cpu / wall, cpu, wall / 1000),
-                    "<= 0.2 %"});
+                    IdleCost(guardian, port, "/metrics", 1000, idleMs), "<= 0.2 %"});
+    HostRows(rows, port, 1, fresh);
+    // A browser left open on the page: its script fetches / every 5 s.
+    rows.push_back({"guardian's idle cost, a browser's page refreshing every 5 s",
+                    IdleCost(guardian, port, "/", 5000, idleMs), "while a page is open only"});
   }
 
   {
     Progress("%d guardians side by side", instances);
     std::vector<std::unique_ptr<wt::GuardedServer>> copies;
     int running = 0;
+    // The first copy's endpoint serves the page and the list of all of them.
+    const uint16_t port = wt::FreeTcpPort();
     for (int n = 1; n <= instances; ++n) {
-      copies.push_back(std::make_unique<wt::GuardedServer>("状态规模_" + std::to_string(n), std::vector<std::string>{}));
+      std::vector<std::string> keys;
+      if (n == 1) keys.push_back(std::string(kKeyStatusPort) + "=" + std::to_string(port));
+      copies.push_back(std::make_unique<wt::GuardedServer>("状态规模_" + std::to_string(n), keys));
       if (copies.back()->Install()) ++running;
     }
     for (auto& c : copies) c->WaitForLaunch(1, 20000);
@@ -124,6 +172,8 @@ int main(int argc, char** argv) {
     const Stats s = Summarise(ms);
     rows.push_back({Format("/Status over %d guardians (%d running), median / max of 5", instances, running),
                     Format("%.0f / %.0f ms, exit code %d", s.median, s.max, code), "<= 2 s"});
+    wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 10000);
+    HostRows(rows, port, instances, fresh);
   }
 
   std::printf("| figure | this run | goal |\n|---|---|---|\n");

@@ -9,23 +9,10 @@
 set -u
 wine_run=$1 serve=$2 work=$3
 rm -rf "$work" && mkdir -p "$work"
-wine_pid= prom_pid=
-finish() {
-  touch "$work/done.req"
-  [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
-  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
-}
-trap finish EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-# GET on loopback, with a time limit; prints the body.
-get() { python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "$1"; }
-wait_for() {  # seconds, then a command that succeeds once the wait is over
-  local until=$((SECONDS + $1)); shift
-  until "$@"; do (( SECONDS < until )) || return 1; sleep 0.5; done
-}
+. "$(dirname "$0")/../support/loopback.sh"
 
-port=$(free_port) prom_port=$(free_port)
+ports=$(free_ports 2)
+port=${ports%,*} prom_port=${ports#*,}
 ZN_STATUS_PORT=$port ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
 wine_pid=$!
 wait_for 120 test -f "$work/ready" || fail "the guardian under Wine never became ready"

@@ -1,0 +1,28 @@
+# Shared by the scripts that drive guardians under Wine from Linux (sourced
+# once $work, the run's folder, exists): loopback ports, a bounded GET, a
+# bounded wait, and the run's end, which asks the Windows side to finish
+# (done.req) and ends what the script started, by the ids in wine_pid and
+# prom_pid.
+wine_pid= prom_pid=
+finish() {
+  touch "$work/done.req"
+  [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
+  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
+}
+trap finish EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# n loopback TCP ports nothing holds right now, comma-separated.
+free_ports() {
+  python3 -c '
+import socket, sys
+s = [socket.socket() for _ in range(int(sys.argv[1]))]
+for x in s: x.bind(("127.0.0.1", 0))
+print(",".join(str(x.getsockname()[1]) for x in s))' "$1"
+}
+# GET on loopback, with a time limit; prints the body.
+get() { python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' "$1"; }
+wait_for() {  # seconds, then a command that succeeds once the wait is over
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do (( SECONDS < until )) || return 1; sleep 0.5; done
+}
