@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "guardian/ServerProgram.h"
 #include "guardian/TakeOver.h"
@@ -57,6 +58,10 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
     // Before the extra's own calls change it.
     if (!LaunchSucceeded) lastLaunchError_ = host_.Processes().LastError();
   });
+  // Told before whatever became of the attempt, as when it came first.
+  if (std::exchange(launchLookDue_, false))
+    for (IWatch* watch : watches_)
+      for (const Outcome& o : watch->BeforeLaunch(s)) Tell(o);
   if (!asked || !LaunchSucceeded) {
     for (ILaunchExtra* extra : extras_) extra->Finished(nullptr);
     return;
@@ -166,8 +171,9 @@ void TGuardian::LaunchServer() {
     LaunchSucceeded = true;
     return;
   }
-  for (IWatch* watch : watches_)
-    for (const Outcome& o : watch->BeforeLaunch(*settings_)) Tell(o);
+  // The watches' launch look only tells, so it waits for the first creation
+  // call: the server starts that much sooner.
+  launchLookDue_ = true;
   Attempt(call);
   while (!LaunchSucceeded) {
     // A stop requested between attempts (the tick's thread, the framework's

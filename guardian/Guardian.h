@@ -122,6 +122,7 @@ class TGuardian {
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
+  bool launchLookDue_ = false;     // the watches' look at this launch, after its first creation call
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the
   // body's thread may write it.

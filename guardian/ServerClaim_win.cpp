@@ -22,15 +22,22 @@ std::wstring ServerClaimName(const std::wstring& upperPath) {
 }
 
 bool WinServerClaim::Claim(const std::string& programPath) {
+  // Asked before every launch: the path as the settings name it is not
+  // resolved again while its claim is held.
+  if (object_ && programPath == heldAs_) return true;
   std::wstring path = ResolvedPath(WidePath(programPath));
   // Upper-cased by the platform's table, as the file system matches names,
   // so two spellings of one file make one name.
   if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-  if (object_ && path == held_) return true;
+  if (object_ && path == held_) {
+    heldAs_ = programPath;
+    return true;
+  }
   // Another program, or none: the claim held goes first, whatever becomes
   // of the new one.
   object_.reset();
   held_.clear();
+  heldAs_.clear();
   if (path.empty()) return true;
   SetLastError(NO_ERROR);
   KernelHandle object(CreateMutexW(nullptr, FALSE, ServerClaimName(path).c_str()));
@@ -40,6 +47,7 @@ bool WinServerClaim::Claim(const std::string& programPath) {
   if (error == ERROR_ALREADY_EXISTS) return false;
   object_ = std::move(object);
   held_ = std::move(path);
+  heldAs_ = programPath;
   return true;
 }
 

@@ -21,6 +21,7 @@ class WinServerClaim {
 
  private:
   std::wstring held_;  // the resolved path, upper-cased
+  std::string heldAs_;  // the path it was resolved from, as the settings name it
   KernelHandle object_;
 };
 

@@ -45,9 +45,10 @@ class IWatch {
   virtual std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) = 0;
   // The termination this watch asked for has been done.
   virtual void Terminated(const Outcome& outcome) { (void)outcome; }
-  // Just before a launch creates a server (never before a take-over): what
-  // the watch has to tell about the server it is about to start. It never
-  // holds the launch back.
+  // At a launch (never at a take-over), once its first creation has been
+  // asked for, and told before what became of it: what the watch has to tell
+  // about the server it starts. It never holds the launch back, and does not
+  // keep the new server waiting.
   virtual std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) {
     (void)settings;
     return {};

@@ -5,8 +5,9 @@
 # the window's open time and the executable's size. Takes about 20 minutes
 # (the soak relaunches once a second); --long soaks 10,000 relaunches instead
 # of 1,000 (3 hours); --relaunch runs only the relaunch delay after a kill and
-# the quick-exit rate (about 2 minutes). Every run of the guardian benchmark
-# also draws the relaunch delays of its kills into
+# the quick-exit rate, each kill beside a bare start of the same program, and
+# then where a relaunch's time goes step by step (about 3 minutes). Every run
+# of the guardian benchmark also draws the relaunch delays of its kills into
 # build/bench/relaunch-delay.png (the figures beside it, in
 # relaunch-delays.txt).
 # After it, the scale phase: 1, 10 and 30 guarded servers side by side in
@@ -57,8 +58,9 @@ case "${1:-}" in
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_instances_bench win_error_dialog_bench \
-  win_status_bench win_console_bench win_alerts_bench win_serverlog_bench >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_relaunch_steps_bench win_instances_bench \
+  win_error_dialog_bench win_status_bench win_console_bench win_alerts_bench \
+  win_serverlog_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -87,6 +89,8 @@ if [ "$only_instances" = 0 ]; then
     scripts/plot-delays.sh "$delays" build/bench/relaunch-delay.png
     echo "relaunch delays: $delays, plotted in build/bench/relaunch-delay.png" >&2
   fi
+  echo
+  run_bench build/win64/bin/win_relaunch_steps_bench.exe
   [ -z "$only" ] || exit $status
   echo
 fi

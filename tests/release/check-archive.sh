@@ -79,6 +79,7 @@ sums_names=$(sed 's/^[0-9a-f]\{64\}  //' "$unpacked/SHA256SUMS" | LC_ALL=C sort)
 (cd "$unpacked" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
 
 # The sizes as this build made them, rather than figures kept in prose.
-echo "release sizes: Zenthrop.exe $(stat -c %s "$exe") bytes, the archive $(stat -c %s "$archive") bytes"
+echo "release sizes: Zenthrop.exe $(stat -c %s "$unpacked/Zenthrop.exe") bytes," \
+  "Zenthrop.com $(stat -c %s "$unpacked/Zenthrop.com") bytes, the archive $(stat -c %s "$archive") bytes"
 [ "$failures" = 0 ] && echo "release archive: all checks passed"
 [ "$failures" = 0 ]

@@ -1,8 +1,10 @@
 // Stand-in for the dedicated game server, for tests and the demo. Every start
 // appends one line to HLDS.LOG beside the executable:
-//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>
+//   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>|began=<hex>
 // created is the process's creation time as the platform keeps it (a
-// FILETIME), so a test can tell when it was created whatever it did since.
+// FILETIME), so a test can tell when it was created whatever it did since;
+// began is the system time (a FILETIME too) when its own code first ran, for
+// the benchmarks that time a start to the program's first instruction.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
 //
@@ -526,6 +528,8 @@ DWORD WINAPI ServeConsole(LPVOID param) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  FILETIME began{};
+  GetSystemTimePreciseAsFileTime(&began);
   const std::string folder = OwnFolder();
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -539,8 +543,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 
   char line[8192 * 4];
-  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx\r\n", GetCurrentProcessId(),
-           GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt);
+  const unsigned long long beganAt =
+      (static_cast<unsigned long long>(began.dwHighDateTime) << 32) | began.dwLowDateTime;
+  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx|began=%llx\r\n",
+           GetCurrentProcessId(), GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt, beganAt);
   AppendLine(folder + "HLDS.LOG", line);
 
   unsigned long long hfile = 0, hparent = 0, hchild = 0;

@@ -2,6 +2,7 @@
 // ends the server, and what every sink hears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +128,50 @@ TEST_F(WatchListTest, SwitchedOffNobodyLooks) {
   EXPECT_EQ(log, (std::vector<std::string>{"first observes running", "second observes running",
                                            "a told " + std::to_string(Outcome::SwitchedOff),
                                            "b told " + std::to_string(Outcome::SwitchedOff), "a tick", "b tick"}));
+}
+
+// The look at a launch only tells, so it is asked once the first creation
+// call has returned; what it tells still comes before what became of the
+// launch, whether the server started or the attempt failed and is retried,
+// and a retry does not ask again.
+TEST_F(WatchListTest, TheLaunchLookFollowsTheFirstCreationAndIsToldBeforeItsOutcome) {
+  struct LaunchLook final : IWatch {
+    LaunchLook(FakeProcesses& p, std::vector<std::string>& l) : procs(p), log(l) {}
+    FakeProcesses& procs;
+    std::vector<std::string>& log;
+    std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
+    std::vector<Outcome> BeforeLaunch(const sServerCFG&) override {
+      log.push_back("look after " + std::to_string(procs.calls.size()) + " creation calls");
+      return {Outcome{.kind = Outcome::FilesPermissive, .file = "HLDS.EXE"}};
+    }
+  } look(procs, log);
+  g.AddWatch(look);
+  const std::string permissive = "a told " + std::to_string(Outcome::FilesPermissive);
+  struct Row {
+    bool launchable;
+    Outcome::Kind after;  // what a is told right after the look's outcome
+  };
+  g.Set(kKeyAutoRetry, "1");
+  g.Set(kKeyRetryCount, "3");
+  Start();
+  for (const Row row : {Row{true, Outcome::Launched}, Row{false, Outcome::LaunchRetried}}) {
+    SCOPED_TRACE(row.launchable ? "launched" : "retried");
+    int refused = 0;
+    procs.launchable = [&](const TCreateProcessCall&) { return row.launchable || ++refused > 1; };
+    procs.calls.clear();
+    log.clear();
+    // The server ends: the tick relaunches it.
+    procs.EndProcess(ServerProcess.hProcess, 1);
+    g.Tick();
+    std::vector<std::string> looks;
+    for (const std::string& line : log)
+      if (line.rfind("look ", 0) == 0) looks.push_back(line);
+    EXPECT_EQ(looks, std::vector<std::string>{"look after 1 creation calls"});
+    const auto at = std::find(log.begin(), log.end(), permissive);
+    ASSERT_NE(at, log.end());
+    ASSERT_LT(at + 2, log.end());
+    EXPECT_EQ(*(at + 2), "a told " + std::to_string(row.after));
+  }
 }
 
 }  // namespace

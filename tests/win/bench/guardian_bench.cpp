@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Relaunch.h"
 #include "bench/Soak.h"
 #include "bench/Timing.h"
 #include "record/EventLog_win.h"
@@ -121,7 +122,7 @@ void WindowOpenTime() {
 // changed, or every tick when `everyTick`), the same exit-code query on a
 // running server, the same hung-server watch (off, as the file leaves it)
 // and the same restart record.
-class TickBench final : private IGuardianHost {
+class TickBench final : private HostWithoutService {
  public:
   TickBench(TIniFile& file, const sServerCFG& defaults, bool everyTick)
       : file_(file),
@@ -144,12 +145,6 @@ class TickBench final : private IGuardianHost {
     GuardianRead(read_, file_, defaults_);
     return read_;
   }
-  bool StopRequested() override { return false; }
-  void MarkStopped() override {}
-  bool ServiceThreadAlive() override { return false; }
-  void ServeRequests() override {}
-  void SetWatchTimer(bool) override {}
-  void RemoveOwnService() override {}
 
   TIniFile& file_;
   const sServerCFG& defaults_;
@@ -178,14 +173,7 @@ void TickCost() {
   Progress("tick cost: %d ticks", kTicks);
   const std::string dir = wt::MakeFolder("bench tick");
   wt::InstallProgram(dir);
-  // The file as an install writes it: all six keys.
-  const std::string ini = dir + kSettingsFileName;
-  gt::SetKey(ini, kKeyServerPath, dir);
-  gt::SetKey(ini, kKeyServerParams, kDefaultServerParams);
-  gt::SetKey(ini, kKeyAutoRetry, "0");
-  gt::SetKey(ini, kKeyRetryCount, "3");
-  gt::SetKey(ini, kKeyStartServer, "1");
-  gt::SetKey(ini, kKeyHideWindow, "1");
+  const std::string ini = WriteInstalledSettings(dir);
   wt::Process server = wt::Start("\"" + dir + "HLDS.EXE\"", dir);
   if (!server.process || gt::WaitForLaunches(dir, 1, 10000).empty()) {
     Add("tick cost", "not measured: the server did not start", "");
@@ -278,8 +266,10 @@ void IdleCost(const Guarded& g) {
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
 
 void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
-  Progress("relaunch delay: %d kills", kKills);
-  std::vector<double> ms;
+  Progress("relaunch delay: %d kills, each beside a bare start", kKills);
+  const std::string bareDir = wt::MakeFolder("bench bare");
+  wt::InstallProgram(bareDir);
+  std::vector<double> ms, first, bare;
   for (int i = 0; i < kKills; ++i) {
     // Past the server's first second, after which its end no longer waits
     // for the tick; at a random moment, so the kills fall on every phase of
@@ -298,12 +288,23 @@ void RelaunchDelay(const Guarded& g, const std::string& delaysFile) {
     // system; the stand-in writes its record some 50 ms later.
     const LONGLONG started = CreatedAt(l.back().pid);
     if (started) ms.push_back(Ms(started - killed));
+    if (l.back().began) first.push_back(Ms(static_cast<LONGLONG>(l.back().began) - killed));
+    const double b = BareStartMs(bareDir);
+    if (b >= 0) bare.push_back(b);
   }
   const Stats st = Summarise(ms);
   Add("relaunch delay: server killed (after its first second) to its next start",
       Spread(st, "ms", 0) + Format(" (%zu kills)", ms.size()),
       Format("design: the wait on the server's process plus one launch; goal median ≤ %.0f ms, max ≤ %.0f ms: %s",
              kGoalMedianMs, kGoalMaxMs, Met(st.n > 0 && st.median <= kGoalMedianMs && st.max <= kGoalMaxMs)));
+  const Stats firstSt = Summarise(first), bareSt = Summarise(bare);
+  Add("relaunch delay: server killed to its successor's first instruction", Spread(firstSt, "ms", 1) +
+      Format(" (%zu kills)", first.size()), "the guardian's steps before the creation plus one start");
+  Add("bare start: the same creation of a copy of the program to its first instruction, beside each kill",
+      Spread(bareSt, "ms", 1) + Format(" (%zu starts)", bare.size()), "machine (Wine's process start)");
+  Add("relaunch against a bare start: ratio of the medians",
+      Format("%.2f times", bareSt.median > 0 ? firstSt.median / bareSt.median : 0.0),
+      "the guardian's steps before the creation; goal ≤ 1.1");
   if (delaysFile.empty()) return;
   if (FILE* f = fopen(delaysFile.c_str(), "w")) {
     for (double d : ms) fprintf(f, "%.1f\n", d);

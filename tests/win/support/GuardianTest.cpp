@@ -40,6 +40,7 @@ std::vector<Launch> Launches(const std::string& folder) {
     l.flags = strtoul(Field(line, "flags").c_str(), nullptr, 16);
     l.show = strtoul(Field(line, "show").c_str(), nullptr, 10);
     l.created = strtoull(Field(line, "created").c_str(), nullptr, 16);
+    l.began = strtoull(Field(line, "began").c_str(), nullptr, 16);
     out.push_back(l);
   }
   return out;

@@ -16,6 +16,7 @@ struct Launch {
   DWORD flags = 0;
   unsigned show = 0;
   ULONGLONG created = 0;  // its creation time, a FILETIME
+  ULONGLONG began = 0;    // the system time its own code first ran at, a FILETIME
   DWORD seenAt = 0;  // GetTickCount when WatchLaunches first saw it
 };
 
