@@ -7,11 +7,11 @@
 namespace zn {
 namespace {
 
-void CheckOne(PermissiveServer& server, const std::string& path, bool folder, IFileAccess& access) {
+void CheckOne(PermissiveServer& server, const std::string& path, PermissiveFile::Kind kind, IFileAccess& access) {
   std::optional<AccessList> list = access.Read(path);
   if (!list) return;  // a folder or program that is not there is the launch's business
   std::vector<ForeignRight> rights = ForeignChangeRights(*list);
-  if (!rights.empty()) server.files.push_back({path, folder, std::move(rights)});
+  if (!rights.empty()) server.files.push_back({path, kind, std::move(rights)});
 }
 
 // The folder without the separators it ends in; a trail byte that is a
@@ -31,9 +31,9 @@ std::string QuotedFolder(const std::string& folder, LeadByteRule isLead) {
   return '"' + f + '"';
 }
 
-const PermissiveFile* Find(const PermissiveServer& server, bool folder) {
+const PermissiveFile* Find(const PermissiveServer& server, PermissiveFile::Kind kind) {
   auto it = std::find_if(server.files.begin(), server.files.end(),
-                         [&](const PermissiveFile& f) { return f.folder == folder; });
+                         [&](const PermissiveFile& f) { return f.kind == kind; });
   return it == server.files.end() ? nullptr : &*it;
 }
 
@@ -43,13 +43,34 @@ bool OwnedByOther(const PermissiveFile* file) {
 
 inline constexpr char kSetOwner[] = " /setowner *S-1-5-32-544";
 
+// Entries set on a file or folder itself survive the inheritance's removal.
+// The users' are replaced by the grant that follows, so they are not
+// removed first.
+void RemoveExplicit(std::vector<std::string>& commands, const std::string& quoted, const PermissiveFile* file) {
+  std::string remove;
+  if (file)
+    for (const ForeignRight& r : file->rights)
+      if (r.explicitEntry && r.sid != Sid::Users) remove += " *" + r.sid;
+  if (!remove.empty()) commands.push_back("icacls " + quoted + " /remove:g" + remove);
+}
+
+// The program's own protected list, as the install gives it.
+void FixCompanion(std::vector<std::string>& commands, const PermissiveFile& companion) {
+  const std::string file = '"' + companion.path + '"';
+  RemoveExplicit(commands, file, &companion);
+  commands.push_back("icacls " + file + " /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F *S-1-5-32-545:RX");
+  if (OwnedByOther(&companion)) commands.push_back("icacls " + file + kSetOwner);
+}
+
 }  // namespace
 
-PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead) {
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
+                                  const std::string& companion) {
   PermissiveServer server;
   server.folder = serverFolder;
-  if (!serverFolder.empty()) CheckOne(server, serverFolder, true, access);
-  CheckOne(server, ServerProgramPath(WithoutEndSeparators(serverFolder, isLead)), false, access);
+  if (!serverFolder.empty()) CheckOne(server, serverFolder, PermissiveFile::Folder, access);
+  CheckOne(server, ServerProgramPath(WithoutEndSeparators(serverFolder, isLead)), PermissiveFile::Server, access);
+  if (!companion.empty()) CheckOne(server, companion, PermissiveFile::Companion, access);
   return server;
 }
 
@@ -66,16 +87,15 @@ std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRul
   std::vector<std::string> commands;
   if (!server) return commands;
   const std::string folder = QuotedFolder(server.folder, isLead);
-  const PermissiveFile* onFolder = Find(server, true);
-  const PermissiveFile* onProgram = Find(server, false);
-
-  // Entries set on the folder itself survive the inheritance's removal. The
-  // users' are replaced by the grant below, so they are not removed first.
-  std::string remove;
-  if (onFolder)
-    for (const ForeignRight& r : onFolder->rights)
-      if (r.explicitEntry && r.sid != Sid::Users) remove += " *" + r.sid;
-  if (!remove.empty()) commands.push_back("icacls " + folder + " /remove:g" + remove);
+  const PermissiveFile* onFolder = Find(server, PermissiveFile::Folder);
+  const PermissiveFile* onProgram = Find(server, PermissiveFile::Server);
+  const PermissiveFile* onCompanion = Find(server, PermissiveFile::Companion);
+  // A companion alone leaves a sound server folder as it is.
+  if (!onFolder && !onProgram) {
+    FixCompanion(commands, *onCompanion);
+    return commands;
+  }
+  RemoveExplicit(commands, folder, onFolder);
   commands.push_back("icacls " + folder +
                      " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX");
   if (OwnedByOther(onFolder)) commands.push_back("icacls " + folder + kSetOwner);
@@ -84,6 +104,7 @@ std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRul
     commands.push_back("icacls " + program + " /reset");
     if (OwnedByOther(onProgram)) commands.push_back("icacls " + program + kSetOwner);
   }
+  if (onCompanion) FixCompanion(commands, *onCompanion);
   return commands;
 }
 
@@ -106,7 +127,7 @@ std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileA
 }
 
 std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder) {
-  PermissiveServer server = CheckServerFiles(serverFolder, access_, isLead_);
+  PermissiveServer server = CheckServerFiles(serverFolder, access_, isLead_, companion_);
   const uint64_t now = clock_();
   std::erase_if(server.files, [&](const PermissiveFile& f) {
     auto it = told_.find(f.path);

@@ -33,22 +33,28 @@ class IFileAccess {
 
 // One file or folder that someone else may change.
 struct PermissiveFile {
+  // The guardian's console companion runs elevated whenever an administrator
+  // types "Zenthrop" in the folder, so it counts as the server's files do.
+  enum Kind { Folder, Server, Companion };
   std::string path;
-  bool folder = false;
+  Kind kind = Server;
   std::vector<ForeignRight> rights;
 };
 
 struct PermissiveServer {
   std::string folder;                 // the server folder as the settings name it
-  std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE
+  std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE, then the companion
   explicit operator bool() const { return !files.empty(); }
 };
 
-// The folder and its HLDS.EXE, each when someone else may change it. The
-// program is named with one separator after the folder, also when the folder
-// ends in one ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the
-// warnings a person reads.
-PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead);
+// The folder and its HLDS.EXE, and the guardian's companion when a path is
+// given for it, each when someone else may change it. The program is named
+// with one separator after the folder, also when the folder ends in one
+// ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the warnings a
+// person reads. A file that is not there is not told: a copy without its
+// companion is no fault.
+PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
+                                  const std::string& companion = {});
 
 // The accounts by name: "Everyone, BUILTIN\Users".
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
@@ -56,7 +62,8 @@ std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
 // The commands, for an elevated command prompt, that leave the folder to the
 // system and the administrators (the users may still read and run it), take
 // away what was set for the other accounts on it, and let HLDS.EXE inherit
-// that list; an owner that is not an administrator hands the owner over.
+// that list; the companion gets that list as its own, since its folder may be
+// another; an owner that is not an administrator hands the owner over.
 std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead);
 
 // What is told, one per file: the file, the accounts, and the commands that
@@ -72,8 +79,9 @@ class DailyFilesCheck final : public IWatch {
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
   static constexpr uint64_t kDayMs = 24ull * 60 * 60 * 1000;
 
-  DailyFilesCheck(IFileAccess& access, Clock clock, LeadByteRule isLead)
-      : access_(access), clock_(std::move(clock)), isLead_(isLead) {}
+  // companion: the path of the guardian's console companion, or none.
+  DailyFilesCheck(IFileAccess& access, Clock clock, LeadByteRule isLead, std::string companion = {})
+      : access_(access), clock_(std::move(clock)), isLead_(isLead), companion_(std::move(companion)) {}
 
   // The outcomes for the files of the server that someone else may change
   // and that were not told about within the last day; telling them is the
@@ -87,6 +95,7 @@ class DailyFilesCheck final : public IWatch {
   IFileAccess& access_;
   Clock clock_;
   LeadByteRule isLead_;
+  std::string companion_;
   std::map<std::string, uint64_t> told_;  // by path: when
 };
 

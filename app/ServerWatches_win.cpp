@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "framework/Application.h"
+#include "service/FileProtection.h"
+
 namespace zn {
 
 namespace {
@@ -22,7 +25,7 @@ ServerWatches::ServerWatches()
     : ReplyWatch(QueryChannel, TickClock),
       Restarts(LocalNow, TickClock),
       BoxWatch(ServerWindows, TickClock),
-      FilesCheck(FileAccess, TickClock, AnsiLeadByte) {
+      FilesCheck(FileAccess, TickClock, AnsiLeadByte, CompanionPath(ExePath())) {
   Restarts.AskThrough(ReplyWatch);
 }
 
@@ -31,6 +34,7 @@ void ServerWatches::AddTo(TGuardian& guardian) {
   guardian.AddWatch(Restarts);
   guardian.AddWatch(BoxWatch);
   guardian.AddWatch(FilesCheck);
+  guardian.AddWatch(Placement);
 }
 
 }  // namespace zn

@@ -5,8 +5,10 @@
 #include "dialog/ServerWindows_win.h"
 #include "guardian/Guardian.h"
 #include "hang/HangCheck.h"
+#include "process/ProcessApi_win.h"
 #include "query/UdpQuery_win.h"
 #include "schedule/ScheduledRestart.h"
+#include "upkeep/PlacementCheck.h"
 
 namespace zn {
 
@@ -33,9 +35,11 @@ struct ServerWatches {
   // A server held up by a message box of its own; it only reads windows.
   WinServerWindows ServerWindows;
   ErrorDialogWatch BoxWatch;
-  // Who may change the server's files, looked at before each launch.
+  // Who may change the server's files or the companion, looked at before each launch.
   WinFileAccess FileAccess;
   DailyFilesCheck FilesCheck;
+  // What of the cores list and the priority word the launch cannot use.
+  PlacementCheck Placement{WinProcessApi::Instance().SystemCores()};
 };
 
 }  // namespace zn

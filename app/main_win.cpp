@@ -77,9 +77,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddSink(status->Sink());
       ZNTP->AddWatch(status->Sink());
       status->Serve(verbs);
-      // Refused (another process holds the name): the guardian guards on.
+      // A name another process holds is recorded, once, and asked for again
+      // every second on the channel's own thread: the guardian guards on.
+      static std::string pipeName = ChannelPipeName(name);
+      static WinEventSink channelRecord(name);
       static PipeChannelServer channel;
-      channel.Start(ChannelPipeName(name), verbs);
+      channel.Start(pipeName, verbs, [](DWORD error) {
+        channelRecord.Write(ChannelNameTakenEntry(pipeName, ErrorText(error, SystemErrorText(error))));
+      });
       // The alerts, which go by the guardian's own read of the settings.
       ZNTP->AddSink(GuardianAlerts(name, []() -> const sServerCFG& { return ZNTP->CurrentSettings(); }));
       ZNTP->Run();

@@ -52,4 +52,49 @@ std::string LowerLettersFrom(std::string text, size_t firstChar, LeadByteRule is
   return text;
 }
 
+namespace {
+// GBK's full-width forms: 0xA3 then 0xB0 + digit, 0xBA for the colon, 0xAC
+// for the comma and 0xAD for the hyphen.
+constexpr unsigned char kFullWidthLead = 0xA3;
+constexpr unsigned char kFullWidthZero = 0xB0;
+}  // namespace
+
+std::string WithAsciiForms(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // Walked by character: 0xA3 can be the second byte of another character.
+  for (size_t i = 0, size; i < text.size(); i += size) {
+    size = CharSize(text, i, GbkLeadByte);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto trail = size == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (size == 2 && lead == kFullWidthLead && trail >= kFullWidthZero && trail < kFullWidthZero + 10)
+      out += static_cast<char>('0' + (trail - kFullWidthZero));
+    else if (size == 2 && lead == kFullWidthLead && (trail == 0xBA || trail == 0xAC || trail == 0xAD))
+      out += static_cast<char>(trail - 0x80);  // ':' ',' '-': the row mirrors ASCII
+    else
+      out.append(text.substr(i, size));
+  }
+  return out;
+}
+
+std::string_view TrimBlanks(std::string_view e) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!e.empty() && blank(e.front())) e.remove_prefix(1);
+  while (!e.empty() && blank(e.back())) e.remove_suffix(1);
+  return e;
+}
+
+std::vector<std::string> ListEntries(std::string_view original) {
+  const std::string ascii = WithAsciiForms(original);
+  const std::string_view text = ascii;
+  std::vector<std::string> entries;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view entry = TrimBlanks(text.substr(start, comma == text.npos ? comma : comma - start));
+    if (!entry.empty()) entries.emplace_back(entry);
+    if (comma == text.npos) return entries;
+    start = comma + 1;
+  }
+}
+
 }  // namespace zn

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zn {
 
@@ -47,6 +48,18 @@ size_t FindLastChar(std::string_view text, std::string_view chars, LeadByteRule 
 std::string FolderPart(std::string_view path, LeadByteRule isLead, std::string_view separators = "\\");
 // What follows the last separator; the whole path when it has none.
 std::string NamePart(std::string_view path, LeadByteRule isLead, std::string_view separators = "\\");
+
+// The full-width digits, colon, comma and hyphen a Chinese input method
+// types into a GBK text, as their ASCII forms; every other character as it
+// is. No GBK second byte is an ASCII digit, colon, comma, hyphen or blank,
+// so the result splits safely byte by byte.
+std::string WithAsciiForms(std::string_view gbkText);
+// Blanks (spaces, tabs) off both ends.
+std::string_view TrimBlanks(std::string_view text);
+// A list as an operator types it into the settings file ("05:00, 17:30",
+// "0,1, 4-7"): its full-width forms made ASCII, split at its commas, each
+// entry without its blanks; an empty entry is no entry.
+std::vector<std::string> ListEntries(std::string_view gbkText);
 
 // Every single-byte A-Z from character `firstChar` on (counted in
 // characters, not bytes) in lower case; double-byte characters stay as

@@ -12,6 +12,16 @@ std::string ChannelAccessSddl() {
   return sddl;
 }
 
+size_t SlotToFree(const std::vector<ChannelSlot>& connections, size_t slots) {
+  size_t live = 0, oldest = std::string::npos;
+  for (size_t i = 0; i < connections.size(); ++i) {
+    if (connections[i].ending) continue;
+    ++live;
+    if (oldest == std::string::npos || connections[i].lastRequestMs < connections[oldest].lastRequestMs) oldest = i;
+  }
+  return live >= slots ? oldest : std::string::npos;
+}
+
 std::string EncodeRequest(std::string_view verb, std::string_view payload) {
   std::string m(verb);
   m += '\n';

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zn {
 
@@ -39,6 +41,22 @@ std::string ChannelAccessSddl();
 // A screen of 200 rows of 80 columns is about 16 KiB.
 inline constexpr size_t kChannelMaxRequest = 4096;
 inline constexpr size_t kChannelMaxAnswer = 256 * 1024;
+
+// How many clients the channel serves at once, and how long a connection may
+// go without a request before it is closed: a viewer asks twice a second and
+// /Status at once, so only a client that never speaks reaches it.
+inline constexpr size_t kChannelSlots = 8;
+inline constexpr uint32_t kChannelIdleMs = 45000;
+
+// One served connection as the choice of a slot sees it.
+struct ChannelSlot {
+  uint64_t lastRequestMs = 0;  // its last request's arrival, or its connection's
+  bool ending = false;         // told to end already: its slot is as good as free
+};
+// When a new client has come and the connections not ending fill `slots`
+// places, the one to end so it gets one: the longest idle (the earliest
+// last request; of equals, the first). None (npos) while there is room.
+size_t SlotToFree(const std::vector<ChannelSlot>& connections, size_t slots = kChannelSlots);
 
 struct ChannelRequest {
   std::string verb;

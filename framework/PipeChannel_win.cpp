@@ -73,14 +73,17 @@ HANDLE PipeChannelServer::NewInstance(bool first) {
   // it already, it is not joined, since its owner would hear our clients.
   DWORD open = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
   DWORD mode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
-  return CreateNamedPipeA(name_.c_str(), open, mode, kMaxClients, static_cast<DWORD>(kChannelMaxAnswer),
+  // The slots, a newcomer that has made one of them end, and the spare
+  // instance that waits for the next client.
+  return CreateNamedPipeA(name_.c_str(), open, mode, kMaxClients + 2, static_cast<DWORD>(kChannelMaxAnswer),
                           static_cast<DWORD>(kChannelMaxRequest), 0, &sa);
 }
 
-bool PipeChannelServer::Start(const std::string& pipeName, const ChannelVerbs& verbs) {
+bool PipeChannelServer::Start(const std::string& pipeName, const ChannelVerbs& verbs, Refused refused) {
   if (listener_.joinable()) return true;
   name_ = pipeName;
   verbs_ = &verbs;
+  refused_ = std::move(refused);
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(ChannelAccessSddl().c_str(), SDDL_REVISION_1, &sd,
                                                             nullptr))
@@ -89,11 +92,10 @@ bool PipeChannelServer::Start(const std::string& pipeName, const ChannelVerbs& v
   stop_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   slotFreed_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   if (!stop_ || !slotFreed_) return false;
+  // Taken here when it can be, so a client may connect once this returns.
   KernelHandle first(NewInstance(true));
-  if (first.get() == INVALID_HANDLE_VALUE) {
-    first.release();  // not a handle: nothing to close
-    return false;
-  }
+  if (first.get() == INVALID_HANDLE_VALUE) first.release();  // not a handle: the thread asks again
+  holding_ = static_cast<bool>(first);
   listener_ = std::thread(&PipeChannelServer::Listen, this, std::move(first));
   return true;
 }
@@ -102,7 +104,12 @@ void PipeChannelServer::Stop() {
   if (!listener_.joinable()) return;
   SetEvent(stop_.get());
   listener_.join();
+  {
+    std::lock_guard<std::mutex> lock(connectionsLock_);
+    for (Connection& c : connections_) SetEvent(c.end.get());
+  }
   Reap(true);
+  holding_ = false;
 }
 
 void PipeChannelServer::Reap(bool all) {
@@ -120,21 +127,34 @@ void PipeChannelServer::Reap(bool all) {
 void PipeChannelServer::Listen(KernelHandle next) {
   KernelHandle connected(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!connected) return;
+  bool told = false;
   while (WaitForSingleObject(stop_.get(), 0) != WAIT_OBJECT_0) {
     Reap(false);
     if (!next) {
-      // Every client slot taken: the next instance waits for one to free.
-      if (clients_.load() >= kMaxClients) {
+      // More connected than the slots while ended ones are still going: the
+      // next instance waits for one of them.
+      if (clients_.load() > kMaxClients) {
         HANDLE waits[2] = {stop_.get(), slotFreed_.get()};
         WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         continue;
       }
-      HANDLE h = NewInstance(false);
+      // With no connection left the channel holds no instance: the name is
+      // claimed afresh, and may have been taken meanwhile.
+      const bool first = clients_.load() == 0;
+      HANDLE h = NewInstance(first);
       if (h == INVALID_HANDLE_VALUE) {
-        WaitForSingleObject(stop_.get(), 1000);
+        const DWORD error = GetLastError();
+        if (first) {
+          holding_ = false;
+          if (!told && refused_) refused_(error);
+          told = true;
+        }
+        WaitForSingleObject(stop_.get(), kRetakeMs);
         continue;
       }
       next.reset(h);
+      holding_ = true;
+      told = false;
     }
     OVERLAPPED o{};
     o.hEvent = connected.get();
@@ -154,22 +174,51 @@ void PipeChannelServer::Listen(KernelHandle next) {
       next.reset();  // a client that came and went at once, or the stop
       continue;
     }
-    clients_.fetch_add(1);
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    Connection& c = connections_.emplace_back();
-    c.thread = std::thread(&PipeChannelServer::Serve, this, std::move(next), &c);
+    // The spare is made while the connected instance still holds the name,
+    // so the name is never let go between two clients.
+    KernelHandle spare(NewInstance(false));
+    if (spare.get() == INVALID_HANDLE_VALUE) spare.release();  // not a handle: nothing to close
+    Admit(std::move(next));
+    next = std::move(spare);
   }
+}
+
+void PipeChannelServer::Admit(KernelHandle pipe) {
+  KernelHandle end(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!end) return;  // closes the instance: that client alone is refused
+  const uint64_t now = GetTickCount64();
+  std::lock_guard<std::mutex> lock(connectionsLock_);
+  std::vector<ChannelSlot> slots;
+  std::vector<Connection*> of;
+  for (Connection& c : connections_) {
+    if (c.done.load()) continue;
+    slots.push_back({c.lastRequestMs.load(), c.ending});
+    of.push_back(&c);
+  }
+  if (size_t i = SlotToFree(slots); i != std::string::npos) {
+    of[i]->ending = true;
+    SetEvent(of[i]->end.get());
+  }
+  clients_.fetch_add(1);
+  Connection& c = connections_.emplace_back();
+  c.end = std::move(end);
+  c.lastRequestMs = now;
+  c.thread = std::thread(&PipeChannelServer::Serve, this, std::move(pipe), &c);
 }
 
 void PipeChannelServer::Serve(KernelHandle pipe, Connection* self) {
   KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   std::string request;
-  while (event &&
-         ReadMessage(pipe.get(), event.get(), request, kChannelMaxRequest, stop_.get(), INFINITE) == Io::Done) {
-    if (Write(pipe.get(), event.get(), verbs_->Dispatch(request), stop_.get(), kWriteTimeoutMs) != Io::Done) break;
+  // A client that sends nothing for idleMs_ is let go: one that never speaks
+  // would hold its slot for ever.
+  while (event && ReadMessage(pipe.get(), event.get(), request, kChannelMaxRequest, self->end.get(), idleMs_) ==
+                      Io::Done) {
+    self->lastRequestMs = GetTickCount64();
+    if (Write(pipe.get(), event.get(), verbs_->Dispatch(request), self->end.get(), kWriteTimeoutMs) != Io::Done) break;
   }
-  // Whatever ended it (the client gone mid-request, a message too long, the
-  // stop), only this connection is lost.
+  // Whatever ended it (the client gone mid-request, a message too long, its
+  // silence, the room made for a newcomer, the stop), only this connection
+  // is lost.
   DisconnectNamedPipe(pipe.get());
   pipe.reset();
   clients_.fetch_sub(1);
@@ -204,6 +253,11 @@ ChannelFault PipeChannelClient::Connect(const std::string& pipeName, DWORD timeo
     return ChannelFault::Broken;
   }
   return ChannelFault::None;
+}
+
+DWORD PipeChannelClient::ServerProcessId() const {
+  ULONG pid = 0;
+  return pipe_ && GetNamedPipeServerProcessId(pipe_.get(), &pid) ? static_cast<DWORD>(pid) : 0;
 }
 
 ChannelFault PipeChannelClient::Ask(std::string_view verb, std::string_view payload, ChannelAnswer& answer,

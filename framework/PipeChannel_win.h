@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -19,38 +20,57 @@ namespace zn {
 // slow client nor a slow handler ever holds up the caller's own thread.
 class PipeChannelServer {
  public:
-  // Clients served at once; a further one waits (its connect times out at
-  // its own end) until one of them has gone.
-  static constexpr int kMaxClients = 8;
+  // Clients served at once. A further one is served too, and the longest
+  // idle of the others is ended to make room (SlotToFree).
+  static constexpr int kMaxClients = static_cast<int>(kChannelSlots);
   // A client that takes no answer within this time is disconnected.
   static constexpr DWORD kWriteTimeoutMs = 5000;
+  // How often a name that another process holds is asked for again.
+  static constexpr DWORD kRetakeMs = 1000;
+  // Told, on the channel's thread, that the name could not be taken (the
+  // platform's error); once, until the name is held again.
+  using Refused = std::function<void(DWORD error)>;
 
-  PipeChannelServer() = default;
+  // idleMs: how long a connection may go without a request.
+  explicit PipeChannelServer(DWORD idleMs = kChannelIdleMs) : idleMs_(idleMs) {}
   ~PipeChannelServer() { Stop(); }
   PipeChannelServer(const PipeChannelServer&) = delete;
   PipeChannelServer& operator=(const PipeChannelServer&) = delete;
 
-  // Makes the first pipe instance at once, so a refusal is known to the
-  // caller (false, GetLastError set): among them a name some other process
-  // holds already, which is never joined. `verbs` must outlive the server.
-  bool Start(const std::string& pipeName, const ChannelVerbs& verbs);
+  // Starts the channel's thread, which takes the name with a first pipe
+  // instance: a name some other process holds already is never joined,
+  // since its owner would hear our clients; it is told to `refused` and
+  // asked for again every kRetakeMs until it is free. False (GetLastError
+  // set) only when the channel cannot be set up at all. `verbs` must outlive
+  // the server.
+  bool Start(const std::string& pipeName, const ChannelVerbs& verbs, Refused refused = {});
   // Ends every connection and thread; returns once they have all ended.
   void Stop();
-  // Clients connected right now.
+  // Clients connected right now (those being ended among them).
   int Clients() const { return clients_.load(); }
+  // Whether the channel holds its name.
+  bool Holding() const { return holding_.load(); }
 
  private:
   struct Connection {
     std::thread thread;
+    KernelHandle end;  // manual reset: set to end it, to make room or at the stop
+    std::atomic<uint64_t> lastRequestMs{0};
+    bool ending = false;  // under connectionsLock_
     std::atomic<bool> done{false};
   };
   HANDLE NewInstance(bool first);
   void Listen(KernelHandle first);
+  // Serves a newly connected instance, ending the longest idle connection
+  // when the slots are full.
+  void Admit(KernelHandle pipe);
   void Serve(KernelHandle pipe, Connection* self);
   void Reap(bool all);
 
+  DWORD idleMs_;
   std::string name_;
   const ChannelVerbs* verbs_ = nullptr;
+  Refused refused_;
   SecurityDescriptor descriptor_;
   KernelHandle stop_;       // manual reset: set once, by Stop
   KernelHandle slotFreed_;  // auto reset: a connection has ended
@@ -58,6 +78,7 @@ class PipeChannelServer {
   std::mutex connectionsLock_;
   std::list<Connection> connections_;
   std::atomic<int> clients_{0};
+  std::atomic<bool> holding_{false};
 };
 
 enum class ChannelFault {
@@ -67,6 +88,7 @@ enum class ChannelFault {
   Busy,          // every instance stayed taken for the whole time
   TimedOut,      // no answer within the time
   Broken,        // the other side went, or sent what no answer looks like
+  Impostor,      // the pipe under the name is served by another process than the one asked for
 };
 
 // The asking side: one connection, one request at a time, each bounded by a
@@ -81,6 +103,8 @@ class PipeChannelClient {
   bool Connected() const { return static_cast<bool>(pipe_); }
   // The connection itself, for asking the platform about it (who serves it).
   HANDLE Pipe() const { return pipe_.get(); }
+  // The process that serves the connection; 0 when unknown or not connected.
+  DWORD ServerProcessId() const;
   void Close() { pipe_.reset(); }
 
  private:

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "guardian/LaunchFailure.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/TakeOver.h"
 
@@ -35,6 +36,8 @@ WatchedServer TGuardian::Watched(bool running) const {
 }
 
 void TGuardian::Started() {
+  ranThisRun_ = true;
+  passingTries_ = 0;
   const WatchedServer server = Watched(true);
   for (IWatch* watch : watches_) watch->Started(server);
 }
@@ -45,6 +48,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Always a directory text, never "none": an empty folder is passed as the
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
+  call.placement = PlacementOf(s.CpuAffinity, s.ProcessPriority, host_.Processes().SystemCores());
   for (ILaunchExtra* extra : extras_) extra->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = false;
@@ -68,7 +72,11 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   }
   for (ILaunchExtra* extra : extras_) extra->Finished(&created);
   Hold(created);
-  Tell({.kind = Outcome::Launched, .pid = created.dwProcessId, .commandLine = call.commandLine});
+  Tell({.kind = Outcome::Launched,
+        .pid = created.dwProcessId,
+        .commandLine = call.commandLine,
+        .affinity = call.placement.affinity.value_or(0),
+        .priorityClass = call.placement.priorityClass.value_or(0)});
   // Every launch, the body's first as much as a relaunch, gets its own grace.
   Started();
 }
@@ -162,7 +170,8 @@ void TGuardian::LaunchServer() {
   call.inheritHandles = false;
   call.creationFlags = kCreateDefaultErrorMode;
 
-  retryCounter_ = 0;
+  // Tried again at a tick after a passing failure: the retries go on counting.
+  if (!passingTries_) retryCounter_ = 0;
   // The body's launch comes after the framework has reported the service
   // running, when a stop may already have been accepted.
   if (host_.StopRequested()) return;
@@ -184,7 +193,8 @@ void TGuardian::LaunchServer() {
     // Signed on both sides: a count of zero or below allows no retry.
     const sServerCFG& s = *settings_;
     if (!s.AutoRetry || retryCounter_ >= s.RetryCount) {
-      Tell({.kind = Outcome::GaveUp, .error = lastLaunchError_, .attempts = retryCounter_ + 1});
+      if (TryAtNextTick()) return;
+      Tell({.kind = Outcome::GaveUp, .error = lastLaunchError_, .attempts = retryCounter_ + passingTries_ + 1});
       GiveUp();
       return;
     }
@@ -195,6 +205,19 @@ void TGuardian::LaunchServer() {
     Attempt(call);
     ++retryCounter_;
   }
+}
+
+bool TGuardian::TryAtNextTick() {
+  // The first launch of a run keeps the rule: an install that cannot start
+  // its server at all is given up at once, as it always was.
+  if (!ranThisRun_ || !LaunchFailureMayPass(lastLaunchError_) || passingTries_ >= kPassingLaunchTries) return false;
+  ++passingTries_;
+  Tell({.kind = Outcome::LaunchRetried, .error = lastLaunchError_, .retry = passingTries_,
+        .retryCount = kPassingLaunchTries});
+  // Let go, so the next tick launches as for a server not yet started,
+  // without telling its end again.
+  Hold({});
+  return true;
 }
 
 void TGuardian::GiveUp() {
@@ -314,6 +337,7 @@ void TGuardian::Tick() {
       LaunchFromTick();
     }
   } else if (!server.switchedOn) {
+    passingTries_ = 0;  // a server switched on again is a launch of its own
     // Running, or nothing launched yet (then the call has nothing to end).
     EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
   } else if (!ServerProcess.hProcess && !server.stopping) {

@@ -100,6 +100,9 @@ class TGuardian {
   // Tells a settings file that cannot be read, once for each time it becomes so.
   void NoteSettingsRead();
   void SwitchOffRunning();
+  // A relaunch whose failure may pass is tried again at the next tick;
+  // false once the failure is not such, or has lasted its minute.
+  bool TryAtNextTick();
   void GiveUp();
   void LaunchFromTick();
   void Watch(bool enabled);
@@ -122,6 +125,8 @@ class TGuardian {
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;
   uint32_t lastLaunchError_ = 0;  // why the latest failed attempt failed
+  bool ranThisRun_ = false;       // a server was held since the service started
+  int32_t passingTries_ = 0;      // ticks that have tried again after a passing failure
   bool launchLookDue_ = false;     // the watches' look at this launch, after its first creation call
   EndWatch endWatch_;
   // Whether the watch timer is on; the tick's thread reads it while the

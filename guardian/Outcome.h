@@ -38,6 +38,8 @@ struct Outcome {
     NeverRanReplaced,  // one found running from the program file never ran, terminated: pid, neverRan, uptimeMs (age)
     GuardedElsewhere,  // another guardian of this host guards the program file, nothing launched: program
     SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
+    CoresLeftOut,      // entries of the cores list that name no core of the host: leftOut, affinity (what counts)
+    PriorityUnknown,   // the priority setting is none of the words: leftOut (the value, as read)
     DiskFree,          // the server folder's volume measured: file (the folder), freeBytes, totalBytes
     DiskLow,           // that volume's free space has fallen low, once a spell: file, freeBytes, totalBytes
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
@@ -64,6 +66,10 @@ struct Outcome {
   std::vector<int> times = {};            // RestartTimesLeftOut: the times that count
   NeverRanReason neverRan = NeverRanReason::None;  // NeverRanReplaced
   std::string program = {};                        // GuardedElsewhere: the server program file
+  // Launched: the cores and the priority class the server was given; 0 for
+  // either: the platform's own. CoresLeftOut: the cores that count, 0 none.
+  uint64_t affinity = 0;
+  uint32_t priorityClass = 0;
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line); empty for the kinds above.
   std::string caption = {};

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "process/Placement.h"
+
 namespace zn {
 
 // The platform's process calls as the launcher and the watch tick use them,
@@ -53,6 +55,19 @@ struct TCreateProcessCall {
   // inheritable for this call only. Empty, the call is made exactly as the
   // fields above say.
   std::vector<void*> inheritOnly;
+  // When set, the process's standard input, output and error; inherited, so
+  // the caller names them in inheritOnly as well.
+  struct TStdHandles {
+    void* input = nullptr;
+    void* output = nullptr;
+    void* error = nullptr;
+  };
+  std::optional<TStdHandles> stdHandles;
+  // When any is set, the process is created suspended, given its cores and
+  // its priority class, and only then let run: the platform's creation flags
+  // carry a priority some hosts ignore, and no affinity at all. None set,
+  // the call is made exactly as the fields above say.
+  TPlacement placement;
 };
 
 // A process that was already running when the guardian looked, held open
@@ -94,6 +109,8 @@ class IProcessApi {
     (void)process;
     return 0;
   }
+  // The logical processors of this host as one mask; a fake has all 64.
+  virtual uint64_t SystemCores() { return ~uint64_t{0}; }
 
   // Every process now running from the program file programPath, the same
   // file as the platform sees it whatever the spelling of its path; each is

@@ -43,6 +43,29 @@ class InheritOnly {
   bool ok_ = false;
 };
 
+// The platform's classes are the rule's.
+static_assert(kIdlePriority == IDLE_PRIORITY_CLASS);
+static_assert(kBelowNormalPriority == BELOW_NORMAL_PRIORITY_CLASS);
+static_assert(kNormalPriority == NORMAL_PRIORITY_CLASS);
+static_assert(kAboveNormalPriority == ABOVE_NORMAL_PRIORITY_CLASS);
+static_assert(kHighPriority == HIGH_PRIORITY_CLASS);
+
+// Gives a process created suspended its placement and lets it run, unless
+// the caller wanted it suspended. A core or class the platform refuses is
+// left as it was: the server runs all the same. Only a process that cannot be
+// let run fails the creation: it would be held for ever doing nothing.
+bool Place(const PROCESS_INFORMATION& pi, const TPlacement& placement, bool keepSuspended) {
+  if (placement.affinity) SetProcessAffinityMask(pi.hProcess, static_cast<DWORD_PTR>(*placement.affinity));
+  if (placement.priorityClass) SetPriorityClass(pi.hProcess, *placement.priorityClass);
+  if (keepSuspended || ResumeThread(pi.hThread) != static_cast<DWORD>(-1)) return true;
+  const DWORD error = GetLastError();
+  TerminateProcess(pi.hProcess, 0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  SetLastError(error);
+  return false;
+}
+
 }  // namespace
 
 bool WinProcessApi::Create(const TCreateProcessCall& call, TProcessInformation& info) {
@@ -53,6 +76,12 @@ bool WinProcessApi::Create(const TCreateProcessCall& call, TProcessInformation& 
   si.cb = sizeof si;
   si.dwFlags = call.startupInfo.dwFlags;
   si.wShowWindow = call.startupInfo.wShowWindow;
+  if (call.stdHandles) {
+    si.dwFlags |= STARTF_USESTDHANDLES;
+    si.hStdInput = call.stdHandles->input;
+    si.hStdOutput = call.stdHandles->output;
+    si.hStdError = call.stdHandles->error;
+  }
   SECURITY_ATTRIBUTES processSa{sizeof(SECURITY_ATTRIBUTES), nullptr, call.processAttributes.bInheritHandle};
   SECURITY_ATTRIBUTES threadSa{sizeof(SECURITY_ATTRIBUTES), nullptr, call.threadAttributes.bInheritHandle};
   std::string commandLine = call.commandLine;  // the call may write into it
@@ -68,11 +97,14 @@ bool WinProcessApi::Create(const TCreateProcessCall& call, TProcessInformation& 
     inherit = TRUE;
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
+  const bool keepSuspended = (flags & CREATE_SUSPENDED) != 0;
+  if (call.placement.Any()) flags |= CREATE_SUSPENDED;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(call.applicationName ? call.applicationName->c_str() : nullptr, commandLine.data(),
                       &processSa, &threadSa, inherit, flags, nullptr,
                       call.currentDirectory ? call.currentDirectory->c_str() : nullptr, &si, &pi))
     return false;
+  if (call.placement.Any() && !Place(pi, call.placement, keepSuspended)) return false;
   info.hProcess = pi.hProcess;
   info.hThread = pi.hThread;
   info.dwProcessId = pi.dwProcessId;
@@ -93,6 +125,12 @@ bool WinProcessApi::Terminate(void* process, uint32_t exitCode) { return Termina
 void WinProcessApi::Close(void* handle) { KernelHandle owned(handle); }
 
 uint32_t WinProcessApi::LastError() { return GetLastError(); }
+
+uint64_t WinProcessApi::SystemCores() {
+  DWORD_PTR own = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &own, &system) || system == 0) return ~uint64_t{0};
+  return system;
+}
 
 uint64_t WinProcessApi::UptimeMs(void* process) { return ProcessUptimeMs(process); }
 

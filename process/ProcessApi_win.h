@@ -14,6 +14,7 @@ class WinProcessApi final : public IProcessApi {
   void Close(void* handle) override;
   uint32_t LastError() override;
   uint64_t UptimeMs(void* process) override;
+  uint64_t SystemCores() override;
   std::vector<TRunningProcess> RunningFrom(const std::string& programPath) override;
   static WinProcessApi& Instance();
 };

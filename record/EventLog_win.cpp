@@ -35,6 +35,8 @@ static_assert(ZN_MSG_SETTINGS_FILE_NOT_CONVERTED == EventId::SettingsFileNotConv
 static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
 static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
 static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
+static_assert(ZN_MSG_CORES_LEFT_OUT == EventId::CoresLeftOut);
+static_assert(ZN_MSG_PRIORITY_UNKNOWN == EventId::PriorityUnknown);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);
@@ -51,6 +53,7 @@ static_assert(kStatusStackBufferOverrun == STATUS_STACK_BUFFER_OVERRUN);
 static_assert(kStatusInvalidCRuntimeParameter == STATUS_INVALID_CRUNTIME_PARAMETER);
 static_assert(ZN_MSG_FILES_PERMISSIVE == EventId::FilesPermissive);
 static_assert(ZN_MSG_FILE_NOT_PROTECTED == EventId::FileNotProtected);
+static_assert(ZN_MSG_CHANNEL_NAME_TAKEN == EventId::ChannelNameTaken);
 static_assert(ZN_MSG_DISK_LOW == EventId::DiskLow);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);

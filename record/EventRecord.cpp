@@ -6,6 +6,7 @@
 
 #include "record/ExitCodeWords.h"
 #include "framework/LocalTime.h"
+#include "process/Placement.h"
 #include "settings/SettingsEncoding.h"
 
 namespace zn {
@@ -148,6 +149,10 @@ void EventRecorder::Tick(const TickOutcome& o) {
   Flush();
 }
 
+EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string& error) {
+  return {EventId::ChannelNameTaken, EventType::Warning, {pipeName, error}};
+}
+
 EventEntry FilesPermissiveEntry(const Outcome& o) {
   return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
 }
@@ -199,6 +204,19 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::RestartTimesLeftOut:
       RestartTimesLeftOut(o.leftOut, o.times);
       break;
+    case Outcome::CoresLeftOut: {
+      std::string entries;
+      for (const std::string& e : o.leftOut) entries += (entries.empty() ? "" : ", ") + e;
+      const std::string kept = CoresText(o.affinity);
+      // The cause is the value, as with the restart times.
+      Record({EventId::CoresLeftOut, EventType::Warning, {entries, kept}}, entries + '|' + kept);
+      break;
+    }
+    case Outcome::PriorityUnknown: {
+      const std::string value = o.leftOut.empty() ? std::string() : o.leftOut.front();
+      Record({EventId::PriorityUnknown, EventType::Warning, {OrDash(value)}}, value);
+      break;
+    }
     case Outcome::NeverRanReplaced:
       Record({EventId::ServerNeverRan, EventType::Warning,
               {std::to_string(o.pid), NeverRanText(o.neverRan), DurationText(o.uptimeMs)}},

@@ -73,6 +73,13 @@ inline constexpr uint32_t FileNotProtected = 0x8000001D;
 // dropped because they came faster than they could be sent.
 inline constexpr uint32_t AlertFailing = 0x8000001A;
 inline constexpr uint32_t AlertsDropped = 0x8000001B;
+// Another process holds the local channel's pipe name; the guardian asks for
+// it again every second.
+inline constexpr uint32_t ChannelNameTaken = 0x8000001E;
+// Entries of "CPU亲和" that name no core of the host, and a "进程优先级" that
+// is none of the words: ignored, the server launched all the same.
+inline constexpr uint32_t CoresLeftOut = 0x80000021;
+inline constexpr uint32_t PriorityUnknown = 0x80000022;
 // The server folder's volume is low on free space (once a spell).
 inline constexpr uint32_t DiskLow = 0x8000001F;
 }  // namespace EventId
@@ -115,6 +122,9 @@ std::string BytesText(uint64_t bytes);
 std::string NeverRanText(NeverRanReason why);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
+
+// Entry 30: the pipe's name, the error (ErrorText).
+EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string& error);
 
 // Entry 28 for a FilesPermissive outcome: the file, the accounts, the fix.
 EventEntry FilesPermissiveEntry(const Outcome& outcome);

@@ -8,46 +8,9 @@
 namespace zn {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view Trimmed(std::string_view e) {
-  while (!e.empty() && IsBlank(e.front())) e.remove_prefix(1);
-  while (!e.empty() && IsBlank(e.back())) e.remove_suffix(1);
-  return e;
-}
-
-// GBK's full-width forms: 0xA3 then 0xB0 + digit, 0xBA for the colon and
-// 0xAC for the comma.
-constexpr unsigned char kFullWidthLead = 0xA3;
-constexpr unsigned char kFullWidthZero = 0xB0;
-constexpr unsigned char kFullWidthColon = 0xBA;
-constexpr unsigned char kFullWidthComma = 0xAC;
-
-// The text with those forms made ASCII, walked by character: 0xA3 can be
-// the second byte of another character. No GBK second byte is an ASCII
-// digit, colon, comma or blank, so the result splits safely byte by byte.
-std::string WithAsciiForms(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0, size; i < text.size(); i += size) {
-    size = CharSize(text, i, GbkLeadByte);
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const auto trail = size == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (size == 2 && lead == kFullWidthLead && trail >= kFullWidthZero && trail < kFullWidthZero + 10)
-      out += static_cast<char>('0' + (trail - kFullWidthZero));
-    else if (size == 2 && lead == kFullWidthLead && trail == kFullWidthColon)
-      out += ':';
-    else if (size == 2 && lead == kFullWidthLead && trail == kFullWidthComma)
-      out += ',';
-    else
-      out.append(text.substr(i, size));
-  }
-  return out;
-}
-
 std::optional<int> ParseTimeOfDay(std::string_view e) {
-  e = Trimmed(e);
   if (e.size() != 5 || e[2] != ':' || !IsDigit(e[0]) || !IsDigit(e[1]) || !IsDigit(e[3]) || !IsDigit(e[4]))
     return std::nullopt;
   const int hour = (e[0] - '0') * 10 + (e[1] - '0');
@@ -73,18 +36,12 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) !
 std::vector<int> ParseRestartTimes(std::string_view text) { return ReadRestartTimes(text).times; }
 
 RestartTimes ReadRestartTimes(std::string_view original) {
-  const std::string ascii = WithAsciiForms(original);
-  const std::string_view text = ascii;
   RestartTimes r;
-  for (size_t start = 0;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view entry = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+  for (std::string& entry : ListEntries(original)) {
     if (auto t = ParseTimeOfDay(entry))
       r.times.push_back(*t);
-    else if (!Trimmed(entry).empty())
-      r.leftOut.emplace_back(Trimmed(entry));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+    else
+      r.leftOut.push_back(std::move(entry));
   }
   std::sort(r.times.begin(), r.times.end());
   r.times.erase(std::unique(r.times.begin(), r.times.end()), r.times.end());

@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "framework/CommandLine.h"
+
 namespace zn {
 namespace {
+
+constexpr uint32_t kErrorFileNotFound = 2;
 
 // Passes every call on and remembers the name of the service it created,
 // so the file steps follow only an install that registered one.
@@ -41,6 +45,13 @@ std::string PermissiveMessage(const PermissiveServer& server, IFileAccess& acces
   return text;
 }
 
+std::string CompanionPath(const std::string& programPath) {
+  // The '.' is no GBK trail byte, nor are the letters after it.
+  std::string path = programPath;
+  if (path.size() > 4 && AsciiUpper(path.substr(path.size() - 4)) == ".EXE") path.resize(path.size() - 4);
+  return path + ".com";
+}
+
 EventEntry UnprotectedFileEntry(const std::string& path, const std::string& error) {
   return {EventId::FileNotProtected, EventType::Warning, {path, error}};
 }
@@ -53,13 +64,17 @@ void InstallProtectingFiles(IServiceManager& scm, IRegistrationHost& host, IFile
   // The new service's own source, which the record's setup has just made.
   const std::string& source = noted.created;
 
+  const std::string program = host.ProgramPath(), companion = CompanionPath(program);
   for (const ProtectedFile& f : kProtectedFiles) {
-    const std::string path = f.which == ProtectedFile::Program ? host.ProgramPath() : settingsFile;
-    if (uint32_t error = files.Protect(path, f.sddl))
+    const std::string& path = f.which == ProtectedFile::Program    ? program
+                              : f.which == ProtectedFile::Settings ? settingsFile
+                                                                   : companion;
+    const uint32_t error = files.Protect(path, f.sddl);
+    if (error && !(f.which == ProtectedFile::Companion && error == kErrorFileNotFound))
       host.Record(source, UnprotectedFileEntry(path, ErrorText(error, files.ErrorDescription(error))));
   }
 
-  const PermissiveServer server = CheckServerFiles(host.ServerFolderText(), files, host.LeadBytes());
+  const PermissiveServer server = CheckServerFiles(host.ServerFolderText(), files, host.LeadBytes(), companion);
   if (!server) return;
   for (const EventEntry& e : PermissiveEntries(server, files, host.LeadBytes())) host.Record(source, e);
   if (byOperator) host.ShowMessage(PermissiveMessage(server, files, host.LeadBytes()));

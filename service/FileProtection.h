@@ -21,15 +21,23 @@ namespace zn {
 inline constexpr char kProgramFileSddl[] = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)";
 inline constexpr char kSettingsFileSddl[] = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
+// The console companion beside the program is what a console runs for
+// "Zenthrop /Install" (the shells prefer a .com), elevated: it is the
+// program's to protect as the program itself. A copy shipped without it
+// misses nothing.
 struct ProtectedFile {
-  enum Which { Program, Settings };
+  enum Which { Program, Settings, Companion };
   Which which;
   const char* sddl;
 };
 inline constexpr ProtectedFile kProtectedFiles[] = {
     {ProtectedFile::Program, kProgramFileSddl},
     {ProtectedFile::Settings, kSettingsFileSddl},
+    {ProtectedFile::Companion, kProgramFileSddl},
 };
+
+// The companion of a program: the same folder and base name, ".com".
+std::string CompanionPath(const std::string& programPath);
 
 // The platform's files: their lists, and the one change the install makes.
 class IFileSecurity : public IFileAccess {
@@ -48,8 +56,9 @@ std::string PermissiveMessage(const PermissiveServer& server, IFileAccess& acces
 EventEntry UnprotectedFileEntry(const std::string& path, const std::string& error);
 
 // The install action, then, once it has registered the service, the file
-// steps: the program file and settingsFile are protected, and when others
-// may change the server's files the record gets a warning under the new
+// steps: the program file, its companion and settingsFile are protected, and
+// when others may change the server's files or the companion the record gets
+// a warning under the new
 // service's source and an operator one more message, after the action's
 // own. An install that registers nothing (refused, or over an existing
 // registration) changes no file. Nothing here changes the action's steps or

@@ -31,6 +31,8 @@ inline constexpr char kKeyAlertAddress[] = "告警网址";
 inline constexpr char kKeyAlertType[] = "告警类型";
 inline constexpr char kKeyAlertSecret[] = "告警密钥";
 inline constexpr char kKeyAlertKeyword[] = "告警关键词";
+inline constexpr char kKeyCpuAffinity[] = "CPU亲和";
+inline constexpr char kKeyProcessPriority[] = "进程优先级";
 inline constexpr char kKeyServerLog[] = "服务器日志";
 inline constexpr char kKeyLogSizeMB[] = "日志大小";
 inline constexpr char kKeyLogKeepDays[] = "日志保留天数";
@@ -125,6 +127,11 @@ struct sServerCFG {
   // The server's console connected to the guardian, at each launch.
   bool Console = false;
   AlertSettings Alert;
+  // Where and how the server runs: its cores ("0,1", "4-7") and its
+  // priority word, as text; what makes them valid is the process layer's
+  // rule (process/Placement.h). Empty: as the platform starts any program.
+  std::string CpuAffinity;
+  std::string ProcessPriority;
   ServerLogSettings ServerLog;
 };
 
@@ -212,6 +219,9 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
     {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
     {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
+    // And the placement's, read at every launch.
+    {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},
+    {.key = kKeyProcessPriority, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::ProcessPriority},
     // And the server log's.
     {.key = kKeyServerLog, .kind = KeyKind::Flag, .number = 0, .serverLog = &ServerLogSettings::Enabled},
     {.key = kKeyLogSizeMB, .kind = KeyKind::Number, .number = kDefaultLogSizeMB, .lo = 1, .hi = kMaxLogSizeMB,

@@ -30,10 +30,12 @@ void Figures::CountInDay(RestartReason reason, int64_t at) {
   ++day_[slot][static_cast<size_t>(reason)];
 }
 
-void Figures::Started(uint32_t pid, bool takenOver) {
+void Figures::Started(uint32_t pid, bool takenOver, uint64_t affinity, uint32_t priorityClass) {
   std::lock_guard<std::mutex> hold(lock_);
   s_.running = true;
   s_.pid = pid;
+  s_.affinity = affinity;
+  s_.priorityClass = priorityClass;
   ++s_.serverStarts;
   since_ = steady_();
   // An old reply belongs to the server before this one.

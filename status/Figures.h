@@ -71,6 +71,10 @@ struct FiguresSnapshot {
   // guardian keeps the server's log; none until then. The page shows them
   // when there are any.
   std::vector<std::string> lastLines;
+  // The cores and priority class the guardian gave the running server; 0:
+  // the platform's own (or a server taken over, which it did not create).
+  uint64_t affinity = 0;
+  uint32_t priorityClass = 0;
   // The server folder's volume, once measured (the server log's keys on).
   std::optional<uint64_t> diskFreeBytes;
 
@@ -89,7 +93,8 @@ class Figures {
   Figures(SteadyClock steady, WallClock wall) : steady_(std::move(steady)), wall_(std::move(wall)) {}
 
   // A server was launched, or one already running was taken over.
-  void Started(uint32_t pid, bool takenOver);
+  // A launched one carries the cores and class it was given (0: none).
+  void Started(uint32_t pid, bool takenOver, uint64_t affinity = 0, uint32_t priorityClass = 0);
   // The server ended or was terminated for the reason; a launch follows
   // unless it was switched off. The exit code comes with a server that
   // ended by itself.

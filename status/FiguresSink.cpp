@@ -12,7 +12,7 @@ void FiguresSink::Told(const Outcome& o) {
   switch (o.kind) {
     case Outcome::Launched:
       counted_.reset();
-      figures_.Started(o.pid, false);
+      figures_.Started(o.pid, false, o.affinity, o.priorityClass);
       break;
     case Outcome::TakenOver:
       counted_.reset();

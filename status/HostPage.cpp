@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/JsonText.h"
+#include "process/Placement.h"
 #include "record/ExitCodeWords.h"
 
 namespace zn {
@@ -185,6 +186,14 @@ void Row(Page& p, const InstanceStatus& i) {
     p.Raw("<span class=\"ok\">").Lit("运行中").Raw("</span>");
     if (i.source == FiguresSource::Guardian && i.figures.pid)
       p.Raw("<div class=\"small\">").Lit("进程 ").Num(i.figures.pid).Raw("</div>");
+    // Only what the guardian set: without the keys the server runs as any program.
+    if (i.source == FiguresSource::Guardian && (i.figures.affinity || i.figures.priorityClass)) {
+      p.Raw("<div class=\"small placement\">");
+      if (i.figures.affinity) p.Lit("CPU ").Text(CoresText(i.figures.affinity));
+      if (i.figures.priorityClass)
+        p.Lit(i.figures.affinity ? "，优先级 " : "优先级 ").Lit(PriorityWord(i.figures.priorityClass));
+      p.Raw("</div>");
+    }
   } else {
     p.Raw("<span class=\"bad\">").Lit("未运行").Raw("</span>");
   }

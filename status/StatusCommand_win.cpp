@@ -15,6 +15,7 @@
 #include "guardian/TakeOver.h"
 #include "process/ProcessApi_win.h"
 #include "query/UdpQuery_win.h"
+#include "service/GuardianChannel_win.h"
 #include "service/Instances.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
@@ -37,9 +38,9 @@ uint32_t StateOf(SC_HANDLE scm, const std::string& name) {
 
 void AskGuardian(InstanceStatus& out, const GatherLimits& limits) {
   PipeChannelClient client;
-  const ChannelFault connected = client.Connect(ChannelPipeName(out.service), limits.channelMs);
-  if (connected == ChannelFault::AccessDenied) {
-    out.source = FiguresSource::NeedsAdmin;
+  const ChannelFault connected = ConnectToGuardian(client, out.service, limits.channelMs);
+  if (connected == ChannelFault::AccessDenied || connected == ChannelFault::Impostor) {
+    out.source = connected == ChannelFault::AccessDenied ? FiguresSource::NeedsAdmin : FiguresSource::NotTheGuardian;
     return;
   }
   if (connected != ChannelFault::None) return;

@@ -6,9 +6,22 @@
 
 #include "framework/CommandLine.h"
 #include "framework/JsonText.h"
+#include "process/Placement.h"
 
 namespace zn {
 namespace {
+
+// Why the guardian's own figures are not shown, after "守护者数据".
+const char* MissingFigures(FiguresSource source) {
+  switch (source) {
+    case FiguresSource::NeedsAdmin:
+      return kMsgNeedsAdmin;
+    case FiguresSource::NotTheGuardian:
+      return kMsgNotTheGuardian;
+    default:
+      return kMsgUnavailable;
+  }
+}
 
 // The reasons as the console names them, in the order of kRestartReasonNames.
 constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口"};
@@ -42,6 +55,14 @@ bool ToTime(std::string_view text, int64_t& out) {
 }
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// "，CPU 0-3，优先级 高" for what the guardian set, nothing for the rest.
+std::string PlacementText(const FiguresSnapshot& f) {
+  std::string out;
+  if (f.affinity) out += "，CPU " + CoresText(f.affinity);
+  if (f.priorityClass) out += std::string("，优先级 ") + PriorityWord(f.priorityClass);
+  return out;
+}
 
 std::string Hex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -186,6 +207,8 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
   for (size_t i = 0; i < kRestartReasons; ++i) put(std::string("restarts_") + kRestartReasonNames[i], f.restarts[i]);
   put("launch_failures", f.launchFailures);
   put("hang_check", f.hangCheck);
+  if (f.affinity) put("affinity", f.affinity);
+  if (f.priorityClass) put("priority", f.priorityClass);
   if (f.lastRestartAt) {
     put("last_restart", static_cast<uint64_t>(*f.lastRestartAt));
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
@@ -249,6 +272,10 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
       int64_t at = 0;
       if (!ToTime(text, at)) return std::nullopt;
       f.lastRestartAt = at;
+    } else if (key == "affinity") {
+      f.affinity = v;
+    } else if (key == "priority") {
+      f.priorityClass = static_cast<uint32_t>(v);
     } else
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
@@ -284,7 +311,8 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
     } else if (!i.ServerRuns()) {
       line += "服务器未运行";
     } else if (fromGuardian) {
-      line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) + ")";
+      line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) +
+              PlacementText(i.figures) + ")";
     } else {
       line += "服务器运行中";
     }
@@ -303,7 +331,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
         line += "，最近一次: " + std::string(kReasonText[static_cast<size_t>(i.figures.lastReason)]) + " " +
                 localTime(*i.figures.lastRestartAt);
     } else {
-      line += std::string("守护者数据") + (i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable);
+      line += std::string("守护者数据") + MissingFigures(i.source);
     }
     out += line + "\r\n";
     if (!verbose || !fromGuardian) continue;
@@ -329,9 +357,17 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     }
     const bool fromGuardian = i.source == FiguresSource::Guardian;
     out += ",\"server\":{\"running\":" + std::string(i.ServerKnown() ? Bool(i.ServerRuns()) : "null");
-    if (fromGuardian && i.figures.running)
+    if (fromGuardian && i.figures.running) {
       out += ",\"pid\":" + std::to_string(i.figures.pid) + ",\"uptime_seconds\":" +
              std::to_string(i.figures.uptimeMs / 1000);
+      // Only what the guardian set: absent, the server runs as any program.
+      if (i.figures.affinity)
+        out += ",\"cores\":" + JsonQuoted(CoresText(i.figures.affinity)) +
+               ",\"affinity_mask\":" + std::to_string(i.figures.affinity);
+      if (i.figures.priorityClass)
+        out += ",\"priority\":" + JsonQuoted(toUtf8(PriorityWord(i.figures.priorityClass))) +
+               ",\"priority_class\":" + std::to_string(i.figures.priorityClass);
+    }
     out += "}";
     out += ",\"query\":";
     if (i.settings != SettingsState::Read)
@@ -370,7 +406,7 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +
-             JsonQuoted(toUtf8(i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : kMsgUnavailable)) + "}";
+             JsonQuoted(toUtf8(MissingFigures(i.source))) + "}";
     }
     out += "}";
   }

@@ -35,6 +35,7 @@ enum class FiguresSource {
   Guardian,    // it answered
   NeedsAdmin,  // the channel admits only the system account and Administrators
   Unavailable, // nothing answered: the guardian is stopped, or an older build
+  NotTheGuardian,  // another process serves the pipe's name: nothing was sent to it
 };
 
 inline constexpr uint32_t kServiceRunningState = 4;  // SERVICE_RUNNING
@@ -120,5 +121,6 @@ inline constexpr char kMsgNoGuardian[] = "本机没有安装守护者。";
 inline constexpr char kMsgNeedsAdmin[] = "需要管理员权限";
 inline constexpr char kMsgUnavailable[] = "不可用";
 inline constexpr char kMsgServerUnknown[] = "服务器状态未知";
+inline constexpr char kMsgNotTheGuardian[] = "不可信：本地通道由其他进程占用，已拒绝，未发送任何请求";
 
 }  // namespace zn

@@ -20,6 +20,8 @@ std::string ViewerNote(ViewerFault fault) {
       return "拒绝访问：服务器控制台只对管理员开放，请以管理员身份运行。";
     case ViewerFault::NoAnswer:
       return "守护者没有应答，正在重试……";
+    case ViewerFault::NotTheGuardian:
+      return "已拒绝连接：本地通道由其他进程占用，不是守护者，未发送任何内容。正在重试……";
   }
   return {};
 }

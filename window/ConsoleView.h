@@ -39,6 +39,7 @@ enum class ViewerFault {
   NotRunning,    // its service is not running (no pipe)
   AccessDenied,  // the pipe's access list refuses this user
   NoAnswer,      // the guardian did not answer in time
+  NotTheGuardian,  // another process serves the pipe's name: refused, nothing sent
 };
 std::string ViewerNote(ViewerFault fault);
 // The note for a reason the guardian's answer gave ("" for none); an unknown

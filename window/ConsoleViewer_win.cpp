@@ -11,6 +11,7 @@
 #include "framework/Application.h"
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
+#include "service/GuardianChannel_win.h"
 #include "console/ConsoleRelay.h"
 #include "window/ConsoleView.h"
 #include "window/Dpi_win.h"
@@ -46,7 +47,7 @@ struct Answer {
 // answer to the window.
 class ViewerChannel {
  public:
-  ViewerChannel(HWND window, std::string pipeName) : window_(window), pipeName_(std::move(pipeName)) {
+  ViewerChannel(HWND window, std::string serviceName) : window_(window), serviceName_(std::move(serviceName)) {
     thread_ = std::thread(&ViewerChannel::Run, this);
   }
   ~ViewerChannel() {
@@ -75,13 +76,18 @@ class ViewerChannel {
         return ViewerFault::NotRunning;
       case ChannelFault::AccessDenied:
         return ViewerFault::AccessDenied;
+      case ChannelFault::Impostor:
+        return ViewerFault::NotTheGuardian;
       default:
         return ViewerFault::NoAnswer;
     }
   }
   ChannelFault Ask(PipeChannelClient& client, const char* verb, const std::string& payload, Answer& a,
                    DWORD timeoutMs) {
-    ChannelFault f = client.Connected() ? ChannelFault::None : client.Connect(pipeName_, kScreenTimeoutMs);
+    // Nothing, not even the screen's request, goes to a pipe that another
+    // process serves: the lines typed here may hold passwords.
+    ChannelFault f =
+        client.Connected() ? ChannelFault::None : ConnectToGuardian(client, serviceName_, kScreenTimeoutMs);
     if (f != ChannelFault::None) return f;
     f = client.Ask(verb, payload, a.answer, timeoutMs);
     a.delivered = client.Written();
@@ -119,7 +125,7 @@ class ViewerChannel {
   }
 
   HWND window_;
-  std::string pipeName_;
+  std::string serviceName_;
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<std::string> lines_;
@@ -426,7 +432,7 @@ void Viewer::Run() {
     Note(NoPipeNote());
   } else {
     Note(ReasonNote(kReasonStarting));
-    channel_ = std::make_unique<ViewerChannel>(window_, ChannelPipeName(serviceName_));
+    channel_ = std::make_unique<ViewerChannel>(window_, serviceName_);
   }
   MSG msg;
   while (!closed_) {

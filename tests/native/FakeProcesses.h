@@ -43,6 +43,7 @@ struct FakeProcesses final : zn::IProcessApi {
   uintptr_t nextHandle = 0x100;
   uint32_t pid = 1000;   // the last process id handed out
   uint32_t error = 2;    // LastError after a refused launch: ERROR_FILE_NOT_FOUND
+  uint64_t cores = ~uint64_t{0};  // the host's logical processors
   size_t created = 0;
   uint64_t clock = 1000;                // creation times of launched servers
   std::vector<std::string> lookedFrom;  // every RunningFrom's program path
@@ -101,6 +102,7 @@ struct FakeProcesses final : zn::IProcessApi {
     if (!open.erase(h)) ++badCloses;
   }
   uint32_t LastError() override { return error; }
+  uint64_t SystemCores() override { return cores; }
   uint64_t UptimeMs(void* h) override {
     auto it = processOf.find(h);
     return it == processOf.end() ? 0 : procs[it->second].uptime;

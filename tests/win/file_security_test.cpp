@@ -151,20 +151,30 @@ TEST(FileSecurity, TheDescriptorsAreTheProtectedLists) {
   EXPECT_TRUE(ForeignChangeRights(settings).empty());
 }
 
-TEST(FileSecurity, InstallProtectsTheProgramAndTheSettingsFileAndAgainAfterARemoval) {
+// The console companion beside the program, what a console runs for
+// "Zenthrop /Install", gets the program's list; the second round has none
+// beside it, which is no fault.
+TEST(FileSecurity, InstallProtectsTheProgramTheCompanionAndTheSettingsFileAndAgainAfterARemoval) {
   gt::GuardianFolder g("security install");
-  const std::string ini = g.dir + kSettingsFileName;
-  const AccessList programBefore = ReadBack(g.exe);
+  const std::string ini = g.dir + kSettingsFileName, companion = g.dir + "Zenthrop.com";
+  ASSERT_TRUE(CopyFileA((wt::BinFolder() + "Zenthrop.com").c_str(), companion.c_str(), FALSE));
+  const AccessList programBefore = ReadBack(g.exe), companionBefore = ReadBack(companion);
 
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("install " + std::to_string(round));
+    const bool withCompanion = round == 1;
+    if (!withCompanion) {
+      ASSERT_TRUE(DeleteFileA(companion.c_str()));
+    }
+    const size_t before = wt::ReadLoggedEvents().size();
     ASSERT_TRUE(g.Install(g.exe));
     ASSERT_TRUE(wt::FileExists(ini));
     struct {
       const std::string& path;
       const char* sddl;
-    } files[] = {{g.exe, kProgramFileSddl}, {ini, kSettingsFileSddl}};
+    } files[] = {{g.exe, kProgramFileSddl}, {ini, kSettingsFileSddl}, {companion, kProgramFileSddl}};
     for (const auto& f : files) {
+      if (&f.path == &companion && !withCompanion) continue;
       const AccessList protectedList = ProtectedList(f.sddl), kept = KeptOf(g.dir, f.sddl), read = ReadBack(f.path);
       // Where the platform keeps a list as given, the file holds exactly the
       // protected list; elsewhere, what the platform keeps of it.
@@ -177,6 +187,13 @@ TEST(FileSecurity, InstallProtectsTheProgramAndTheSettingsFileAndAgainAfterARemo
     }
     // Not what the copy had before: the install changed it.
     EXPECT_FALSE(SameList(ReadBack(g.exe), programBefore)) << Describe(programBefore);
+    if (withCompanion) {
+      EXPECT_FALSE(SameList(ReadBack(companion), companionBefore)) << Describe(companionBefore);
+    }
+    // Nothing the install could not protect, with the companion or without.
+    std::vector<wt::LoggedEvent> logged = wt::ReadLoggedEvents();
+    EXPECT_TRUE(std::none_of(logged.begin() + static_cast<std::ptrdiff_t>(std::min(before, logged.size())),
+                             logged.end(), [](const wt::LoggedEvent& e) { return e.id == EventId::FileNotProtected; }));
 
     // The protected files do not stand in the way of the removal.
     EXPECT_TRUE(gt::UninstallGuardian(g.exe));

@@ -106,29 +106,82 @@ TEST_F(PipeChannelTest, AClientGoneMidRequestHarmsNothing) {
   EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 1; }, 3000));
 }
 
-// More clients than slots: the one beyond waits for a slot and is served
-// once another has gone.
-TEST_F(PipeChannelTest, AClientBeyondTheSlotsWaitsForOne) {
+// More clients than slots: the one beyond is served at once, and the longest
+// idle of the others (one that never asked) makes room; those that ask keep
+// their connections.
+TEST_F(PipeChannelTest, AClientBeyondTheSlotsTakesTheLongestIdlesSlot) {
   std::vector<PipeChannelClient> full(PipeChannelServer::kMaxClients);
-  for (auto& c : full) ASSERT_EQ(c.Connect(name, 2000), ChannelFault::None);
+  ChannelAnswer a;
+  for (size_t i = 0; i < full.size(); ++i) {
+    ASSERT_EQ(full[i].Connect(name, 2000), ChannelFault::None);
+    Sleep(20);
+  }
+  for (size_t i = 1; i < full.size(); ++i) ASSERT_EQ(full[i].Ask("echo", "", a, 2000), ChannelFault::None) << i;
   ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 2000));
   PipeChannelClient extra;
-  EXPECT_EQ(extra.Connect(name, 300), ChannelFault::Busy);
-  full[0].Close();
-  ASSERT_EQ(extra.Connect(name, 3000), ChannelFault::None);
-  ChannelAnswer a;
+  ASSERT_EQ(extra.Connect(name, 2000), ChannelFault::None);
   ASSERT_EQ(extra.Ask("echo", "in", a, 2000), ChannelFault::None);
   EXPECT_EQ(a.payload, "in");
+  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 2000));
+  EXPECT_NE(full[0].Ask("echo", "", a, 1000), ChannelFault::None);  // the silent one went
+  for (size_t i = 1; i < full.size(); ++i) EXPECT_EQ(full[i].Ask("echo", "", a, 2000), ChannelFault::None) << i;
 }
 
-// A name that another server holds already is never joined. Wine takes
-// the first-instance flag and ignores it; Windows refuses.
-TEST_F(PipeChannelTest, ANameHeldElsewhereIsRefused) {
-  PipeChannelServer second;
-  bool started = second.Start(name, verbs);
-  if (started && GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
-    GTEST_SKIP() << "Wine joins a pipe name that is taken already";
-  EXPECT_FALSE(started);
+// A connection that asks nothing for the idle bound is closed; one that asks
+// more often than that stays.
+TEST(PipeChannelIdle, ASilentConnectionIsClosedAnAskingOneStays) {
+  ChannelVerbs verbs;
+  verbs.Register("echo", [](std::string_view p) { return ChannelAnswer::Ok(std::string(p)); });
+  PipeChannelServer server(1000);
+  const std::string name = UniqueName("idle");
+  ASSERT_TRUE(server.Start(name, verbs));
+  PipeChannelClient silent, asking;
+  ASSERT_EQ(silent.Connect(name, 2000), ChannelFault::None);
+  ASSERT_EQ(asking.Connect(name, 2000), ChannelFault::None);
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == 2; }, 2000));
+  ChannelAnswer a;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 3000) {
+    ASSERT_EQ(asking.Ask("echo", "still", a, 2000), ChannelFault::None);
+    Sleep(300);
+  }
+  EXPECT_EQ(server.Clients(), 1);
+  EXPECT_NE(silent.Ask("echo", "", a, 1000), ChannelFault::None);
+}
+
+// A name that another server holds already is never joined: it is told
+// once, and taken as soon as the other has let it go. Wine takes the
+// first-instance flag and ignores it, so there the other holds the one
+// instance its name allows.
+TEST(PipeChannelName, ANameHeldElsewhereIsToldOnceAndTakenOnceFree) {
+  const std::string name = UniqueName("held");
+  ChannelVerbs verbs;
+  verbs.Register("echo", [](std::string_view p) { return ChannelAnswer::Ok(std::string(p)); });
+  KernelHandle other(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1,
+                                      4096, 4096, 0, nullptr));
+  ASSERT_NE(other.get(), INVALID_HANDLE_VALUE);
+  std::atomic<int> told{0};
+  std::atomic<DWORD> error{0};
+  PipeChannelServer server;
+  ASSERT_TRUE(server.Start(name, verbs, [&](DWORD e) {
+    error = e;
+    ++told;
+  }));
+  ASSERT_TRUE(wt::WaitFor([&] { return told.load() == 1; }, 3000));
+  EXPECT_NE(error.load(), 0u);
+  Sleep(2500);  // asked again twice meanwhile
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_FALSE(server.Holding());
+
+  other.reset();
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Holding(); }, 3000));
+  PipeChannelClient c;
+  ASSERT_EQ(c.Connect(name, 2000), ChannelFault::None);
+  ChannelAnswer a;
+  ASSERT_EQ(c.Ask("echo", "ours", a, 2000), ChannelFault::None);
+  EXPECT_EQ(a.payload, "ours");
+  EXPECT_EQ(c.ServerProcessId(), GetCurrentProcessId());
+  EXPECT_EQ(told.load(), 1);
 }
 
 TEST_F(PipeChannelTest, StopEndsEveryConnection) {

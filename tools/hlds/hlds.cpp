@@ -1,10 +1,13 @@
 // Stand-in for the dedicated game server, for tests and the demo. Every start
 // appends one line to HLDS.LOG beside the executable:
 //   pid=<id>|cmd=<command line as received>|cwd=<working folder>|flags=<hex>|show=<n>|created=<hex>|began=<hex>
+//   |affinity=<hex>|system=<hex>|priority=<hex>
 // created is the process's creation time as the platform keeps it (a
 // FILETIME), so a test can tell when it was created whatever it did since;
 // began is the system time (a FILETIME too) when its own code first ran, for
-// the benchmarks that time a start to the program's first instruction.
+// the benchmarks that time a start to the program's first instruction;
+// affinity, system and priority are its own affinity mask, the host's and
+// its priority class, as it runs its first lines.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
 //
@@ -545,8 +548,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char line[8192 * 4];
   const unsigned long long beganAt =
       (static_cast<unsigned long long>(began.dwHighDateTime) << 32) | began.dwLowDateTime;
-  snprintf(line, sizeof line, "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx|began=%llx\r\n",
-           GetCurrentProcessId(), GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt, beganAt);
+  DWORD_PTR own = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
+  snprintf(line, sizeof line,
+           "pid=%lu|cmd=%s|cwd=%s|flags=%lx|show=%u|created=%llx|began=%llx|affinity=%llx|system=%llx|priority=%lx\r\n",
+           GetCurrentProcessId(), GetCommandLineA(), cwd, si.dwFlags, si.wShowWindow, createdAt, beganAt,
+           static_cast<unsigned long long>(own), static_cast<unsigned long long>(system),
+           GetPriorityClass(GetCurrentProcess()));
   AppendLine(folder + "HLDS.LOG", line);
 
   unsigned long long hfile = 0, hparent = 0, hchild = 0;

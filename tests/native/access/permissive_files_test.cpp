@@ -24,6 +24,8 @@ bool Gbk(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
 const std::string kFolder = "C:\\HLDS";
 const std::string kProgram = kFolder + "\\HLDS.EXE";
+const std::string kCompanion = "C:\\Guardian\\Zenthrop.com";
+const std::string kCompanionGrant = " /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F *S-1-5-32-545:RX";
 constexpr uint32_t kFull = 0x1F01FF, kModify = 0x1301BF;
 const std::string kGrant =
     " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX";
@@ -44,14 +46,23 @@ TEST(PermissiveFiles, OnlyTheFilesOthersMayChangeAreFound) {
   ASSERT_EQ(found.files.size(), 1u);
   EXPECT_EQ(found.folder, kFolder);
   EXPECT_EQ(found.files[0].path, kFolder);
-  EXPECT_TRUE(found.files[0].folder);
+  EXPECT_EQ(found.files[0].kind, PermissiveFile::Folder);
 
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
   found = CheckServerFiles(kFolder, files, Gbk);
   ASSERT_EQ(found.files.size(), 2u);
   EXPECT_EQ(found.files[1].path, kProgram);
-  EXPECT_FALSE(found.files[1].folder);
+  EXPECT_EQ(found.files[1].kind, PermissiveFile::Server);
   EXPECT_EQ(AccountsText(found.files[1], files), "Everyone");
+
+  // The companion is looked at when named, last; not there, it is no fault.
+  EXPECT_EQ(CheckServerFiles(kFolder, files, Gbk, kCompanion).files.size(), 2u);
+  files.lists[kCompanion] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, kModify);
+  found = CheckServerFiles(kFolder, files, Gbk, kCompanion);
+  ASSERT_EQ(found.files.size(), 3u);
+  EXPECT_EQ(found.files[2].path, kCompanion);
+  EXPECT_EQ(found.files[2].kind, PermissiveFile::Companion);
+  EXPECT_EQ(CheckServerFiles(kFolder, files, Gbk).files.size(), 2u);
 }
 
 // A folder written with a separator at its end: the program is named with
@@ -92,6 +103,7 @@ TEST(PermissiveFiles, FixCommands) {
     std::string folder;
     std::optional<AccessList> onFolder, onProgram;
     std::vector<std::string> expected;
+    std::optional<AccessList> onCompanion = std::nullopt;
   };
   const std::string quoted = "\"C:\\HLDS\"";
   const std::vector<Case> cases = {
@@ -132,12 +144,28 @@ TEST(PermissiveFiles, FixCommands) {
        FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
        std::nullopt,
        {"icacls \"C:\\\x95\x5C\"" + kGrant}},
+      // The companion gets the program's own list, wherever its folder is;
+      // a sound server folder is left as it is.
+      {"the companion only, with an explicit grant to everyone",
+       kFolder,
+       std::nullopt,
+       std::nullopt,
+       {"icacls \"" + kCompanion + "\" /remove:g *S-1-1-0", "icacls \"" + kCompanion + "\"" + kCompanionGrant},
+       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull, false)},
+      {"the companion owned by an ordinary user, beside a weak folder",
+       kFolder,
+       FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
+       std::nullopt,
+       {"icacls " + quoted + kGrant, "icacls \"" + kCompanion + "\"" + kCompanionGrant,
+        "icacls \"" + kCompanion + "\" /setowner *S-1-5-32-544"},
+       ordinaryOwner},
   };
   for (const Case& c : cases) {
     FakeFiles files;
     if (c.onFolder) files.lists[c.folder] = *c.onFolder;
     if (c.onProgram) files.lists[ServerProgramPath(c.folder)] = *c.onProgram;
-    EXPECT_EQ(FixCommands(CheckServerFiles(c.folder, files, Gbk), Gbk), c.expected) << c.name;
+    if (c.onCompanion) files.lists[kCompanion] = *c.onCompanion;
+    EXPECT_EQ(FixCommands(CheckServerFiles(c.folder, files, Gbk, kCompanion), Gbk), c.expected) << c.name;
   }
   EXPECT_TRUE(FixCommands(PermissiveServer{}, Gbk).empty());
 }
@@ -179,6 +207,21 @@ TEST(PermissiveFiles, TheLaunchCheckTellsEachFileOnceADay) {
   due = check.Due(kFolder);
   ASSERT_EQ(due.size(), 1u);
   EXPECT_EQ(due[0].file, kFolder);
+}
+
+TEST(PermissiveFiles, TheLaunchCheckCoversTheCompanion) {
+  FakeFiles files = HardenedServer();
+  uint64_t now = 1000;
+  DailyFilesCheck check(files, [&] { return now; }, Gbk, kCompanion);
+  EXPECT_TRUE(check.Due(kFolder).empty());  // none beside the program
+  files.lists[kCompanion] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, kModify);
+  std::vector<Outcome> due = check.Due(kFolder);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].file, kCompanion);
+  EXPECT_EQ(due[0].accounts, "BUILTIN\\Users");
+  EXPECT_EQ(due[0].fix, "icacls \"" + kCompanion + "\"" + kCompanionGrant);
+  now += 1000;
+  EXPECT_TRUE(check.Due(kFolder).empty());
 }
 
 // The launcher's one look: before a launch, never before a take-over; what

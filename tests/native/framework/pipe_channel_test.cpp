@@ -102,4 +102,32 @@ TEST(PipeChannel, DispatchesByVerb) {
   EXPECT_EQ(verbs.Dispatch("screen"), "ok\nnew");
 }
 
+// Clients that never speak hold no slot for ever: once the connections not
+// already ending fill the slots, a newcomer's comes from the longest idle.
+TEST(PipeChannel, ANewcomerGetsTheSlotOfTheLongestIdle) {
+  const size_t none = std::string::npos;
+  struct Row {
+    const char* name;
+    std::vector<ChannelSlot> connections;
+    size_t slots;
+    size_t freed;
+  };
+  const Row rows[] = {
+      {"no one yet", {}, 8, none},
+      {"room left", {{100}, {50}, {70}}, 8, none},
+      {"full: the earliest last request", {{100}, {50}, {70}, {90}}, 4, 1},
+      {"of equals the first", {{30}, {50}, {30}, {90}}, 4, 0},
+      {"one ending already frees its own", {{100}, {20, true}, {70}, {90}}, 4, none},
+      {"the one ending is not chosen again", {{100}, {20, true}, {70}, {90}, {95}}, 4, 2},
+      {"over full after a burst", {{5}, {6}, {7}, {8}, {9}}, 4, 0},
+      {"all ending", {{1, true}, {2, true}}, 2, none},
+  };
+  for (const Row& r : rows) EXPECT_EQ(SlotToFree(r.connections, r.slots), r.freed) << r.name;
+  // Eight silent clients from their connection on, a viewer asking twice a
+  // second: the ninth client takes a silent one's slot, never the viewer's.
+  std::vector<ChannelSlot> eight(8, ChannelSlot{1000});
+  eight[0].lastRequestMs = 60'000;
+  EXPECT_EQ(SlotToFree(eight), 1u);
+}
+
 }  // namespace

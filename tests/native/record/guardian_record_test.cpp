@@ -189,6 +189,80 @@ TEST_F(GuardianRecord, WithoutRetryOneAttemptIsAllTheRecordNames) {
   EXPECT_EQ(sink.entries[1].strings, (std::vector<std::string>{"1", "5"}));
 }
 
+// A relaunch that fails in a way that may pass (a sharing violation while a
+// scanner holds the program, the system's internal error under load) is tried
+// again at each tick for a minute; what cannot pass, and the first launch of
+// a run, give up as before.
+TEST_F(GuardianRecord, APassingRelaunchFailureIsTriedAgainForAMinute) {
+  constexpr uint32_t kSharingViolation = 32, kInternalError = 1359, kNotFound = 2, kBadImage = 193, kDenied = 5;
+  struct Row {
+    const char* name;
+    uint32_t error;
+    bool firstLaunch;  // else a relaunch after the server ran
+    int failingTicks;  // ticks whose creation fails after the failed launch itself
+    bool comesBack;
+    int tries;  // creations made, including the one that succeeds
+  };
+  const Row rows[] = {
+      {"sharing violation, back after 3 s", kSharingViolation, false, 3, true, 5},
+      {"internal error, back after 59 s", kInternalError, false, 59, true, 61},
+      {"internal error for good", kInternalError, false, 1000, false, 61},
+      {"not found", kNotFound, false, 1000, false, 1},
+      {"bad image", kBadImage, false, 1000, false, 1},
+      {"access denied", kDenied, false, 1000, false, 1},
+      {"first launch", kInternalError, true, 1000, false, 1},
+  };
+  for (const Row& row : rows) {
+    FakeProcesses p;
+    GuardianOnFakeHost fg{p};
+    FakeEventSink entries;
+    EventRecorder record{entries, [this] { return now; }};
+    fg.AddSink(record);
+    fg.Set(kKeyServerPath, "C:\\srv");
+    int fails = row.failingTicks + 1;
+    const size_t fromCall = row.firstLaunch ? 0 : 1;
+    p.error = row.error;
+    p.launchable = [&](const TCreateProcessCall&) { return p.calls.size() <= fromCall || fails-- <= 0; };
+    fg.onRemove = [&] { fg.threadAlive = false; };
+    fg.Execute();
+    fg.terminated = false;
+    if (!row.firstLaunch) {
+      ASSERT_EQ(p.launches(), 1u) << row.name;
+      p.End(0, 1, 60000);
+      now += 1000;
+      fg.Tick();
+    }
+    for (int i = 0; i < 70 && fg.removes == 0; ++i) {
+      now += 1000;
+      fg.Tick();
+    }
+    const size_t ranBefore = row.firstLaunch ? 0 : 1;
+    EXPECT_EQ(p.calls.size(), ranBefore + row.tries) << row.name;
+    EXPECT_EQ(fg.removes, row.comesBack ? 0 : 1) << row.name;
+    EXPECT_EQ(p.launches(), ranBefore + (row.comesBack ? 1 : 0)) << row.name;
+    if (row.comesBack) {
+      EXPECT_TRUE(p.procs.back().running) << row.name;
+      EXPECT_EQ(ServerProcess.dwProcessId, p.pid) << row.name;
+    } else {
+      // Given up once, naming every attempt and the last error.
+      ASSERT_FALSE(entries.entries.empty()) << row.name;
+      EXPECT_EQ(entries.entries.back(),
+                (EventEntry{EventId::GaveUp, EventType::Error, {std::to_string(row.tries), std::to_string(row.error)}}))
+          << row.name;
+    }
+    // Entry 6 once, the rest held back by the record as every repeat is;
+    // the server's end told once, not again at each try.
+    int retried = 0, relaunching = 0;
+    for (const EventEntry& e : entries.entries) {
+      retried += e.id == EventId::LaunchRetried;
+      relaunching += e.id == EventId::ServerRelaunched;
+    }
+    EXPECT_EQ(retried, row.tries > 1 ? 1 : 0) << row.name;
+    EXPECT_EQ(relaunching, row.firstLaunch ? 0 : 1) << row.name;
+    EXPECT_EQ(p.badCloses, 0) << row.name;
+  }
+}
+
 TEST_F(GuardianRecord, NoRecordNoEntriesAndTheSameBehaviour) {
   recorded = false;
   Start();

@@ -20,6 +20,7 @@ namespace {
 const std::string kIni = "C:\\服务器 目录\\ZNTP.INI";
 // The folder ends in a separator; the program is named with one all the same.
 const std::string kServer = "C:\\srv\\HLDS.EXE";
+const std::string kCompanion = CompanionPath(kFakeProgram);
 
 using Host = FakeServices;
 
@@ -41,10 +42,40 @@ struct Install : ::testing::Test {
 };
 
 TEST_F(Install, TheRegisteredGuardiansFilesAreProtectedAfterTheActionsSteps) {
+  files.lists[kCompanion] = FakeFiles::Hardened();
   Run(true);
   EXPECT_THAT(Tail(After("buttons installed")), ElementsAre("protect " + kFakeProgram + " " + kProgramFileSddl,
-                                                            "protect " + kIni + " " + kSettingsFileSddl));
+                                                            "protect " + kIni + " " + kSettingsFileSddl,
+                                                            "protect " + kCompanion + " " + kProgramFileSddl));
   EXPECT_TRUE(w.recorded.empty());
+}
+
+// The companion, what a console runs for "Zenthrop /Install": protected as
+// the program is, told when others may change it, and no fault when absent.
+TEST_F(Install, TheCompanionIsProtectedAndCheckedAndMayBeMissing) {
+  EXPECT_EQ(CompanionPath("C:\\srv\\Zenthrop.exe"), "C:\\srv\\Zenthrop.com");
+  EXPECT_EQ(CompanionPath("C:\\srv\\Guard.EXE"), "C:\\srv\\Guard.com");
+  EXPECT_EQ(CompanionPath("C:\\srv\\Guard"), "C:\\srv\\Guard.com");
+
+  files.protectErrors[kCompanion] = 2;  // not there: the platform's "file not found"
+  Run(false);
+  EXPECT_EQ(w.log.back(), "protect " + kCompanion + " " + kProgramFileSddl);
+  EXPECT_TRUE(w.recorded.empty());
+
+  Host again;
+  FakeFiles weak;
+  weak.log = &again.log;
+  weak.lists[kFakeServerFolder] = FakeFiles::Hardened();
+  weak.lists[kServer] = FakeFiles::Hardened();
+  weak.lists[kCompanion] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, 0x1301BF);
+  weak.protectErrors[kCompanion] = 5;
+  InstallProtectingFiles(again, again, weak, true, kIni);
+  ASSERT_EQ(again.recorded.size(), 2u);
+  EXPECT_EQ(again.recorded[0],
+            (EventEntry{EventId::FileNotProtected, EventType::Warning, {kCompanion, "5 (拒绝访问。)"}}));
+  EXPECT_EQ(again.recorded[1].id, EventId::FilesPermissive);
+  EXPECT_EQ(again.recorded[1].strings[0], kCompanion);
+  EXPECT_NE(again.log.back().find(kCompanion + " 可被 BUILTIN\\Users 修改。"), std::string::npos) << again.log.back();
 }
 
 TEST_F(Install, APermissiveServerFolderIsRecordedAndShownAfterTheOutcome) {
@@ -52,15 +83,16 @@ TEST_F(Install, APermissiveServerFolderIsRecordedAndShownAfterTheOutcome) {
   Run(true);
   EXPECT_LT(After(std::string("msg ") + kMsgInstalledAndStarted), After("buttons installed"));
   const std::vector<std::string> tail = Tail(After("buttons installed"));
-  ASSERT_EQ(tail.size(), 4u);
-  EXPECT_EQ(tail[2], "record ZNTP");
+  // The three protections, then the record and the message.
+  ASSERT_EQ(tail.size(), 5u);
+  EXPECT_EQ(tail[3], "record ZNTP");
   ASSERT_EQ(w.recorded.size(), 1u);
   EXPECT_EQ(w.recorded[0].id, EventId::FilesPermissive);
   EXPECT_EQ(w.recorded[0].strings[0], kFakeServerFolder);
   // The message names the folder, who may change it and the command.
-  EXPECT_EQ(tail[3].rfind("msg 安全警告：CS服务器文件夹 " + kFakeServerFolder, 0), 0u) << tail[3];
-  EXPECT_NE(tail[3].find("NT AUTHORITY\\Authenticated Users"), std::string::npos);
-  EXPECT_NE(tail[3].find("icacls \"C:\\srv\" /inheritance:r /grant:r"), std::string::npos) << tail[3];
+  EXPECT_EQ(tail[4].rfind("msg 安全警告：CS服务器文件夹 " + kFakeServerFolder, 0), 0u) << tail[4];
+  EXPECT_NE(tail[4].find("NT AUTHORITY\\Authenticated Users"), std::string::npos);
+  EXPECT_NE(tail[4].find("icacls \"C:\\srv\" /inheritance:r /grant:r"), std::string::npos) << tail[4];
 }
 
 TEST_F(Install, ASilentInstallOnlyRecords) {
@@ -75,7 +107,7 @@ TEST_F(Install, ASilentInstallOnlyRecords) {
 TEST_F(Install, AFileThatCannotBeProtectedIsRecordedAndTheOtherStillIs) {
   files.protectErrors[kFakeProgram] = 5;
   Run(true);
-  EXPECT_EQ(w.log.back(), "protect " + kIni + " " + kSettingsFileSddl);
+  EXPECT_THAT(w.log, ::testing::Contains("protect " + kIni + " " + kSettingsFileSddl));
   ASSERT_EQ(w.recorded.size(), 1u);
   EXPECT_EQ(w.recorded[0],
             (EventEntry{EventId::FileNotProtected, EventType::Warning, {kFakeProgram, "5 (拒绝访问。)"}}));

@@ -328,3 +328,22 @@ TEST(FiguresDay, ThePagesFiguresCrossTheChannel) {
   for (size_t i = 0; i <= kLastLinesMax; ++i) many += "last_line=41\n";
   EXPECT_FALSE(ParseFiguresPayload(many));
 }
+
+// The cores and the priority the guardian gave a server show under its
+// process id; a server given neither shows neither.
+TEST(HostPage, ThePlacementTheGuardianSet) {
+  InstanceStatus placed = Copy("ZNTP", "C:\\cs");
+  placed.figures.affinity = 0xC;
+  placed.figures.priorityClass = 0x8000;
+  InstanceStatus priorityOnly = Copy("ZNTP2", "C:\\cs2");
+  priorityOnly.figures.priorityClass = 0x40;
+  const std::string page = HostPageHtml({placed, priorityOnly, Copy("ZNTP3", "C:\\cs3")}, Context());
+  EXPECT_NE(page.find(reinterpret_cast<const char*>(u8"<div class=\"small placement\">CPU 2-3，优先级 高于正常</div>")),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find(reinterpret_cast<const char*>(u8"<div class=\"small placement\">优先级 低</div>")), std::string::npos);
+  size_t count = 0;
+  for (size_t at = 0; (at = page.find("small placement", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 2u);
+}
+

@@ -115,6 +115,20 @@ TEST(StatusReport, AnotherServersAnswerIsNeverThisCopys) {
   EXPECT_EQ(json.find("\"other\""), std::string::npos) << json;
 }
 
+// A pipe under the guardian's name served by another process: its answer is
+// never asked for, and the line says why there are no figures.
+TEST(StatusReport, APipeOfAnotherProcessIsRefusedInTheLineAndTheJson) {
+  InstanceStatus squatted = Running("ZNTP");
+  squatted.source = FiguresSource::NotTheGuardian;
+  const std::string text = StatusText({squatted}, At);
+  EXPECT_NE(text.find("  | 守护者数据不可信：本地通道由其他进程占用，已拒绝，未发送任何请求\r\n"), std::string::npos)
+      << text;
+  const std::string json = StatusJson({squatted}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"guardian\":{\"available\":false,\"reason\":\"不可信：")),
+            std::string::npos)
+      << json;
+}
+
 TEST(StatusReport, JsonIsUtf8AndEscaped) {
   InstanceStatus odd = Running("ZNTP2");
   odd.serverFolder = "C:\\\"二\"\\";
@@ -184,6 +198,28 @@ TEST(StatusReport, TheLastLinesCrossTheChannelAndShowWithVerbose) {
   const std::string plainJson = StatusJson({Running("ZNTP")}, At, GbkToUtf8);
   EXPECT_EQ(plainJson.find("last_lines"), std::string::npos);
   EXPECT_EQ(plainJson.find("disk_free"), std::string::npos);
+}
+
+// The cores and the priority the guardian gave the server cross the channel
+// and show in the line and the JSON; a server given neither shows neither.
+TEST(StatusReport, PlacementShowsOnlyWhenSet) {
+  InstanceStatus placed = Running("ZNTP");
+  placed.figures.affinity = 0x4F;
+  placed.figures.priorityClass = 0x8000;
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(placed.figures));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->affinity, 0x4Fu);
+  EXPECT_EQ(back->priorityClass, 0x8000u);
+  EXPECT_EQ(FiguresPayload(Running("ZNTP").figures).find("affinity"), std::string::npos);
+
+  const std::string text = StatusText({placed}, At);
+  EXPECT_NE(text.find("(进程 812，已运行 1:02:03，CPU 0-3, 6，优先级 高于正常)"), std::string::npos) << text;
+  const std::string json = StatusJson({placed}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(
+                u8"\"cores\":\"0-3, 6\",\"affinity_mask\":79,\"priority\":\"高于正常\",\"priority_class\":32768")),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(StatusJson({Running("ZNTP")}, At, GbkToUtf8).find("cores"), std::string::npos);
 }
 
 TEST(StatusReport, TheWordsAfterStatus) {

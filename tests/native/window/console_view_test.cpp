@@ -38,8 +38,9 @@ TEST(ConsoleView, EveryReasonHasItsNote) {
   EXPECT_EQ(ReasonNote("strange"), "守护者拒绝了请求：strange");
 
   for (ViewerFault f : {ViewerFault::NotInstalled, ViewerFault::NotRunning, ViewerFault::AccessDenied,
-                        ViewerFault::NoAnswer})
+                        ViewerFault::NoAnswer, ViewerFault::NotTheGuardian})
     EXPECT_FALSE(ViewerNote(f).empty());
+  EXPECT_NE(ViewerNote(ViewerFault::NotTheGuardian).find("其他进程"), std::string::npos);
   EXPECT_NE(ViewerNote(ViewerFault::AccessDenied).find("管理员"), std::string::npos);
 }
 

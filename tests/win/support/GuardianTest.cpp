@@ -1,5 +1,6 @@
 #include "support/GuardianTest.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "framework/Handle_win.h"
@@ -40,7 +41,12 @@ std::vector<Launch> Launches(const std::string& folder) {
     l.flags = strtoul(Field(line, "flags").c_str(), nullptr, 16);
     l.show = strtoul(Field(line, "show").c_str(), nullptr, 10);
     l.created = strtoull(Field(line, "created").c_str(), nullptr, 16);
-    l.began = strtoull(Field(line, "began").c_str(), nullptr, 16);
+    // After the command line, which may hold such words of its own.
+    const std::string after = line.substr(w == std::string::npos ? 0 : w + 1);
+    l.began = strtoull(Field(after, "began").c_str(), nullptr, 16);
+    l.affinity = strtoull(Field(after, "affinity").c_str(), nullptr, 16);
+    l.system = strtoull(Field(after, "system").c_str(), nullptr, 16);
+    l.priority = strtoul(Field(after, "priority").c_str(), nullptr, 16);
     out.push_back(l);
   }
   return out;
@@ -66,7 +72,23 @@ bool StopGuardian() { return wt::StopService(kServiceName); }
 bool StartGuardian() {
   ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   ServiceHandle s(OpenServiceA(scm.get(), kServiceName, SERVICE_START));
-  return s && StartServiceA(s.get(), 0, nullptr);
+  if (!s) return false;
+  // The manager answers 1359 when the system could not create the service's
+  // process, which happens now and then on a loaded machine: that one refusal,
+  // and no other, is tried again, and the test's output says so.
+  constexpr int kTries = 4;
+  for (int attempt = 1;; ++attempt) {
+    if (StartServiceA(s.get(), 0, nullptr)) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == kTries) {
+      SetLastError(error);
+      return false;
+    }
+    std::printf("[ note ] the service manager refused the start with error 1359; trying again (%d of %d)\n",
+                attempt + 1, kTries);
+    std::fflush(stdout);
+    Sleep(1000);
+  }
 }
 
 bool InstallGuardian(const std::string& exe) {

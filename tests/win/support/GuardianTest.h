@@ -17,6 +17,9 @@ struct Launch {
   unsigned show = 0;
   ULONGLONG created = 0;  // its creation time, a FILETIME
   ULONGLONG began = 0;    // the system time its own code first ran at, a FILETIME
+  // Its affinity mask, the host's, and its priority class.
+  ULONGLONG affinity = 0, system = 0;
+  DWORD priority = 0;
   DWORD seenAt = 0;  // GetTickCount when WatchLaunches first saw it
 };
 
@@ -35,7 +38,8 @@ DWORD ServiceState();
 DWORD GuardianPid();
 // Sends the stop control.
 bool StopGuardian();
-// Starts the registered guardian through the manager; false when refused.
+// Starts the registered guardian through the manager; false when refused
+// (GetLastError says why). A refusal with 1359 is tried again a few times.
 bool StartGuardian();
 
 bool Alive(DWORD pid);

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "upkeep/SteamCmd.h"
+
+namespace zn {
+
+// One run of the game's client as it ended.
+struct ClientRun {
+  bool started = false;
+  uint32_t error = 0;     // why it did not start
+  uint32_t exitCode = 0;  // when it ended by itself
+  bool timedOut = false;  // ended by its limit
+  std::string output;     // what it printed, standard output and error as one
+};
+
+// The client's runs and the files around them, as the check and the update
+// use them; the platform's in upkeep/ClientRunner_win.h. Called on a thread
+// of the update's own, never on the tick's.
+class IClientRunner {
+ public:
+  virtual ~IClientRunner() = default;
+  // Runs program with the arguments in folder, its standard input the null
+  // device; a client still running after limitMs is ended.
+  virtual ClientRun Run(const std::string& program, const std::string& arguments, const std::string& folder,
+                        uint32_t limitMs) = 0;
+  // A file's bytes; empty when it cannot be read.
+  virtual std::string ReadFile(const std::string& path) = 0;
+  virtual void RemoveFile(const std::string& path) = 0;
+};
+
+// Where the client is and what it is to fetch.
+struct ClientTask {
+  std::string program;       // the full path of the client's program
+  std::string serverFolder;  // with its trailing separator
+  std::string branch;        // empty: the public branch
+  bool validate = false;
+};
+
+struct CheckResult {
+  UpdateStep step = UpdateStep::Unknown;
+  std::optional<uint64_t> installed, offered;
+  ClientRun run;
+  std::string failure;  // the client's failure line, if it printed one
+};
+
+// The builds installed and offered, and what they call for; refused is a
+// build rolled back before.
+CheckResult CheckForUpdate(IClientRunner& client, const ClientTask& task, std::optional<uint64_t> refused,
+                           uint32_t limitMs = kCheckLimitMs);
+
+struct UpdateResult {
+  bool installed = false;
+  int runs = 0;
+  ClientRun last;        // the last run
+  std::string failure;   // its failure line
+  std::optional<uint64_t> build;  // what the manifest said after it
+};
+
+// Runs the client's update until the manifest shows wanted with a clean exit,
+// at most kUpdateRuns times; a run that is ended by its limit ends the update.
+UpdateResult RunUpdate(IClientRunner& client, const ClientTask& task, uint64_t wanted,
+                       uint32_t runLimitMs = kUpdateRunLimitMs);
+
+}  // namespace zn
