@@ -53,6 +53,10 @@ class IWatch {
     (void)settings;
     return {};
   }
+  // Just before any outcome is told, on the thread that tells it: what the
+  // watch knows of it that the guardian does not (what the server wrote
+  // before it ended, say) goes into it here, for every sink to see.
+  virtual void Amend(Outcome& outcome) { (void)outcome; }
 };
 
 }  // namespace zn
