@@ -47,7 +47,7 @@ std::vector<ForeignRight> ForeignChangeRights(const AccessList& list) {
   // The owner may always rewrite the list, whatever the entries deny, unless
   // OWNER RIGHTS entries say what the owner may do instead.
   const bool ownerRightsGiven = std::any_of(list.entries.begin(), list.entries.end(), [](const AccessEntry& e) {
-    return e.sid == Sid::OwnerRights && !e.inheritOnly;
+    return e.sid == Sid::OwnerRights && !e.inheritOnly && !e.conditional;
   });
   if (!list.owner.empty() && !ownerRightsGiven && !TrustedAccount(list.owner, list))
     Add(found, {list.owner, Right::OwnerImplicit & Right::Change, true, false});
@@ -59,7 +59,7 @@ std::vector<ForeignRight> ForeignChangeRights(const AccessList& list) {
     if (e.inheritOnly || e.sid == Sid::CreatorOwner) continue;
     const std::string& holder = Holder(e, list);
     if (e.deny) {
-      denied[holder] |= Mapped(e.mask);
+      if (!e.conditional) denied[holder] |= Mapped(e.mask);
       continue;
     }
     if (TrustedAccount(holder, list)) continue;

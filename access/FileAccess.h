@@ -51,6 +51,7 @@ struct AccessEntry {
   uint32_t mask = 0;
   bool inheritOnly = false;  // only for what is created inside, not for the object itself
   bool inherited = false;    // came from the folder above rather than set on the object
+  bool conditional = false;  // applies only while a condition holds (a callback entry)
   bool operator==(const AccessEntry&) const = default;
 };
 
@@ -83,7 +84,9 @@ bool TrustedAccount(const std::string& sid, const AccessList& list);
 // walks them: a deny that comes first takes the denied rights from the same
 // account (and, for Everyone, from every account); one that comes after an
 // allow takes nothing back. CREATOR OWNER and inherit-only entries apply only
-// to what is created inside, never to the object.
+// to what is created inside, never to the object. A condition the rule
+// cannot weigh is taken as the one that grants more: a conditional allow
+// counts, a conditional deny (or OWNER RIGHTS entry) takes nothing away.
 std::vector<ForeignRight> ForeignChangeRights(const AccessList& list);
 
 }  // namespace zn

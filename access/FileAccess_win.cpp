@@ -19,9 +19,9 @@ static_assert(Right::GenericAll == GENERIC_ALL && Right::GenericWrite == GENERIC
 
 namespace {
 
-// The callback kinds carry a condition the rule cannot weigh; read as plain
-// allows and denies, a condition never hides a grant. Object entries are the
-// directory service's, never a file's.
+// The callback kinds carry a condition the rule cannot weigh: marked, so that
+// a condition never hides a grant. Object entries are the directory
+// service's, never a file's.
 bool Allows(BYTE type) { return type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_ALLOWED_CALLBACK_ACE_TYPE; }
 bool Denies(BYTE type) { return type == ACCESS_DENIED_ACE_TYPE || type == ACCESS_DENIED_CALLBACK_ACE_TYPE; }
 
@@ -73,6 +73,8 @@ AccessList AccessListOf(PSECURITY_DESCRIPTOR descriptor) {
     e.mask = ace->Mask;
     e.inheritOnly = header->AceFlags & INHERIT_ONLY_ACE;
     e.inherited = header->AceFlags & INHERITED_ACE;
+    e.conditional = header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
+                    header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE;
     list.entries.push_back(std::move(e));
   }
   return list;

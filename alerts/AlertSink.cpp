@@ -1,5 +1,7 @@
 #include "alerts/AlertSink.h"
 
+#include <algorithm>
+
 namespace zn {
 
 std::optional<AlertEvent> OutcomeAlerts::Hold(AlertEvent e) {
@@ -27,6 +29,8 @@ std::optional<AlertEvent> OutcomeAlerts::Ending() { return NotStarted(); }
 std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
   AlertEvent e;
   e.pid = o.pid;
+  const size_t kept = std::min(o.lastLines.size(), kAlertLines);
+  e.lastLines.assign(o.lastLines.end() - static_cast<std::ptrdiff_t>(kept), o.lastLines.end());
   switch (o.kind) {
     case Outcome::Launched:
     case Outcome::TakenOver: {
@@ -75,6 +79,11 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.error = o.error;
       e.attempts = o.attempts;
       break;
+    case Outcome::DiskLow:
+      e.kind = AlertKind::DiskLow;
+      e.freeBytes = o.freeBytes;
+      e.totalBytes = o.totalBytes;
+      return e;
     default:
       return std::nullopt;
   }

@@ -29,6 +29,8 @@ std::string AlertDetail(const AlertEvent& e) {
              "）。请检查服务器文件夹，然后重新安装守护者。";
     case AlertKind::GuardianRestarted:
       return "守护者的进程被结束或崩溃（或电脑断电），服务管理器已重新启动它";
+    case AlertKind::DiskLow:
+      return "剩余 " + BytesText(e.freeBytes) + "，共 " + BytesText(e.totalBytes) + "；磁盘写满会让服务器停止运行";
   }
   return {};
 }
@@ -55,6 +57,10 @@ std::string AlertMessageText(const std::string& keyword, const AlertPlace& place
   const char* title = !event.startedAgain && row.notStartedTitle ? row.notStartedTitle : row.title;
   out += std::string(kServiceDisplayName) + "告警：" + title + "\n";
   out += AlertDetail(event) + "\n";
+  if (!event.lastLines.empty()) {
+    out += "服务器最后的输出：\n";
+    for (const std::string& line : event.lastLines) out += line + "\n";
+  }
   if (const std::string h = HeldText(held); !h.empty()) out += h + "\n";
   out += "主机：" + place.host + "\n";
   out += "服务：" + place.service + "\n";

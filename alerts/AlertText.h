@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zn {
 
@@ -16,6 +17,7 @@ enum class AlertKind : uint8_t {
   LaunchRetried,      // it could not be launched; the launcher tries again
   GaveUp,             // the launcher gave up and removes the service
   GuardianRestarted,  // the guardian's previous run ended without a stop
+  DiskLow,            // the server folder's volume is low on free space
 };
 
 struct AlertKindRow {
@@ -43,6 +45,7 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::GaveUp, "gave_up", "守护者已放弃并删除了自己的服务，服务器不再受守护！", nullptr, "放弃守护", true},
     {AlertKind::GuardianRestarted, "guardian_restarted", "守护者上次运行未经停止就结束了，现已重新启动", nullptr,
      "守护者重启", false},
+    {AlertKind::DiskLow, "disk_low", "服务器所在磁盘空间不足", nullptr, "磁盘空间不足", false},
 };
 inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
 
@@ -74,8 +77,15 @@ struct AlertEvent {
   // The folder of the server the event is about, as its launch had it;
   // empty: the folder the settings name now.
   std::string folder;
+  uint64_t freeBytes = 0;       // DiskLow
+  uint64_t totalBytes = 0;      // DiskLow
+  // Ended, NotAnswering, HeldUpByDialog: the server's last lines, oldest
+  // first, at most kAlertLines of them.
+  std::vector<std::string> lastLines;
   std::string time;             // local time it happened, "2026-11-01 03:12:05"
 };
+
+inline constexpr size_t kAlertLines = 5;
 
 // How many events of each kind a message stands for beside the one it tells.
 struct HeldCounts {
@@ -99,6 +109,8 @@ std::string HeldText(const HeldCounts& held);
 // The message, keyword first:
 //   <keyword> Halverond守护者告警：<title>
 //   <detail>
+//   服务器最后的输出：             (when the server keeps its console log)
+//   <line> ...
 //   另有 N 次：...                 (when it stands for more)
 //   主机：<host>
 //   服务：<service>

@@ -70,7 +70,8 @@ std::optional<int64_t> JsonNumberField(std::string_view json, std::string_view n
 
 std::optional<std::string> JsonStringField(std::string_view json, std::string_view name) {
   size_t i = ValueAt(json, name);
-  if (i == std::string_view::npos || json[i] != '"') return std::nullopt;
+  // npos, or a reply that ends right after the colon.
+  if (i >= json.size() || json[i] != '"') return std::nullopt;
   std::string out;
   for (++i; i < json.size() && json[i] != '"'; ++i) {
     if (json[i] != '\\' || i + 1 >= json.size()) {

@@ -11,6 +11,8 @@
 #include "framework/PipeChannel_win.h"
 #include "record/EventLog_win.h"
 #include "guardian/Unit1.h"
+#include "serverlog/LogFiles_win.h"
+#include "serverlog/ServerLog.h"
 #include "service/Instances.h"
 #include "service/Registration_win.h"
 #include "status/GuardianStatus_win.h"
@@ -60,9 +62,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       // one: the server's console for its viewers, and /Status's figures.
       static ChannelVerbs verbs;
       static ServerConsole console(verbs);
-      ZNTP->SetLaunchExtra(&console.Launch());
+      ZNTP->AddLaunchExtra(console.Launch());
       ZNTP->AddSink(console.Sink());
       ZNTP->AddWatch(console.Watch());
+      // The server's console log: its switch after the console's, its
+      // rotation and its last lines for the sinks told of an end.
+      static WinLogFiles logFiles;
+      static ServerLog serverLog(logFiles);
+      ZNTP->AddLaunchExtra(serverLog);
+      ZNTP->AddWatch(serverLog);
       // The figures: told as a sink, and shown every tick as a watch that
       // never asks for an end (last, so it sees what the others decided).
       auto* status = new GuardianStatus(name);

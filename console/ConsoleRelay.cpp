@@ -159,11 +159,9 @@ ChannelAnswer ConsoleRelay::Screen() {
   const auto now = Clock::now();
   const bool wasLooking = Looking(now);
   lastLook_ = now;
-  if (!wasLooking) {
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
-  }
+  // Told with the lock held, so the thread reads the screen only after this
+  // answer: a viewer's first look always says the screen is on its way.
+  if (!wasLooking) wake_.notify_all();
   if (!reason_.empty()) return ChannelAnswer::Error(Reason(), screen_);
   if (!haveScreen_) return ChannelAnswer::Error(kReasonStarting);
   return ChannelAnswer::Ok(screen_);

@@ -21,7 +21,13 @@ void TGuardian::TellNotices() {
 }
 
 void TGuardian::Tell(const Outcome& o) {
-  for (IOutcomeSink* sink : sinks_) sink->Told(o);
+  if (watches_.empty()) {
+    for (IOutcomeSink* sink : sinks_) sink->Told(o);
+    return;
+  }
+  Outcome told = o;
+  for (IWatch* watch : watches_) watch->Amend(told);
+  for (IOutcomeSink* sink : sinks_) sink->Told(told);
 }
 
 WatchedServer TGuardian::Watched(bool running) const {
@@ -43,7 +49,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // empty text and the platform decides what that means.
   call.currentDirectory = s.ServerPath;
   call.placement = PlacementOf(s.CpuAffinity, s.ProcessPriority, host_.Processes().SystemCores());
-  if (extra_) extra_->Prepare(call, s);
+  for (ILaunchExtra* extra : extras_) extra->Prepare(call, s);
   TProcessInformation created;
   LaunchSucceeded = false;
   // The stop is looked at again right at the creation, and under the host's
@@ -61,10 +67,10 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
     for (IWatch* watch : watches_)
       for (const Outcome& o : watch->BeforeLaunch(s)) Tell(o);
   if (!asked || !LaunchSucceeded) {
-    if (extra_) extra_->Finished(nullptr);
+    for (ILaunchExtra* extra : extras_) extra->Finished(nullptr);
     return;
   }
-  if (extra_) extra_->Finished(&created);
+  for (ILaunchExtra* extra : extras_) extra->Finished(&created);
   Hold(created);
   Tell({.kind = Outcome::Launched,
         .pid = created.dwProcessId,

@@ -40,8 +40,10 @@ class TGuardian {
   // Told every outcome in the order added; none until one is added, so only
   // what the wiring adds hears anything.
   void AddSink(IOutcomeSink& sink) { sinks_.push_back(&sink); }
-  // What every launch attempt carries beyond its own call; none by default.
-  void SetLaunchExtra(ILaunchExtra* extra) { extra_ = extra; }
+  // What every launch attempt carries beyond its own call, each in the order
+  // added, so a later one sees the call as the earlier ones left it; none by
+  // default.
+  void AddLaunchExtra(ILaunchExtra& extra) { extras_.push_back(&extra); }
 
   // Reads the settings through the host: the launch and an early end go by
   // the last read (the body's or a tick's).
@@ -120,7 +122,7 @@ class TGuardian {
   IGuardianHost& host_;
   std::vector<IWatch*> watches_;
   std::vector<IOutcomeSink*> sinks_;
-  ILaunchExtra* extra_ = nullptr;
+  std::vector<ILaunchExtra*> extras_;
   // Never null: before the first read, the defaults of an empty record.
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;

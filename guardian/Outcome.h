@@ -40,6 +40,8 @@ struct Outcome {
     SettingsUnreadable,  // the settings file exists but cannot be read, the last read stays: error
     CoresLeftOut,      // entries of the cores list that name no core of the host: leftOut, affinity (what counts)
     PriorityUnknown,   // the priority setting is none of the words: leftOut (the value, as read)
+    DiskFree,          // the server folder's volume measured: file (the folder), freeBytes, totalBytes
+    DiskLow,           // that volume's free space has fallen low, once a spell: file, freeBytes, totalBytes
     // The game's update: oldBuild is the build installed, newBuild the one offered.
     UpdateFound,        // a newer build is offered: oldBuild, newBuild
     UpdateWaiting,      // people are on, the update waits for an empty server: oldBuild, newBuild, humans
@@ -92,6 +94,11 @@ struct Outcome {
   // line).
   std::string accounts = {};
   std::string fix = {};
+  // Relaunching, NotAnswering, HeldUpByDialog: the last lines of the
+  // server's console log, oldest first, when it keeps one; none otherwise.
+  std::vector<std::string> lastLines = {};
+  uint64_t freeBytes = 0;   // DiskFree, DiskLow
+  uint64_t totalBytes = 0;  // DiskFree, DiskLow
 };
 
 }  // namespace zn

@@ -53,6 +53,10 @@ class IWatch {
     (void)settings;
     return {};
   }
+  // Just before any outcome is told, on the thread that tells it: what the
+  // watch knows of it that the guardian does not (what the server wrote
+  // before it ended, say) goes into it here, for every sink to see.
+  virtual void Amend(Outcome& outcome) { (void)outcome; }
   // Asked each tick before an ended server is launched again: while true the
   // launch waits (its files are being replaced, say) and later ticks ask
   // again. Never holds a server that runs, nor a stop.

@@ -1,6 +1,7 @@
 #include "record/EventRecord.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "record/ExitCodeWords.h"
@@ -37,6 +38,29 @@ std::string DurationText(uint64_t ms) {
   return buf;
 }
 
+std::string LastLinesText(const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  std::string out = "\r\nqconsole.log:";
+  for (const std::string& line : lines) out += "\r\n" + line;
+  return out;
+}
+
+std::string BytesText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char buf[32];
+  if (unit == 0)
+    snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+  else
+    snprintf(buf, sizeof buf, "%.1f %s", value, kUnits[unit]);
+  return buf;
+}
+
 std::string NeverRanText(NeverRanReason why) {
   switch (why) {
     case NeverRanReason::NoCpuTime:
@@ -59,6 +83,12 @@ namespace {
 
 // An empty insertion string is easily lost on its way to the viewer.
 std::string OrDash(const std::string& text) { return text.empty() ? std::string("-") : text; }
+
+// The last lines below an entry's text; for none a blank, which the viewer
+// shows as nothing, since an empty string could go missing.
+std::string Below(const std::vector<std::string>& lines) {
+  return lines.empty() ? std::string(" ") : LastLinesText(lines);
+}
 
 }  // namespace
 
@@ -177,7 +207,8 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
-      Record({EventId::ServerRelaunched, EventType::Warning, {ExitCodeText(o.exitCode), DurationText(o.uptimeMs)}},
+      Record({EventId::ServerRelaunched, EventType::Warning,
+              {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), Below(o.lastLines)}},
              std::to_string(o.exitCode));
       break;
     case Outcome::SwitchedOff:
@@ -185,7 +216,7 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::NotAnswering:
       Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
              "");
       break;
     case Outcome::FilesPermissive:
@@ -257,8 +288,14 @@ void EventRecorder::Told(const Outcome& o) {
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.
       Record({EventId::ServerHeldUpByDialog, EventType::Warning,
-              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text)}},
+              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text), Below(o.lastLines)}},
              o.caption + '\n' + o.text);
+      break;
+    case Outcome::DiskFree:
+      break;
+    case Outcome::DiskLow:
+      // The watch tells each low spell once.
+      Record({EventId::DiskLow, EventType::Warning, {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)}}, "");
       break;
   }
 }

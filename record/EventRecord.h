@@ -80,6 +80,8 @@ inline constexpr uint32_t ChannelNameTaken = 0x8000001E;
 // is none of the words: ignored, the server launched all the same.
 inline constexpr uint32_t CoresLeftOut = 0x80000021;
 inline constexpr uint32_t PriorityUnknown = 0x80000022;
+// The server folder's volume is low on free space (once a spell).
+inline constexpr uint32_t DiskLow = 0x8000001F;
 // The game's update through its client (upkeep/UpdateWatch.h): a newer build
 // found, waiting for an empty server, the server ended for it, installed,
 // failed, and the old build put back.
@@ -118,6 +120,13 @@ std::string ExitCodeText(uint32_t code);
 std::string ProcessIdsText(const std::vector<uint32_t>& ids);
 // "H:MM:SS", hours not wrapped at a day.
 std::string DurationText(uint64_t ms);
+// The server's last lines as they follow an entry's text: a line break,
+// "qconsole.log:" (the file they come from, the same in every language),
+// then each line on a line of its own; empty for none (the entry then
+// carries a blank in its place).
+std::string LastLinesText(const std::vector<std::string>& lines);
+// "812.5 MB", "3.2 GB": a size as an operator reads it.
+std::string BytesText(uint64_t bytes);
 // Why a server counts as never having run, as the entry says it.
 std::string NeverRanText(NeverRanReason why);
 // "2" or, when the platform has a text for it, "2 (text)".

@@ -17,20 +17,25 @@
 # minute); --dialog runs that alone. Then the status phase: /metrics answer
 # time over 1,000 scrapes, the idle cost with the endpoint scraped every
 # second, the host page's and discovery list's answer times and a browser's
-# refreshes as idle cost, and /Status, / and /sd over 30 guardians (about 6
-# minutes); --status runs that
+# refreshes as idle cost, the relaunch delay with and without slow clients at
+# the endpoint, and /Status, / and /sd over 30 guardians (about 7 minutes);
+# --status runs that
 # phase alone. Then the console phase: the guardian's CPU with the server's
 # console off, on, and on with a viewer open, and the delay from a typed Enter
 # to the stand-in (about 4 minutes); --console runs it alone. Last, the alerts:
 # the relaunch delay with alerts off and with an address that answers only
 # after 20 s, and how soon an alert arrives (about 3 minutes); --alerts runs
-# that alone.
+# that alone. Then the server log: the watch's look per tick with its keys
+# absent and with 服务器日志=1 while the stand-in writes fast, the read of
+# the last lines, and the relaunch delay with the log off and on (about a
+# minute); --serverlog runs it alone.
 #   scripts/bench.sh [--long | --soak N | --relaunch]
 #   scripts/bench.sh --instances [COUNT ...]
 #   scripts/bench.sh --dialog
 #   scripts/bench.sh --status
 #   scripts/bench.sh --console
 #   scripts/bench.sh --alerts
+#   scripts/bench.sh --serverlog
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
@@ -49,12 +54,14 @@ case "${1:-}" in
   --status) only_bench=status ;;
   --console) only_bench=console ;;
   --alerts) only_bench=alerts ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts" >&2; exit 2 ;;
+  --serverlog) only_bench=serverlog ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts | --serverlog" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_relaunch_steps_bench win_instances_bench \
-  win_error_dialog_bench win_status_bench win_console_bench win_alerts_bench >/dev/null
+  win_error_dialog_bench win_status_bench win_console_bench win_alerts_bench \
+  win_serverlog_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -99,4 +106,6 @@ echo
 run_bench build/win64/bin/win_console_bench.exe
 echo
 run_bench build/win64/bin/win_alerts_bench.exe
+echo
+run_bench build/win64/bin/win_serverlog_bench.exe
 exit $status

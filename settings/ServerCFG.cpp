@@ -65,6 +65,7 @@ void PutRow(sServerCFG& r, const SettingKey& key, const Value& v) {
   Put(r.Schedule, key.schedule, v);
   Put(r.Status, key.status, v);
   Put(r.Alert, key.alert, v);
+  Put(r.ServerLog, key.serverLog, v);
 }
 
 // The row's default; the rules take what the walk has read so far.
@@ -177,5 +178,7 @@ ScheduleSettings ReadScheduleSettings(TIniFile& f) { return ReadPart(f, &Setting
 StatusSettings ReadStatusSettings(TIniFile& f) { return ReadPart(f, &SettingKey::status).Status; }
 
 AlertSettings ReadAlertSettings(TIniFile& f) { return ReadPart(f, &SettingKey::alert).Alert; }
+
+ServerLogSettings ReadServerLogSettings(TIniFile& f) { return ReadPart(f, &SettingKey::serverLog).ServerLog; }
 
 }  // namespace zn

@@ -48,4 +48,8 @@ StatusSettings ReadStatusSettings(TIniFile& file);
 // The alert keys as written; each absent key is the empty text.
 AlertSettings ReadAlertSettings(TIniFile& file);
 
+// The server log's keys; a size outside 1 to 1024 MB or a number of days
+// outside 0 to 36500 gives the default.
+ServerLogSettings ReadServerLogSettings(TIniFile& file);
+
 }  // namespace zn

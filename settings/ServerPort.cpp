@@ -36,4 +36,15 @@ int32_t ServerPortOf(std::string_view serverParams) {
   return kDefaultQueryPort;
 }
 
+std::string GameFolderOf(const std::string& params) {
+  const std::vector<std::string> words = SplitCommandLine(params);
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (AsciiUpper(words[i]) != "-GAME") continue;
+    const std::string& game = words[i + 1];
+    if (game.empty() || game == "." || game == ".." || game.find_first_of("\\/:") != std::string::npos) return {};
+    return game;
+  }
+  return "valve";
+}
+
 }  // namespace zn

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "settings/SettingsKeys.h"
@@ -20,5 +21,11 @@ namespace zn {
 // - anything else (no such switch, no word after it, no digits, out of
 //   range) leaves the server on 27015 (kDefaultQueryPort).
 int32_t ServerPortOf(std::string_view serverParams);
+
+// The game folder's name the server takes from its parameters: the word
+// after the first -game (any letter case), else the server's own default,
+// "valve". A value that would leave the server folder ("..", a path) is no
+// game folder: empty.
+std::string GameFolderOf(const std::string& params);
 
 }  // namespace zn

@@ -33,6 +33,10 @@ inline constexpr char kKeyAlertSecret[] = "告警密钥";
 inline constexpr char kKeyAlertKeyword[] = "告警关键词";
 inline constexpr char kKeyCpuAffinity[] = "CPU亲和";
 inline constexpr char kKeyProcessPriority[] = "进程优先级";
+inline constexpr char kKeyServerLog[] = "服务器日志";
+inline constexpr char kKeyLogSizeMB[] = "日志大小";
+inline constexpr char kKeyLogKeepDays[] = "日志保留天数";
+inline constexpr char kKeyGameLogKeepDays[] = "游戏日志保留天数";
 inline constexpr char kKeyUpdateProgram[] = "更新程序";
 inline constexpr char kKeyUpdateCheckMinutes[] = "更新检查分钟";
 inline constexpr char kKeyUpdateBranch[] = "更新分支";
@@ -95,6 +99,20 @@ struct AlertSettings {
   bool operator==(const AlertSettings&) const = default;
 };
 
+// The server's console log (-condebug) kept, rotated and trimmed; the game's
+// own logs trimmed. Nothing happens unless the file says so.
+inline constexpr int32_t kDefaultLogSizeMB = 10;
+inline constexpr int32_t kMaxLogSizeMB = 1024;
+inline constexpr int32_t kDefaultLogKeepDays = 7;
+inline constexpr int32_t kMaxKeepDays = 36500;
+struct ServerLogSettings {
+  bool Enabled = false;                   // 服务器日志: each launch adds -condebug; the log is rotated
+  int32_t SizeMB = kDefaultLogSizeMB;     // rotated past this size
+  int32_t KeepDays = kDefaultLogKeepDays; // rotated logs older than this are deleted; 0 keeps all
+  int32_t GameKeepDays = 0;               // the game's own logs older than this are deleted; 0 keeps all
+  bool operator==(const ServerLogSettings&) const = default;
+};
+
 // The settings record: the one record of section "服务器设置". The window
 // owns one per process, loaded once (its view: the six written keys, the
 // retry count kept in 0 to 255); the guardian's read fills another from the
@@ -122,6 +140,7 @@ struct sServerCFG {
   // rule (process/Placement.h). Empty: as the platform starts any program.
   std::string CpuAffinity;
   std::string ProcessPriority;
+  ServerLogSettings ServerLog;
   // The game's update through its client (upkeep/UpdateWatch.h); none while
   // the program is empty.
   std::string UpdateProgram;
@@ -170,6 +189,7 @@ struct SettingKey {
   FieldIn<ScheduleSettings, std::string, int32_t> schedule = {};
   FieldIn<StatusSettings, std::string, int32_t> status = {};
   FieldIn<AlertSettings, std::string> alert = {};
+  FieldIn<ServerLogSettings, bool, int32_t> serverLog = {};
 };
 
 // Every key, in the order the reads and writes walk them.
@@ -216,6 +236,14 @@ inline constexpr SettingKey kSettingKeys[] = {
     // And the placement's, read at every launch.
     {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},
     {.key = kKeyProcessPriority, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::ProcessPriority},
+    // And the server log's.
+    {.key = kKeyServerLog, .kind = KeyKind::Flag, .number = 0, .serverLog = &ServerLogSettings::Enabled},
+    {.key = kKeyLogSizeMB, .kind = KeyKind::Number, .number = kDefaultLogSizeMB, .lo = 1, .hi = kMaxLogSizeMB,
+     .serverLog = &ServerLogSettings::SizeMB},
+    {.key = kKeyLogKeepDays, .kind = KeyKind::Number, .number = kDefaultLogKeepDays, .lo = 0, .hi = kMaxKeepDays,
+     .serverLog = &ServerLogSettings::KeepDays},
+    {.key = kKeyGameLogKeepDays, .kind = KeyKind::Number, .number = 0, .lo = 0, .hi = kMaxKeepDays,
+     .serverLog = &ServerLogSettings::GameKeepDays},
     // And the update's: validation off, as it rewrites the operator's edited files.
     {.key = kKeyUpdateProgram, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateProgram},
     {.key = kKeyUpdateCheckMinutes, .kind = KeyKind::Number, .number = kDefaultUpdateCheckMinutes,
@@ -231,7 +259,8 @@ constexpr bool EveryKeyHasOneField() {
                        !std::holds_alternative<std::monostate>(k.hang) +
                        !std::holds_alternative<std::monostate>(k.schedule) +
                        !std::holds_alternative<std::monostate>(k.status) +
-                       !std::holds_alternative<std::monostate>(k.alert);
+                       !std::holds_alternative<std::monostate>(k.alert) +
+                       !std::holds_alternative<std::monostate>(k.serverLog);
     if (places != 1) return false;
     if (k.written && std::holds_alternative<std::monostate>(k.record)) return false;
   }

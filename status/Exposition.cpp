@@ -93,6 +93,9 @@ std::string MetricsText(const std::string& instanceName, const FiguresSnapshot& 
   if (f.lastRestartAt)
     w.Gauge("zenthrop_server_last_restart_timestamp_seconds", "When the server last ended or was replaced.",
             static_cast<uint64_t>(*f.lastRestartAt));
+  if (f.diskFreeBytes)
+    w.Gauge("zenthrop_disk_free_bytes", "Free bytes on the server folder's volume, measured once a minute.",
+            *f.diskFreeBytes);
   return std::move(w).Text();
 }
 

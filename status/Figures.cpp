@@ -61,6 +61,16 @@ void Figures::Stopped(RestartReason reason, std::optional<uint32_t> exitCode) {
   CountInDay(reason, *s_.lastRestartAt);
 }
 
+void Figures::LastLines(const std::vector<std::string>& lines) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.lastLines = lines;
+}
+
+void Figures::DiskFree(uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  s_.diskFreeBytes = bytes;
+}
+
 void Figures::HeldUpBy(const std::string& caption, const std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
   s_.dialogCaption = caption.substr(0, kDialogTextBytes);

@@ -80,6 +80,8 @@ struct FiguresSnapshot {
   // the platform's own (or a server taken over, which it did not create).
   uint64_t affinity = 0;
   uint32_t priorityClass = 0;
+  // The server folder's volume, once measured (the server log's keys on).
+  std::optional<uint64_t> diskFreeBytes;
   // The game's build the server folder's manifest shows, as the update
   // last read it; 0: not known (no updates). The updates' ends by kind.
   uint64_t build = 0;
@@ -109,6 +111,10 @@ class Figures {
   // A box of the server's held it up; it is ended for that next.
   void HeldUpBy(const std::string& caption, const std::string& text);
   void SwitchedOn(bool on);
+  // The server's last lines at an end that carries them (it ended by
+  // itself, hung or was held up), replacing the ones kept.
+  void LastLines(const std::vector<std::string>& lines);
+  void DiskFree(uint64_t bytes);
   // A launch attempt failed; giving up ends all hope of a server.
   void LaunchFailed(bool gaveUp);
   void HangCheckOn(bool on);

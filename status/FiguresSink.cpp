@@ -19,12 +19,14 @@ void FiguresSink::Told(const Outcome& o) {
       figures_.Started(o.pid, true);
       break;
     case Outcome::Relaunching:
+      figures_.LastLines(o.lastLines);
       Ended(o.pid, RestartReason::Ended, o.exitCode);
       break;
     case Outcome::SwitchedOff:
       Ended(o.pid, RestartReason::SwitchedOff);
       break;
     case Outcome::NotAnswering:
+      figures_.LastLines(o.lastLines);
       Ended(o.pid, RestartReason::Hung);
       break;
     case Outcome::ScheduledRestart:
@@ -32,6 +34,7 @@ void FiguresSink::Told(const Outcome& o) {
       break;
     case Outcome::HeldUpByDialog:
       figures_.HeldUpBy(o.caption, o.text);
+      figures_.LastLines(o.lastLines);
       Ended(o.pid, RestartReason::Dialog);
       break;
     case Outcome::LaunchRetried:
@@ -39,6 +42,9 @@ void FiguresSink::Told(const Outcome& o) {
       break;
     case Outcome::GaveUp:
       figures_.LaunchFailed(true);
+      break;
+    case Outcome::DiskFree:
+      figures_.DiskFree(o.freeBytes);
       break;
     case Outcome::UpdateChecked:
     case Outcome::UpdateFound:

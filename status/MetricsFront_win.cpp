@@ -11,6 +11,7 @@
 #include "framework/Handle_win.h"
 #include "record/EventLog_win.h"
 #include "query/UdpQuery_win.h"
+#include "status/ClientSlots.h"
 #include "status/HttpFront.h"
 #include "status/StatusCommand_win.h"
 
@@ -21,9 +22,9 @@ uint64_t Now() { return GetTickCount64(); }
 
 struct Client {
   Socket socket;
+  ClientSlot slot;
   std::string in;
   std::string out;
-  uint64_t since = 0;
   bool answered = false;
   // Waiting for the host to be gathered.
   bool waiting = false;
@@ -164,6 +165,30 @@ void Answer(Client& c, const HttpAnswer& a) {
   c.answered = true;
 }
 
+// Takes what has come, and answers once the head is complete or cannot be;
+// a request for the host waits for its gathering.
+void Read(Client& c, const std::string& instanceName, Figures& figures) {
+  char buf[2048];
+  const int n = recv(c.socket.get(), buf, sizeof buf, 0);
+  if (n <= 0) {
+    if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) c.socket.reset();
+    return;
+  }
+  c.in.append(buf, static_cast<size_t>(n));
+  HttpRequestHead head;
+  const HeadState state = ParseRequestHead(c.in, head);
+  if (state == HeadState::Incomplete) return;
+  c.slot.head = true;
+  c.slot.headAt = Now();
+  c.in.clear();
+  if (state == HeadState::Complete && NeedsHost(head)) {
+    c.waiting = true;
+    c.head = head;
+    return;
+  }
+  Answer(c, state == HeadState::Complete ? Route(head, instanceName, figures.Now(), AnsiToUtf8) : Refusal(state));
+}
+
 // Sends what the socket takes now; true once everything has gone.
 bool Drain(Client& c) {
   while (!c.out.empty()) {
@@ -172,6 +197,53 @@ bool Drain(Client& c) {
     c.out.erase(0, static_cast<size_t>(n));
   }
   return true;
+}
+
+// Once the answer has gone, the close sends it on and ends the connection.
+void CloseWhenSent(Client& c) {
+  if (c.answered && c.socket && Drain(c)) {
+    shutdown(c.socket.get(), SD_SEND);
+    c.socket.reset();
+  }
+}
+
+// Takes the connections waiting, a bounded number a pass so the clients
+// served are read in between. Each gets a slot by the rule, which may be
+// another's; one that gets none hears it is busy, and goes. A request sent
+// with the connection is read at once, before a later newcomer could take
+// its slot.
+void Accept(const Socket& listener, std::vector<Client>& clients, const std::string& instanceName,
+            Figures& figures) {
+  std::erase_if(clients, [](const Client& c) { return !c.socket; });  // no slot for the ended
+  for (size_t taken = 0; taken < 2 * kMaxClientSlots; ++taken) {
+    sockaddr_in from{};
+    int length = sizeof from;
+    Socket s(accept(listener.get(), reinterpret_cast<sockaddr*>(&from), &length));
+    if (!s) return;
+    if (!NonBlocking(s.get())) continue;
+    Client c;
+    c.socket = std::move(s);
+    c.slot = {ntohl(from.sin_addr.s_addr), Now(), false, 0};
+    c.arrivedOn = LocalAddress(c.socket.get());
+    std::vector<ClientSlot> served;
+    for (const Client& other : clients) served.push_back(other.slot);
+    const Admission admission = AdmitClient(served, c.slot.peer);
+    if (admission.kind == Admission::Refuse) {
+      Answer(c, Busy());
+      Drain(c);
+      continue;
+    }
+    Client& placed = admission.kind == Admission::Replace ? clients[admission.replaced] : clients.emplace_back();
+    // The one that makes room hears it is busy, as a refused one would: a
+    // client that was only slow to send knows to ask again.
+    if (admission.kind == Admission::Replace) {
+      Answer(placed, Busy());
+      Drain(placed);
+    }
+    placed = std::move(c);
+    Read(placed, instanceName, figures);
+    CloseWhenSent(placed);
+  }
 }
 
 }  // namespace
@@ -297,7 +369,7 @@ void MetricsFront::Run() {
       // happens.
       uint64_t until = now + kWakeMs;
       if (listener && nextQuery < until) until = nextQuery;
-      for (const Client& c : clients) until = std::min(until, c.since + kClientMs);
+      for (const Client& c : clients) until = std::min(until, SlotDeadline(c.slot));
       const long waitMs = until > now ? static_cast<long>(until - now) : 0;
       fd_set readable, writable;
       FD_ZERO(&readable);
@@ -318,53 +390,17 @@ void MetricsFront::Run() {
       }
       if (!listener) continue;
 
-      if (FD_ISSET(listener.get(), &readable)) {
-        Socket s(accept(listener.get(), nullptr, nullptr));
-        if (s && NonBlocking(s.get())) {
-          Client c;
-          c.socket = std::move(s);
-          c.since = Now();
-          c.arrivedOn = LocalAddress(c.socket.get());
-          // One more than the front serves at once hears so, and goes.
-          if (clients.size() >= kMaxClients) {
-            Answer(c, Busy());
-            Drain(c);
-          } else {
-            clients.push_back(std::move(c));
-          }
-        }
-      }
-
+      // Those served first, so that a client accepted on the last pass has
+      // its head read before newcomers may take its slot.
       for (Client& c : clients) {
-        if (!c.answered && FD_ISSET(c.socket.get(), &readable)) {
-          char buf[2048];
-          const int n = recv(c.socket.get(), buf, sizeof buf, 0);
-          if (n <= 0) {
-            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) c.socket.reset();
-            continue;
-          }
-          c.in.append(buf, static_cast<size_t>(n));
-          HttpRequestHead head;
-          const HeadState state = ParseRequestHead(c.in, head);
-          if (state == HeadState::Complete && NeedsHost(head)) {
-            c.waiting = true;
-            c.head = head;
-          } else if (state == HeadState::Complete)
-            Answer(c, Route(head, instanceName_, figures_.Now(), AnsiToUtf8));
-          else if (state != HeadState::Incomplete)
-            Answer(c, Refusal(state));
-          if (c.answered || c.waiting) c.in.clear();
-        }
-        if (c.answered && c.socket && Drain(c)) {
-          // Everything has gone: the close sends it on and ends the connection.
-          shutdown(c.socket.get(), SD_SEND);
-          c.socket.reset();
-        }
+        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, instanceName_, figures_);
+        CloseWhenSent(c);
       }
+      if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, instanceName_, figures_);
       host.Serve(clients);
-      // The dead and the silent go; one that never sends delays nobody but itself.
+      // The dead and the slow go; one that never sends delays nobody but itself.
       const uint64_t after = Now();
-      std::erase_if(clients, [after](const Client& c) { return !c.socket || after - c.since >= kClientMs; });
+      std::erase_if(clients, [after](const Client& c) { return !c.socket || after >= SlotDeadline(c.slot); });
     }
     wakePort_ = 0;
   }

@@ -23,10 +23,7 @@ namespace zn {
 // waits for this thread.
 class MetricsFront {
  public:
-  // Connections served at once; one more is told it is busy and closed.
-  static constexpr size_t kMaxClients = 8;
-  // A client that has not had its answer within this time is dropped.
-  static constexpr uint64_t kClientMs = 5000;
+  // Who of the clients keeps a slot, and for how long: status/ClientSlots.h.
   // How long the thread sleeps at most when nothing wakes it. A stop or a
   // new setting wakes it at once (a datagram to its own loopback socket), so
   // an idle endpoint costs one wake a second, for the server's info query.

@@ -237,12 +237,16 @@ int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
     return kStatusUsageExitCode;
   }
   const bool json = form == StatusForm::Json;
-  const std::vector<InstanceStatus> instances = GatherStatus();
+  const bool verbose = form == StatusForm::Verbose;
+  // The server's last lines come with the detailed figures.
+  GatherLimits limits = kStatusGather;
+  limits.detail = json || verbose;
+  const std::vector<InstanceStatus> instances = GatherStatus(limits);
   const int code = StatusExitCode(instances);
   const std::string text =
-      json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText);
+      json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText, verbose);
   if (!Write(text, json ? CP_UTF8 : CP_ACP) && output == StatusOutput::ConsoleOrBox)
-    ShowMessage(json ? StatusText(instances, LocalTimeText) : text);
+    ShowMessage(json ? StatusText(instances, LocalTimeText, verbose) : text);
   return code;
 }
 

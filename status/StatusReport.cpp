@@ -217,6 +217,7 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
     put("last_restart", static_cast<uint64_t>(*f.lastRestartAt));
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
   }
+  if (f.diskFreeBytes) put("disk_free", *f.diskFreeBytes);
   return out;
 }
 
@@ -270,6 +271,7 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
     else if (key == "starts") f.serverStarts = v;
     else if (key == "launch_failures") f.launchFailures = v;
     else if (key == "hang_check") f.hangCheck = v != 0;
+    else if (key == "disk_free") f.diskFreeBytes = v;
     else if (key == "last_restart") {
       int64_t at = 0;
       if (!ToTime(text, at)) return std::nullopt;
@@ -293,7 +295,11 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
 
 StatusForm StatusFormOf(const std::vector<std::string>& params) {
   if (params.size() <= 1) return StatusForm::Text;
-  return params.size() == 2 && AsciiUpper(params[1]) == "JSON" ? StatusForm::Json : StatusForm::Usage;
+  if (params.size() != 2) return StatusForm::Usage;
+  const std::string word = AsciiUpper(params[1]);
+  if (word == "JSON") return StatusForm::Json;
+  if (word == "-V" || word == "/V") return StatusForm::Verbose;
+  return StatusForm::Usage;
 }
 
 int StatusExitCode(const std::vector<InstanceStatus>& instances) {
@@ -303,7 +309,7 @@ int StatusExitCode(const std::vector<InstanceStatus>& instances) {
   return 0;
 }
 
-std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime) {
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose) {
   if (instances.empty()) return std::string(kMsgNoGuardian) + "\r\n";
   std::string out;
   for (const InstanceStatus& i : instances) {
@@ -337,6 +343,10 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
       line += std::string("守护者数据") + MissingFigures(i.source);
     }
     out += line + "\r\n";
+    if (!verbose || !fromGuardian) continue;
+    const std::vector<std::string>& lines = i.figures.lastLines;
+    for (size_t n = lines.size() > kTextLastLines ? lines.size() - kTextLastLines : 0; n < lines.size(); ++n)
+      out += "    " + lines[n] + "\r\n";
   }
   return out;
 }
@@ -392,6 +402,17 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
                JsonQuoted(toUtf8(localTime(*f.lastRestartAt))) + "}";
       else
         out += "null";
+      // Only when the server keeps its console log: the document is otherwise
+      // as it always was.
+      if (!f.lastLines.empty()) {
+        out += ",\"last_lines\":[";
+        for (size_t n = 0; n < f.lastLines.size(); ++n) {
+          if (n) out += ",";
+          out += JsonQuoted(toUtf8(f.lastLines[n]));
+        }
+        out += "]";
+      }
+      if (f.diskFreeBytes) out += ",\"disk_free_bytes\":" + std::to_string(*f.diskFreeBytes);
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +

@@ -83,20 +83,26 @@ int StatusExitCode(const std::vector<InstanceStatus>& instances);
 // What the words after /Status ask for: nothing more, "json" (any letter
 // case), or anything else, which gets the usage and kStatusUsageExitCode
 // and gathers nothing.
-enum class StatusForm { Text, Json, Usage };
+// Verbose: the text with the server's last lines below each guardian's.
+enum class StatusForm { Text, Json, Usage, Verbose };
 StatusForm StatusFormOf(const std::vector<std::string>& params);
 inline constexpr int kStatusUsageExitCode = 2;
 inline constexpr char kMsgStatusUsage[] =
     "用法：Zenthrop /Status [json]\r\n"
     "  json  以 JSON 格式（UTF-8）输出\r\n"
+    "  -v    在每个守护者下面列出服务器最近一次结束前写的最后 3 行\r\n"
     "退出代码：0 全部正常，1 有守护者或服务器未运行，2 用法错误，3 本机没有安装守护者\r\n";
 
 // Local time of day for seconds since 1970, "2026-11-01 05:00:00".
 using LocalTimeFn = std::string (*)(int64_t);
 
 // The console's text, in the program's code page, a line ending each line.
-std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime);
-// One JSON document in UTF-8.
+// Verbose, each guardian's line is followed by the last kTextLastLines lines
+// the server wrote before its last end, indented.
+inline constexpr size_t kTextLastLines = 3;
+std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, bool verbose = false);
+// One JSON document in UTF-8; a guardian's "last_lines" and
+// "disk_free_bytes" only when it has them.
 std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn localTime, ToUtf8Fn toUtf8);
 
 // "running", "stopped" ... for a service state.

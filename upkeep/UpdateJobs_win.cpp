@@ -15,6 +15,8 @@ std::vector<std::string> EngineFiles(const ClientTask& task) {
   std::vector<std::string> files;
   for (const char* name : kEngineFiles)
     if (GetFileAttributesA((task.serverFolder + name).c_str()) != INVALID_FILE_ATTRIBUTES) files.push_back(name);
+  // No game folder (a -game that leads out of the folder): the engine alone.
+  if (task.game.empty()) return files;
   const std::string dlls = task.game + "\\dlls\\";
   WIN32_FIND_DATAA found;
   const HANDLE search = FindFirstFileA((task.serverFolder + dlls + "*.dll").c_str(), &found);

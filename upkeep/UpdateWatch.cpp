@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "settings/ServerPort.h"
+
 namespace zn {
 
 UpdateWatch::UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf)
@@ -25,26 +27,6 @@ std::string StateText(uint32_t code) {
 UpdateSettings UpdateSettingsOf(const sServerCFG& s) {
   return {.program = s.UpdateProgram, .checkMinutes = s.UpdateCheckMinutes, .branch = s.UpdateBranch,
           .validate = s.UpdateValidate};
-}
-
-std::string GameFolderOf(const std::string& params) {
-  std::string game = "valve";
-  size_t at = 0;
-  for (;;) {
-    while (at < params.size() && params[at] == ' ') ++at;
-    if (at >= params.size()) break;
-    const size_t end = std::min(params.find(' ', at), params.size());
-    const std::string word = params.substr(at, end - at);
-    at = end;
-    if (word != "-game") continue;
-    while (at < params.size() && params[at] == ' ') ++at;
-    const size_t next = std::min(params.find(' ', at), params.size());
-    // A folder name, never a path out of the server's folder.
-    const std::string named = params.substr(at, next - at);
-    if (!named.empty() && named.find_first_of("\\/:.") == std::string::npos) game = named;
-    break;
-  }
-  return game;
 }
 
 Outcome UpdateWatch::Told(Outcome::Kind kind) const {

@@ -22,9 +22,6 @@ struct UpdateSettings {
 
 // The operator's update settings in the tick's record.
 UpdateSettings UpdateSettingsOf(const sServerCFG& settings);
-// The game's folder the server's parameters name after -game; "valve" (the
-// server's own default) when they name none.
-std::string GameFolderOf(const std::string& params);
 
 // The slow parts of an update, done on a thread of the update's own: the
 // tick starts one and later reads its end, never waits for it.

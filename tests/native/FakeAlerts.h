@@ -2,6 +2,7 @@
 // The alerts' platform in memory: the code page conversions (glibc's iconv,
 // GBK as the program's code page), a signer that shows what it was given, an
 // HTTP client that answers from a script, the record and the run mark.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -116,12 +117,13 @@ struct AlertRig {
   ScriptedHttp http;
   FakeAlertRecord record;
   FakeRunMarker marker;
-  uint64_t now = 5'000'000;  // tick clock, ms
-  uint64_t unixMs = 1'700'000'000'123;
+  // Moved by the test while the delivery's thread reads them.
+  std::atomic<uint64_t> now{5'000'000};  // tick clock, ms
+  std::atomic<uint64_t> unixMs{1'700'000'000'123};
   std::vector<uint32_t> pauses;
 
   zn::AlertDelivery::Platform Delivery() {
-    return {http, signer, codec, record, [this] { return now; }, [this] { return unixMs; },
+    return {http, signer, codec, record, [this] { return now.load(); }, [this] { return unixMs.load(); },
             [this](uint32_t ms) { pauses.push_back(ms); }};
   }
   zn::AlerterPlatform Alerter() { return {Delivery(), marker, [] { return std::string("2026-11-01 03:12:05"); }, "HOST"}; }

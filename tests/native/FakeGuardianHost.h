@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ struct FakeGuardianHost : zn::IGuardianHost {
     ++serves;
     onServe();
   }
+  // Locked as the real timer is: the service's body and the tick's thread
+  // both turn it on and off.
+  std::mutex timerLock;
   void SetWatchTimer(bool enabled) override {
+    std::lock_guard<std::mutex> g(timerLock);
     timer = enabled;
     events.push_back(enabled ? "timer on" : "timer off");
   }

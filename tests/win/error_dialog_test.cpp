@@ -55,7 +55,7 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   std::vector<wt::LoggedEvent> entries;
   ASSERT_TRUE(wt::WaitFor([&] { return !(entries = log.WithId(EventId::ServerHeldUpByDialog)).empty(); }, 5000));
   EXPECT_EQ(entries[0].type, EVENTLOG_WARNING_TYPE);
-  EXPECT_EQ(entries[0].strings, (std::vector<std::string>{std::to_string(first), wt::kFatalCaption, kFatalText}));
+  EXPECT_EQ(entries[0].strings, (std::vector<std::string>{std::to_string(first), wt::kFatalCaption, kFatalText, " "}));
   // And the end that followed, as any server's end.
   std::vector<wt::LoggedEvent> ended = log.WithId(EventId::ServerRelaunched);
   ASSERT_EQ(ended.size(), 1u) << Describe(ended);

@@ -39,9 +39,11 @@ TEST(MessageTable, EveryEntryReadsInChineseAndEnglish) {
   const MessageCase cases[] = {
       {EventId::ServiceStarted, {}},
       {EventId::ServerLaunched, {"4242", "\"C:\\服务器\\HLDS.EXE\" -game cstrike"}},
-      {EventId::ServerRelaunched, {"7 (0x00000007)", "1:02:03"}},
+      {EventId::ServerRelaunched, {"7 (0x00000007)", "1:02:03", " "}},
+      {EventId::ServerRelaunched, {"7 (0x00000007)", "1:02:03", "\r\nqconsole.log:\r\nline 1\r\n第二行"}},
       {EventId::ServerSwitchedOff, {"4242"}},
-      {EventId::ServerNotAnswering, {"4242", "61"}},
+      {EventId::ServerNotAnswering, {"4242", "61", " "}},
+      {EventId::DiskLow, {"C:\\hlds", "512.0 MB", "20.0 GB"}},
       {EventId::LaunchRetried, {"2 (系统找不到指定的文件。)", "1", "3"}},
       {EventId::GaveUp, {"4", "2 (系统找不到指定的文件。)"}},
       {EventId::Suppressed, {"59", "3", "60"}},
@@ -64,10 +66,10 @@ TEST(MessageTable, EveryEntryReadsInChineseAndEnglish) {
     for (unsigned char ch : ownEnglish) EXPECT_LT(ch, 0x80) << en;
   }
   // One text in full, GBK as the program's code page gives it back.
-  EXPECT_EQ(Message(program, EventId::ServerRelaunched, kChinese, {"7 (0x00000007)", "1:02:03"}),
-            "服务器已结束（退出代码 7 (0x00000007)，运行时间 1:02:03），正在重新启动。");
-  EXPECT_EQ(Message(program, EventId::ServerRelaunched, kEnglish, {"7 (0x00000007)", "1:02:03"}),
-            "The server had ended (exit code 7 (0x00000007), ran for 1:02:03) and is started again.");
+  EXPECT_EQ(Message(program, EventId::ServerRelaunched, kChinese, {"7 (0x00000007)", "1:02:03", " "}),
+            "服务器已结束（退出代码 7 (0x00000007)，运行时间 1:02:03），正在重新启动。 ");
+  EXPECT_EQ(Message(program, EventId::ServerRelaunched, kEnglish, {"7 (0x00000007)", "1:02:03", " "}),
+            "The server had ended (exit code 7 (0x00000007), ran for 1:02:03) and is started again. ");
   FreeLibrary(program);
 }
 

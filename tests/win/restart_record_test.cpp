@@ -153,7 +153,9 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
   auto relaunched = WaitForEvents(EventId::ServerRelaunched);
   ASSERT_EQ(relaunched.size(), 1u) << Describe(Logged());
   EXPECT_EQ(relaunched[0].type, EVENTLOG_WARNING_TYPE);
-  ASSERT_EQ(relaunched[0].strings.size(), 2u);
+  // The last: a blank below the text, as the server keeps no console log.
+  ASSERT_EQ(relaunched[0].strings.size(), 3u);
+  EXPECT_EQ(relaunched[0].strings[2], " ");
   EXPECT_EQ(relaunched[0].strings[0], "7 (0x00000007)");
   long ran = Seconds(relaunched[0].strings[1]);
   EXPECT_GE(ran, 1) << relaunched[0].strings[1];

@@ -1,6 +1,7 @@
 // The status endpoint of a real guardian under Wine, against hostile
 // clients: wrong methods and paths, a request too large, one split over many
-// packets, clients that connect and say nothing, many at once. Throughout,
+// packets, clients that connect and say nothing, many at once, slow ones
+// with a flood. Throughout,
 // the tick keeps its second: a switch-off by hand takes effect on time.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "record/EventRecord.h"
 #include "settings/SettingsKeys.h"
+#include "support/EndpointAttack.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"
 #include "support/HttpClient.h"
@@ -142,13 +144,13 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   for (size_t i = 0; i < statuses.size(); ++i)
     crowd.emplace_back([i, &statuses] { statuses[i] = wt::StatusOf(wt::Get(port_, "/health")); });
   for (std::thread& t : crowd) t.join();
-  int ok = 0, busy = 0;
+  int ok = 0;
   for (int s : statuses) {
     EXPECT_TRUE(s == 200 || s == 503) << s;  // served, or told at once that it is busy
     ok += s == 200;
-    busy += s == 503;
   }
-  EXPECT_GT(busy, 0) << "more clients than slots, and nobody was refused";
+  // The silent ones hold their slots only until someone needs them.
+  EXPECT_GT(ok, 0) << "the clients that say nothing kept every slot";
   silent.clear();
   // The slots free up: served again.
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 3000));
@@ -177,6 +179,28 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
             "1");
   gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "1");
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 5000));
+}
+
+// Ten clients that dribble a head that never ends and connect again when
+// dropped and a flood of connections that say nothing, all from 127.0.0.2,
+// and a probe a second from 127.0.0.1: every probe is answered, each soon.
+TEST_F(StatusEndpoint, SlowClientsAndAFloodDelayNoProbe) {
+  wt::EndpointAttack attack(port_);
+  Sleep(1500);  // every dribbler connected, the first dropped
+  std::vector<int> statuses;
+  std::vector<ULONGLONG> took;
+  for (int i = 0; i < 10; ++i, Sleep(1000)) {
+    const ULONGLONG t0 = GetTickCount64();
+    statuses.push_back(wt::StatusOf(wt::Get(port_, "/health")));
+    took.push_back(GetTickCount64() - t0);
+  }
+  attack.Stop();
+  std::string times;
+  for (ULONGLONG t : took) times += std::to_string(t) + " ";
+  std::printf("probes under attack: %s ms; %ld attacking connections, %ld slow ones dropped\n", times.c_str(),
+              attack.Connections(), attack.Drops());
+  for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << "probe " << i << " after " << took[i] << " ms";
+  EXPECT_GT(attack.Drops(), 0) << "the slow clients were never dropped";
 }
 
 // A port another program holds: recorded once, the guardian guards on, and

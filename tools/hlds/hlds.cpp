@@ -42,6 +42,18 @@
 // Each box or window shown appends one line to BOX.LOG beside it:
 //   pid=<id>|shown=<fatal|passing|window|dialog>|at=<GetTickCount64>
 //
+// Given -condebug (any letter case) it keeps its console log as the real
+// server does: each line appended to qconsole.log in its working folder,
+// the file opened, appended to and closed for every line, shared for reading
+// and writing only (so a rename fails while a line is written, and an open
+// fails while the file is being renamed). Its lines are numbered:
+//   pid=<id> n=<n> 控制台第<n>行 <padding>
+// CONDEBUG.TXT beside it, read at the start: "<lines a second> [<last line>
+// [<line length>]]"; without it one line a second. After the last line
+// (0: none) it exits with code 3. An open refused for a moment is tried again
+// and counted: "pid=<id>|refused=<n>" is appended to CONDEBUG.LOG beside it
+// for every line that had to wait.
+//
 // Given "-HFILE <n> -HPARENT <n> -HCHILD <n>" it serves the console
 // front-end protocol on those inherited handles (a mapping and two events):
 // its screen holds a status row (row 0, rewritten twice a second), its
@@ -314,26 +326,83 @@ DWORD WINAPI Respond(LPVOID param) {
   }
 }
 
-// The value after the first parameter spelled `name` (any letter case).
-bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
+// Just past the first blank-separated parameter spelled `name` (any letter
+// case), or null.
+const char* AfterWord(const char* cmd, const char* name) {
   const size_t len = strlen(name);
   for (const char* p = cmd;;) {
     while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
-    if (!*p) return false;
+    if (!*p) return nullptr;
     const char* start = p;
     while (*p && static_cast<unsigned char>(*p) > ' ') ++p;
-    if (static_cast<size_t>(p - start) == len && _strnicmp(start, name, len) == 0) {
-      char* end = nullptr;
-      value = strtoull(p, &end, 10);
-      return end != p;
-    }
+    if (static_cast<size_t>(p - start) == len && _strnicmp(start, name, len) == 0) return p;
   }
+}
+
+bool HasWord(const char* cmd, const char* name) { return AfterWord(cmd, name) != nullptr; }
+
+// The value after the first parameter spelled `name` (any letter case).
+bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
+  const char* p = AfterWord(cmd, name);
+  if (!p) return false;
+  char* end = nullptr;
+  value = strtoull(p, &end, 10);
+  return end != p;
 }
 
 // The number after the first "-port" among the blank-separated parameters.
 unsigned short PortFromCommandLine(const char* cmd) {
   unsigned long long n = 0;
   return SwitchValue(cmd, "-port", n) && n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
+}
+
+struct ConDebug {
+  std::string folder;
+  unsigned long rate = 1;       // lines a second
+  unsigned long long last = 0;  // the last line before it exits; 0: never
+  unsigned long width = 0;      // each line padded to this many bytes
+};
+
+// One line, as the real server appends it: open, append, close.
+void AppendConsoleLine(const ConDebug& c, const std::string& line) {
+  unsigned refused = 0;
+  for (;;) {
+    HANDLE h = CreateFileA("qconsole.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      CloseHandle(h);
+      break;
+    }
+    ++refused;
+    Sleep(0);
+  }
+  if (refused) {
+    char note[96];
+    snprintf(note, sizeof note, "pid=%lu|refused=%u\r\n", GetCurrentProcessId(), refused);
+    AppendLine(c.folder + "CONDEBUG.LOG", note);
+  }
+}
+
+DWORD WINAPI WriteConsoleLog(void* arg) {
+  const ConDebug& c = *static_cast<ConDebug*>(arg);
+  const unsigned long long started = GetTickCount64();
+  unsigned long long n = 0;
+  for (;;) {
+    // As many lines as the rate owes by now, then a short sleep.
+    const unsigned long long due = (GetTickCount64() - started) * c.rate / 1000 + 1;
+    while (n < due) {
+      ++n;
+      char line[512];
+      int len = snprintf(line, sizeof line, "pid=%lu n=%llu 控制台第%llu行 ", GetCurrentProcessId(), n, n);
+      std::string text(line, static_cast<size_t>(len));
+      if (text.size() + 1 < c.width) text.append(c.width - text.size() - 1, '.');
+      AppendConsoleLine(c, text + "\n");
+      if (c.last && n >= c.last) ExitProcess(3);
+    }
+    Sleep(5);
+  }
 }
 
 bool ValidHandle(HANDLE h) {
@@ -505,6 +574,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   DWORD code = 0;
   if (ReadExitCode(folder + "EXITCODE.TXT", code)) return static_cast<int>(code);
+
+  if (HasWord(cmd, "-condebug")) {
+    static ConDebug conDebug{folder};
+    if (FILE* f = fopen((folder + "CONDEBUG.TXT").c_str(), "rb")) {
+      if (fscanf(f, "%lu %llu %lu", &conDebug.rate, &conDebug.last, &conDebug.width) < 1) conDebug.rate = 1;
+      fclose(f);
+    }
+    if (conDebug.rate == 0) conDebug.rate = 1;
+    CloseHandle(CreateThread(nullptr, 0, WriteConsoleLog, &conDebug, 0, nullptr));
+  }
 
   if (console.file && ValidHandle(console.file))
     CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));

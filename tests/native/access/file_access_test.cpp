@@ -29,6 +29,11 @@ AccessEntry Deny(const std::string& sid, uint32_t mask, bool inherited = false) 
   return {true, sid, mask, false, inherited};
 }
 AccessEntry Inherited(const std::string& sid, uint32_t mask) { return Allow(sid, mask, true); }
+// A callback entry: it applies only while its condition holds.
+AccessEntry Conditional(AccessEntry e) {
+  e.conditional = true;
+  return e;
+}
 AccessEntry InheritOnly(const std::string& sid, uint32_t mask) { return Allow(sid, mask, true, true); }
 
 AccessList List(std::vector<AccessEntry> entries, const std::string& owner = Sid::Administrators,
@@ -99,6 +104,20 @@ TEST(FileAccess, WhoElseMayChange) {
       {"deny after the allow takes nothing back",
        List({Allow(Sid::Users, M), Deny(Sid::Users, W | Right::Delete)}),
        {Found(Sid::Users, kModifyChange, false, true)}},
+      // A condition the rule cannot weigh may be false: a conditional deny
+      // takes nothing away, a conditional allow still grants.
+      {"conditional deny for Everyone before a plain allow",
+       List({Conditional(Deny(Sid::Everyone, F)), Allow(Sid::LocalSystem, F), Allow(Sid::Everyone, F)}),
+       {Found(Sid::Everyone, Right::Change, false, true)}},
+      {"conditional deny of the same account before its allow",
+       List({Conditional(Deny(Sid::Users, W | Right::Delete)), Inherited(Sid::Users, M)}),
+       {Found(Sid::Users, kModifyChange)}},
+      {"conditional deny beside a plain one: the plain one holds",
+       List({Conditional(Deny(Sid::Users, Right::Delete)), Deny(Sid::Users, W), Inherited(Sid::Users, M)}),
+       {Found(Sid::Users, Right::Delete)}},
+      {"conditional allow for the users",
+       List({Allow(Sid::LocalSystem, F), Conditional(Allow(Sid::Users, M))}),
+       {Found(Sid::Users, kModifyChange, false, true)}},
       {"deny for another account does not count",
        List({Deny(Sid::Interactive, W), Inherited(Sid::AuthenticatedUsers, M)}),
        {Found(Sid::AuthenticatedUsers, kModifyChange)}},
@@ -112,6 +131,9 @@ TEST(FileAccess, WhoElseMayChange) {
       {"owner ordinary, OWNER RIGHTS limits it to reading",
        List({Allow(Sid::LocalSystem, F), Allow(Sid::OwnerRights, Right::ReadControl)}, kOrdinary),
        {}},
+      {"owner ordinary, a conditional OWNER RIGHTS entry leaves it the list",
+       List({Allow(Sid::LocalSystem, F), Conditional(Allow(Sid::OwnerRights, Right::ReadControl))}, kOrdinary),
+       {Found(kOrdinary, Right::WriteDac, true)}},
       {"owner ordinary, OWNER RIGHTS grants modify",
        List({Allow(Sid::LocalSystem, F), Allow(Sid::OwnerRights, M)}, kOrdinary),
        {Found(kOrdinary, kModifyChange, true, true)}},

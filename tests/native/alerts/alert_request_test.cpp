@@ -3,7 +3,11 @@
 // the 2,048-byte cut, the keyword and the merged count.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "FakeAlerts.h"
+#include "alerts/AlertSink.h"
 #include "alerts/AlertText.h"
 #include "alerts/Json.h"
 #include "alerts/Request.h"
@@ -103,6 +107,35 @@ TEST(AlertJson, ReadsAReplysCodeAndMessage) {
   EXPECT_EQ(JsonNumberField("{}", "code"), std::nullopt);
   EXPECT_EQ(JsonStringField("{\"errmsg\":\"bad \\\"key\\\"\\n\\u0041\"}", "errmsg"), "bad \"key\"\nA");
   EXPECT_EQ(JsonStringField("{\"errmsg\":5}", "errmsg"), std::nullopt);
+}
+
+// A reply cut short anywhere is read within its bytes: each is held in a
+// block of exactly its size, so a read past the end is AddressSanitizer's.
+TEST(AlertJson, AReplyCutShortIsReadWithinItsBytes) {
+  struct Cut {
+    const char* reply;
+    std::optional<std::string> message;
+    std::optional<int64_t> code;
+  };
+  const Cut cuts[] = {
+      {"{\"errcode\":1,\"errmsg\":", std::nullopt, 1},
+      {"{\"errcode\":1,\"errmsg\": \r\n", std::nullopt, 1},
+      {"{\"errmsg\":\"", "", std::nullopt},
+      {"{\"errmsg\":\"half", "half", std::nullopt},
+      {"{\"errmsg\":\"a\\", "a\\", std::nullopt},
+      {"{\"errmsg\":\"\\u0041", "A", std::nullopt},
+      {"{\"errmsg\"", std::nullopt, std::nullopt},
+      {"{\"errcode\":", std::nullopt, std::nullopt},
+      {"{\"errcode\":-", std::nullopt, std::nullopt},
+  };
+  for (const Cut& c : cuts) {
+    const std::string text = c.reply;
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    const std::string_view reply(exact.get(), text.size());
+    EXPECT_EQ(JsonStringField(reply, "errmsg"), c.message) << c.reply;
+    EXPECT_EQ(JsonNumberField(reply, "errcode"), c.code) << c.reply;
+  }
 }
 
 // --- One request per robot kind --------------------------------------------
@@ -271,6 +304,10 @@ TEST(AlertText, OneDetailLinePerKind) {
   gaveUp.error = 3;
   AlertEvent restarted;
   restarted.kind = AlertKind::GuardianRestarted;
+  AlertEvent diskLow;
+  diskLow.kind = AlertKind::DiskLow;
+  diskLow.freeBytes = 512ull * 1024 * 1024;
+  diskLow.totalBytes = 20ull * 1024 * 1024 * 1024;
   const Case cases[] = {
       {ended, "退出代码 3221225477 (0xC0000005, access violation / 访问冲突)，运行了 1:02:03"},
       {endedNormally, "退出代码 1 (0x00000001)，运行了 1:02:03"},
@@ -279,6 +316,7 @@ TEST(AlertText, OneDetailLinePerKind) {
       {retried, "错误 2 (系统找不到指定的文件。)，第 1 次重试，共 3 次"},
       {gaveUp, "尝试 4 次后仍无法启动服务器（最后的错误 3）。请检查服务器文件夹，然后重新安装守护者。"},
       {restarted, "守护者的进程被结束或崩溃（或电脑断电），服务管理器已重新启动它"},
+      {diskLow, "剩余 512.0 MB，共 20.0 GB；磁盘写满会让服务器停止运行"},
   };
   for (const Case& c : cases) EXPECT_EQ(AlertDetail(c.event), c.detail) << RowOf(c.event.kind).code;
 }
@@ -300,6 +338,26 @@ TEST(AlertText, KeywordFirstThenTitleDetailMergedCountAndPlace) {
             "主机：HOST\n服务：ZNTP2\n服务器：C:\\hlds\\\n时间：2026-11-01 03:12:05");
   EXPECT_EQ(AlertMessageText("", place, e, {}).rfind("Halverond守护者告警：", 0), 0u);
   EXPECT_EQ(AlertMessageText("", place, e, {}).find("另有"), std::string::npos);
+}
+
+// The server's last lines, the last five of them, below the detail.
+TEST(AlertText, TheLastFiveLinesOfTheServersLogFollowTheDetail) {
+  Outcome o{.kind = Outcome::Relaunching, .pid = 7, .exitCode = 1, .uptimeMs = 5000};
+  for (int i = 1; i <= 20; ++i) o.lastLines.push_back("line " + std::to_string(i));
+  OutcomeAlerts alerts;
+  EXPECT_FALSE(alerts.For(o)) << "held until the server is started again";
+  std::optional<AlertEvent> e = alerts.For({.kind = Outcome::Launched, .pid = 8});
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->lastLines, (std::vector<std::string>{"line 16", "line 17", "line 18", "line 19", "line 20"}));
+  e->time = "T";
+  EXPECT_EQ(AlertMessageText("", {"H", "ZNTP", "C:\\hlds"}, *e, {}),
+            "Halverond守护者告警：服务器意外结束，已重新启动\n"
+            "退出代码 1 (0x00000001)，运行了 0:00:05\n"
+            "服务器最后的输出：\nline 16\nline 17\nline 18\nline 19\nline 20\n"
+            "主机：H\n服务：ZNTP\n服务器：C:\\hlds\n时间：T");
+  // A low disk is alerted, its figure alone is not.
+  EXPECT_TRUE(alerts.For({.kind = Outcome::DiskLow, .freeBytes = 1, .totalBytes = 2}));
+  EXPECT_FALSE(alerts.For({.kind = Outcome::DiskFree, .freeBytes = 1, .totalBytes = 2}));
 }
 
 }  // namespace

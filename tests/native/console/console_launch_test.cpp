@@ -63,7 +63,7 @@ struct Launcher {
     g.Set(kKeyServerParams, params);
     if (key) g.Set(kKeyConsole, key);
     if (withConsole) {
-      g.SetLaunchExtra(&console);
+      g.AddLaunchExtra(console);
       g.AddSink(console);
       g.AddWatch(console);
     }

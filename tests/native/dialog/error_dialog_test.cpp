@@ -135,6 +135,7 @@ TEST_P(ErrorDialogOnTheTick, OneEndAndOneEntryForAServerHeldUp) {
       std::vector<std::string> strings = c.entry;
       for (std::string& t : strings)
         if (t == "<pid>") t = std::to_string(server);
+      strings.push_back(" ");  // no console log kept: no last lines below the text
       EXPECT_EQ(endings()[0], (EventEntry{c.entryId, EventType::Warning, strings}));
       // Started again as any server that ends, and its box no longer counts.
       windows.shown.clear();

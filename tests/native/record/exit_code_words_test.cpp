@@ -23,7 +23,7 @@ TEST_P(ExitCodeWordsInEntry3, TheEntryNamesTheCode) {
   rec.Tick({TickOutcome::Relaunching, 77, GetParam().code, 61'000});
   ASSERT_EQ(sink.entries.size(), 1u);
   EXPECT_EQ(sink.entries[0].id, EventId::ServerRelaunched);
-  EXPECT_EQ(sink.entries[0].strings, (std::vector<std::string>{GetParam().shown, "0:01:01"}));
+  EXPECT_EQ(sink.entries[0].strings, (std::vector<std::string>{GetParam().shown, "0:01:01", " "}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

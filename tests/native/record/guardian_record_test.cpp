@@ -79,7 +79,7 @@ TEST_F(GuardianRecord, ATakeOverIsRecordedInsteadOfALaunchWithTheOthersLeftAlone
   procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
   TickAfter(1000);
   EXPECT_EQ(sink.entries,
-            (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01"}},
+            (std::vector<EventEntry>{{EventId::ServerRelaunched, EventType::Warning, {"1 (0x00000001)", "0:01:01", " "}},
                                      {EventId::ServerTakenOver, EventType::Information,
                                       {std::to_string(middle), std::to_string(younger)}}}));
   EXPECT_EQ(ServerProcess.dwProcessId, middle);
@@ -116,7 +116,7 @@ TEST_F(GuardianRecord, EachTickOutcomeItsEntry) {
   TickAfter(61'000);                // past the minute of the first launch entry
   ASSERT_EQ(sink.entries.size(), 2u);
   EXPECT_EQ(sink.entries[0],
-            (EventEntry{EventId::ServerRelaunched, EventType::Warning, {"7 (0x00000007)", "1:02:03"}}));
+            (EventEntry{EventId::ServerRelaunched, EventType::Warning, {"7 (0x00000007)", "1:02:03", " "}}));
   EXPECT_EQ(sink.entries[1].id, EventId::ServerLaunched);
   EXPECT_NE(sink.entries[1].strings[0], std::to_string(firstPid));
   sink.entries.clear();
@@ -164,7 +164,7 @@ TEST_F(GuardianRecord, ServerThatStopsAnsweringIsRecordedWhenTerminated) {
   const uint32_t pid = ServerProcess.dwProcessId;
   for (int i = 0; i < 10 && sink.entries.empty(); ++i) TickAfter(1000);
   EXPECT_EQ(sink.entries, (std::vector<EventEntry>{
-                              {EventId::ServerNotAnswering, EventType::Warning, {std::to_string(pid), "3"}}}));
+                              {EventId::ServerNotAnswering, EventType::Warning, {std::to_string(pid), "3", " "}}}));
 }
 
 TEST_F(GuardianRecord, FailedLaunchRetriesThenGivesUpAndStillRemovesTheService) {

@@ -244,3 +244,36 @@ TEST(StatusSettings, ReadOnlyKeysWithTheirRanges) {
     EXPECT_TRUE(p.writes.empty());
   }
 }
+
+TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
+  struct Row {
+    const char* on;
+    const char* size;
+    const char* keep;
+    const char* gameKeep;
+    zn::ServerLogSettings want;
+  } rows[] = {
+      {nullptr, nullptr, nullptr, nullptr, {false, 10, 7, 0}},  // absent: off, the defaults
+      {"1", "1", "0", "30", {true, 1, 0, 30}},
+      {"1", "1024", "36500", "36500", {true, 1024, 36500, 36500}},
+      {"0", "0", "-1", "36501", {false, 10, 7, 0}},  // out of range: the defaults
+      {"1", "1025", "abc", "$1E", {true, 10, 7, 30}},
+  };
+  for (const Row& r : rows) {
+    FakeProfile p;
+    zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+    if (r.on) p.Set(ini.FileName(), zn::kKeyServerLog, r.on);
+    if (r.size) p.Set(ini.FileName(), zn::kKeyLogSizeMB, r.size);
+    if (r.keep) p.Set(ini.FileName(), zn::kKeyLogKeepDays, r.keep);
+    if (r.gameKeep) p.Set(ini.FileName(), zn::kKeyGameLogKeepDays, r.gameKeep);
+    EXPECT_EQ(zn::ReadServerLogSettings(ini), r.want) << (r.size ? r.size : "-");
+    EXPECT_TRUE(p.writes.empty());
+  }
+  // Apply never writes them.
+  FakeProfile p;
+  zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+  zn::sServerCFG record;
+  zn::StoreSettings(record, ini, zn::FormEntry("C:\\cs\\", "-p", false, "3", true, true));
+  for (const char* key : {zn::kKeyServerLog, zn::kKeyLogSizeMB, zn::kKeyLogKeepDays, zn::kKeyGameLogKeepDays})
+    EXPECT_FALSE(p.Has(ini.FileName(), key)) << key;
+}

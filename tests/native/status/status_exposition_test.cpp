@@ -244,6 +244,25 @@ TEST(FiguresSink, EachOutcomeItsFigure) {
   EXPECT_FALSE(f.Now().running);
 }
 
+// The free space once measured is a gauge; the lines of an end that carries
+// them are kept until the next such end.
+TEST(FiguresSink, TheDiskFigureAndTheLastEndsLines) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  FiguresSink sink(f, nullptr);
+  EXPECT_EQ(MetricsText("ZNTP", f.Now(), GbkToUtf8).find("zenthrop_disk_free_bytes"), std::string::npos);
+  sink.Told({.kind = Outcome::DiskFree, .freeBytes = 5'000'000'000, .totalBytes = 9'000'000'000});
+  EXPECT_NE(MetricsText("ZNTP", f.Now(), GbkToUtf8)
+                .find("# TYPE zenthrop_disk_free_bytes gauge\nzenthrop_disk_free_bytes{instance_name=\"ZNTP\"} 5000000000\n"),
+            std::string::npos)
+      << MetricsText("ZNTP", f.Now(), GbkToUtf8);
+  sink.Told({.kind = Outcome::Relaunching, .pid = 7, .lastLines = {"a", "b"}});
+  sink.Told({.kind = Outcome::SwitchedOff, .pid = 8});
+  EXPECT_EQ(f.Now().lastLines, (std::vector<std::string>{"a", "b"}));
+  sink.Told({.kind = Outcome::NotAnswering, .pid = 9});
+  EXPECT_TRUE(f.Now().lastLines.empty());
+}
+
 namespace {
 
 // A watch that asks for one termination, with the outcome given, when told to.

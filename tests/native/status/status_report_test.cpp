@@ -170,6 +170,36 @@ TEST(StatusReport, FiguresCrossTheChannel) {
   EXPECT_FALSE(ParseFiguresPayload("garbage"));
 }
 
+// The last end's lines cross the channel in the detailed payload, which a
+// /Status of an older build never asks for; the free space in both.
+TEST(StatusReport, TheLastLinesCrossTheChannelAndShowWithVerbose) {
+  InstanceStatus i = Running("ZNTP");
+  i.figures.lastLines = {"one", "two", "第三行 a=b", "four"};
+  i.figures.diskFreeBytes = 123456789;
+  const std::string plain = FiguresPayload(i.figures);
+  EXPECT_EQ(plain.find("last_line"), std::string::npos);
+  EXPECT_NE(plain.find("disk_free=123456789\n"), std::string::npos);
+  const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresDetailPayload(i.figures));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->lastLines, i.figures.lastLines);
+  EXPECT_EQ(back->diskFreeBytes, 123456789u);
+
+  const std::string quiet = StatusText({i}, At);
+  EXPECT_EQ(quiet.find("four"), std::string::npos);
+  const std::string verbose = StatusText({i}, At, true);
+  EXPECT_EQ(verbose.substr(verbose.find("\r\n") + 2), "    two\r\n    第三行 a=b\r\n    four\r\n");
+
+  const std::string json = StatusJson({i}, At, GbkToUtf8);
+  EXPECT_NE(json.find(reinterpret_cast<const char*>(u8"\"last_lines\":[\"one\",\"two\",\"第三行 a=b\",\"four\"]")),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"disk_free_bytes\":123456789"), std::string::npos) << json;
+  // Without them the document is as before.
+  const std::string plainJson = StatusJson({Running("ZNTP")}, At, GbkToUtf8);
+  EXPECT_EQ(plainJson.find("last_lines"), std::string::npos);
+  EXPECT_EQ(plainJson.find("disk_free"), std::string::npos);
+}
+
 // The cores and the priority the guardian gave the server cross the channel
 // and show in the line and the JSON; a server given neither shows neither.
 TEST(StatusReport, PlacementShowsOnlyWhenSet) {
@@ -214,7 +244,9 @@ TEST(StatusReport, TheWordsAfterStatus) {
   EXPECT_EQ(StatusFormOf(P{"/Status", "json"}), StatusForm::Json);
   EXPECT_EQ(StatusFormOf(P{"/status", "JSON"}), StatusForm::Json);
   EXPECT_EQ(StatusFormOf(P{"/Status", "Json"}), StatusForm::Json);
-  for (const P& p : {P{"/Status", "xml"}, P{"/Status", "jsonx"}, P{"/Status", ""}, P{"/Status", "json", "x"},
+  EXPECT_EQ(StatusFormOf(P{"/Status", "-v"}), StatusForm::Verbose);
+  EXPECT_EQ(StatusFormOf(P{"/Status", "/V"}), StatusForm::Verbose);
+  for (const P& p : {P{"/Status", "xml"}, P{"/Status", "jsonx"}, P{"/Status", ""}, P{"/Status", "json", "x"}, P{"/Status", "-v", "json"},
                      P{"/Status", "/json"}})
     EXPECT_EQ(StatusFormOf(p), StatusForm::Usage) << p[1];
   EXPECT_EQ(kStatusUsageExitCode, 2);

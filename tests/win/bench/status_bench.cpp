@@ -4,9 +4,10 @@
 // scraped once a second; the answer times of the host page (/) and of the
 // discovery list (/sd), each gathered afresh and within the second a
 // gathering serves again, and the idle cost while a browser's page
-// refreshes itself every 5 s (its script fetches / that often); then 30
-// guardians side by side, the time one /Status over all of them takes, and
-// / and /sd of the first of them. Asserts nothing; run by scripts/bench.sh.
+// refreshes itself every 5 s (its script fetches / that often), and the
+// relaunch delay after a kill without and with slow clients and a flood at
+// the endpoint; then 30 guardians side by side, the time one /Status over
+// all of them takes, and / and /sd of the first of them. Asserts nothing; run by scripts/bench.sh.
 //   win_status_bench.exe [instances] [quick]
 // Progress goes to stderr, the table (Markdown) to stdout.
 #include <winsock2.h>
@@ -16,10 +17,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/Timing.h"
 #include "settings/SettingsKeys.h"
+#include "support/EndpointAttack.h"
 #include "support/GuardedServer.h"
 #include "support/HttpClient.h"
 #include "support/ProcessFigures.h"
@@ -44,6 +47,32 @@ double TimeStatus(int& exitCode) {
   const LONGLONG t0 = Now();
   exitCode = static_cast<int>(wt::Run(line, 60000));
   return Ms(Now() - t0);
+}
+
+// The server killed `kills` times, past its first second each time: from its
+// end to the next server's creation, in ms.
+std::vector<double> RelaunchDelays(const wt::GuardedServer& g, int kills) {
+  std::vector<double> ms;
+  for (int i = 0; i < kills; ++i) {
+    Sleep(1100 + static_cast<DWORD>(rand() % 500));
+    const std::vector<DWORD> pids = g.ServerPids();
+    if (pids.empty()) break;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pids.back());
+    if (!h) break;
+    TerminateProcess(h, 1);
+    WaitForSingleObject(h, 5000);
+    const LONGLONG killed = EndedAt(h);
+    CloseHandle(h);
+    const DWORD next = g.WaitForLaunch(pids.size() + 1, 10000);
+    if (!next) break;
+    if (const LONGLONG started = CreatedAt(next)) ms.push_back(Ms(started - killed));
+  }
+  return ms;
+}
+
+std::string Spread(const std::vector<double>& ms) {
+  const Stats s = Summarise(ms);
+  return Format("%.1f / %.1f / %.1f ms (%zu kills)", s.median, s.p90, s.max, s.n);
 }
 
 // n GETs of a path, gapMs apart; the times, connect to close.
@@ -150,6 +179,36 @@ int main(int argc, char** argv) {
     // A browser left open on the page: its script fetches / every 5 s.
     rows.push_back({"guardian's idle cost, a browser's page refreshing every 5 s",
                     IdleCost(guardian, port, "/", 5000, idleMs), "while a page is open only"});
+
+    // The relaunch delay, one run: the endpoint left alone, then under ten
+    // slow clients and a flood.
+    const int kills = scrapes >= 1000 ? 20 : 8;
+    Progress("relaunch delay: %d kills without an attack on the endpoint, %d with", kills, kills);
+    const std::vector<double> calm = RelaunchDelays(one, kills);
+    std::vector<double> attacked;
+    // A probe between a kill and the relaunch is rightly told 503 "server
+    // not running": answered all the same. Only "busy" or nothing is not.
+    int probesAnswered = 0, probesBusy = 0, probes = 0;
+    {
+      wt::EndpointAttack attack(port);
+      Sleep(1500);
+      std::thread prober([&] {
+        for (; probes < 3 * kills; ++probes, Sleep(1000)) {
+          const std::string r = wt::Get(port, "/health");
+          const bool busy = wt::StatusOf(r) == 503 && wt::BodyOf(r) == "busy\n";
+          probesBusy += busy;
+          probesAnswered += !busy && (wt::StatusOf(r) == 200 || wt::StatusOf(r) == 503);
+        }
+      });
+      attacked = RelaunchDelays(one, kills);
+      prober.join();
+      Progress("attack: %ld connections, %ld slow ones dropped", attack.Connections(), attack.Drops());
+    }
+    rows.push_back({"relaunch delay after a kill, endpoint left alone, median / p90 / max", Spread(calm), "the reference"});
+    rows.push_back({"relaunch delay after a kill, 10 slow clients and a flood at the endpoint, median / p90 / max",
+                    Spread(attacked) + Format(", /health probes answered %d of %d (%d busy)", probesAnswered,
+                                              probes, probesBusy),
+                    "as the reference"});
   }
 
   {

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serverlog/LogRetention.h"
+#include "serverlog/LogRotation.h"
+
+namespace zn {
+
+// What the server log needs of the platform, each call one short file
+// system request; the Win32 layer is serverlog/LogFiles_win.h, the tests'
+// a fake. Paths are in the program's code page.
+class ILogFiles {
+ public:
+  virtual ~ILogFiles() = default;
+  // The file's size; none when there is no such file.
+  virtual std::optional<uint64_t> SizeOf(const std::string& path) = 0;
+  // The folder exists afterwards (made when missing).
+  virtual bool MakeFolder(const std::string& path) = 0;
+  // Renames a file, never over an existing one: 0, or the platform's error.
+  virtual uint32_t Rename(const std::string& from, const std::string& to) = 0;
+  // The entries of a folder, none when it cannot be listed.
+  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
+  // Deletes a file (never a folder).
+  virtual bool Delete(const std::string& path) = 0;
+  // Up to maxBytes from the file's end, and whether they start at its
+  // beginning; none when it cannot be read.
+  struct End {
+    std::string bytes;
+    bool fromStart = false;
+  };
+  virtual std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) = 0;
+  // The folder's volume: free bytes (for this caller) and its size.
+  struct Space {
+    uint64_t freeBytes = 0;
+    uint64_t totalBytes = 0;
+  };
+  virtual std::optional<Space> SpaceOf(const std::string& folder) = 0;
+  // The clocks: local time, and seconds since 1970 (file ages).
+  virtual LogTime Now() = 0;
+  virtual int64_t Seconds() = 0;
+};
+
+}  // namespace zn

@@ -1,0 +1,21 @@
+#pragma once
+#include "serverlog/LogFiles.h"
+
+namespace zn {
+
+// The server log's file system requests, through the ANSI calls: paths are
+// in the program's code page, as the settings file holds them.
+class WinLogFiles final : public ILogFiles {
+ public:
+  std::optional<uint64_t> SizeOf(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  uint32_t Rename(const std::string& from, const std::string& to) override;
+  std::vector<FolderEntry> List(const std::string& folder) override;
+  bool Delete(const std::string& path) override;
+  std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;
+  std::optional<Space> SpaceOf(const std::string& folder) override;
+  LogTime Now() override;
+  int64_t Seconds() override;
+};
+
+}  // namespace zn

@@ -1,0 +1,75 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "guardian/LaunchExtra.h"
+#include "guardian/Watch.h"
+#include "serverlog/DiskSpace.h"
+#include "serverlog/LogFiles.h"
+#include "serverlog/LogRotation.h"
+
+namespace zn {
+
+// Whether the parameters (or a command line) hold the word -condebug, any
+// letter case, split as the server splits them.
+bool HasConDebugSwitch(const std::string& params);
+
+// The server's console log, kept by the server itself with -condebug:
+// - as the launch's extra, each launch with 服务器日志=1 gains " -condebug"
+//   at its end unless the command line holds it, after whatever the extras
+//   before it added;
+// - as a watch that never asks for an end, once a tick: one look at the
+//   log's size, and its rotation when due (serverlog/LogRotation.h); at its
+//   first look and once a day the deletion of expired logs
+//   (serverlog/LogRetention.h); once a minute the free space of the
+//   server folder's volume, told as a figure, and once a low spell begins,
+//   as such;
+// - as it amends an end the guardian did not choose (the server ended by
+//   itself, or the hang check or the error-box watch ended it), the log's
+//   last lines, read only then, once for each end; a switch-off's or a
+//   scheduled restart's end gets none.
+// With none of its keys set, and no -condebug in the parameters, it looks at
+// nothing and tells nothing.
+class ServerLog final : public ILaunchExtra, public IWatch {
+ public:
+  static constexpr uint64_t kDiskEveryMs = 60000;
+
+  explicit ServerLog(ILogFiles& files) : files_(files) {}
+
+  void Prepare(TCreateProcessCall& call, const sServerCFG& settings) override;
+  void Finished(const TProcessInformation*) override {}
+
+  void Observe(const WatchedServer& server, const sServerCFG& settings) override;
+  std::optional<Outcome> Notice() override;
+  std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
+  void Amend(Outcome& outcome) override;
+
+ private:
+  void Rotate(const std::string& folder, const ServerLogSettings& log);
+  void DeleteExpired(const sServerCFG& settings);
+  void MeasureDisk(const std::string& folder);
+  // The log's last lines now, or none when the server keeps no log.
+  std::vector<std::string> Tail();
+
+  ILogFiles& files_;
+  LogRotation rotation_;
+  LowDiskSpell spell_;
+  std::deque<Outcome> notices_;
+  // From the last look, for the amendment that follows it.
+  std::string folder_;
+  bool tailKept_ = false;
+  std::string paramsSeen_;
+  bool switchInParams_ = false;
+  int retentionDate_ = 0;  // the local date of the last deletion; 0 none yet
+  std::optional<int64_t> diskAt_;
+  // The last end told before its relaunch, and the lines it was given.
+  struct Ended {
+    uint32_t pid = 0;
+    std::vector<std::string> lines;
+  };
+  std::optional<Ended> ended_;
+};
+
+}  // namespace zn

@@ -1,0 +1,77 @@
+#pragma once
+// The server log's file system in memory: files by full path with their
+// bytes and time, folders, renames the server refuses, and a volume.
+#include <map>
+#include <set>
+#include <string>
+
+#include "serverlog/LogFiles.h"
+
+struct FakeLogFiles final : zn::ILogFiles {
+  struct File {
+    std::string bytes;
+    int64_t modifiedAt = 0;
+  };
+  std::map<std::string, File> files;
+  std::set<std::string> folders;
+  std::set<std::string> busy;  // renames of these are refused, as while the server writes
+  std::optional<Space> space;
+  zn::LogTime now{2027, 1, 2, 3, 4, 5};
+  int64_t seconds = 1'798'000'000;
+  int sizeLooks = 0, reads = 0, lists = 0, spaceLooks = 0;
+  std::vector<std::string> deleted;
+
+  static constexpr uint32_t kSharingViolation = 32;
+  static constexpr uint32_t kAlreadyExists = 183;
+
+  std::optional<uint64_t> SizeOf(const std::string& path) override {
+    ++sizeLooks;
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second.bytes.size();
+  }
+  bool MakeFolder(const std::string& path) override {
+    folders.insert(path);
+    return true;
+  }
+  uint32_t Rename(const std::string& from, const std::string& to) override {
+    if (busy.count(from)) return kSharingViolation;
+    if (files.count(to)) return kAlreadyExists;
+    auto it = files.find(from);
+    if (it == files.end()) return 2;
+    files[to] = it->second;
+    files.erase(it);
+    return 0;
+  }
+  std::vector<zn::FolderEntry> List(const std::string& folder) override {
+    ++lists;
+    std::vector<zn::FolderEntry> out;
+    const std::string prefix = folder + "\\";
+    for (const auto& [path, file] : files)
+      if (path.rfind(prefix, 0) == 0 && path.find('\\', prefix.size()) == std::string::npos)
+        out.push_back({path.substr(prefix.size()), false, file.modifiedAt});
+    for (const std::string& f : folders)
+      if (f.rfind(prefix, 0) == 0 && f.size() > prefix.size() && f.find('\\', prefix.size()) == std::string::npos)
+        out.push_back({f.substr(prefix.size()), true, 0});
+    return out;
+  }
+  bool Delete(const std::string& path) override {
+    if (!files.erase(path)) return false;
+    deleted.push_back(path);
+    return true;
+  }
+  std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override {
+    ++reads;
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    const std::string& b = it->second.bytes;
+    const size_t from = b.size() > maxBytes ? b.size() - maxBytes : 0;
+    return End{b.substr(from), from == 0};
+  }
+  std::optional<Space> SpaceOf(const std::string&) override {
+    ++spaceLooks;
+    return space;
+  }
+  zn::LogTime Now() override { return now; }
+  int64_t Seconds() override { return seconds; }
+};

@@ -1,0 +1,251 @@
+// The server log as the guardian holds it: its switch on the launch, its
+// rotation and trimming on the tick, its last lines in the record of an end,
+// and nothing at all while its keys are absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FakeEventSink.h"
+#include "FakeGuardianHost.h"
+#include "FakeLogFiles.h"
+#include "FakeProcesses.h"
+#include "record/EventRecord.h"
+#include "guardian/Guardian.h"
+#include "serverlog/ServerLog.h"
+
+using namespace zn;
+
+namespace {
+
+const std::string kFolder = "C:\\srv";
+const std::string kLog = kFolder + "\\qconsole.log";
+const std::string kPieces = kFolder + "\\" + kRotatedFolderName;
+
+struct ServerLogWatch : ::testing::Test {
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  FakeLogFiles files;
+  ServerLog log{files};
+  FakeEventSink sink;
+  uint64_t now = 5'000'000;
+  EventRecorder rec{sink, [this] { return now; }};
+
+  void SetUp() override {
+    g.Set(kKeyServerPath, kFolder);
+    g.Set(kKeyServerParams, "-game cstrike -port 27015");
+    g.Set(kKeyStartServer, "1");
+    g.Set(kKeyErrorDialogCheck, "0");
+  }
+  void Start() {
+    g.AddLaunchExtra(log);
+    g.AddWatch(log);
+    g.AddSink(rec);
+    g.Execute();
+    g.terminated = false;
+  }
+  void Tick(uint64_t ms = 1000) {
+    now += ms;
+    files.seconds += static_cast<int64_t>(ms / 1000);
+    g.Tick();
+  }
+  std::vector<EventEntry> WithId(uint32_t id) const {
+    std::vector<EventEntry> out;
+    for (const EventEntry& e : sink.entries)
+      if (e.id == id) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(ServerLogWatch, WithItsKeysAbsentNothingIsLookedAtAndTheLaunchIsAsBefore) {
+  files.files[kLog] = {"an operator's own log\n", 0};
+  files.space = ILogFiles::Space{1, 100};
+  Start();
+  for (int i = 0; i < 3; ++i) Tick();
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  Tick();
+  EXPECT_EQ(procs.calls.at(0).commandLine, "\"C:\\srv\\HLDS.EXE\" -game cstrike -port 27015");
+  EXPECT_EQ(files.sizeLooks + files.reads + files.lists + files.spaceLooks, 0);
+  ASSERT_EQ(WithId(EventId::ServerRelaunched).size(), 1u);
+  EXPECT_EQ(WithId(EventId::ServerRelaunched)[0].strings.back(), " ");
+}
+
+TEST_F(ServerLogWatch, AnEmptyServerFolderNamesNoFileAtTheDrivesRoot) {
+  g.Set(kKeyServerPath, "");
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyGameLogKeepDays, "1");
+  files.space = ILogFiles::Space{1, 100};
+  Start();
+  for (int i = 0; i < 3; ++i) Tick();
+  Outcome end{.kind = Outcome::Relaunching};
+  log.Amend(end);
+  EXPECT_TRUE(end.lastLines.empty());
+  EXPECT_EQ(files.sizeLooks + files.reads + files.lists + files.spaceLooks, 0);
+}
+
+TEST_F(ServerLogWatch, TheSwitchIsAddedOnceAndTheLastLinesGoBelowEntry3) {
+  g.Set(kKeyServerLog, "1");
+  Start();
+  g.Set(kKeyServerParams, "-game cstrike -CONDEBUG");
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  files.files[kLog] = {"line 1\r\nline 2\r\n\xB7\xFE\xCE\xF1\xC6\xF7\r\n", 0};
+  Tick();
+  ASSERT_EQ(procs.calls.size(), 2u);
+  EXPECT_EQ(procs.calls[0].commandLine, "\"C:\\srv\\HLDS.EXE\" -game cstrike -port 27015 -condebug");
+  EXPECT_EQ(procs.calls[1].commandLine, "\"C:\\srv\\HLDS.EXE\" -game cstrike -CONDEBUG") << "held already";
+  const std::vector<EventEntry> ended = WithId(EventId::ServerRelaunched);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].strings.back(), "\r\nqconsole.log:\r\nline 1\r\nline 2\r\n\xB7\xFE\xCE\xF1\xC6\xF7");
+  EXPECT_EQ(files.reads, 1) << "read once, at the end";
+}
+
+TEST_F(ServerLogWatch, AnOperatorsOwnSwitchIsQuotedTooButNothingIsRotated) {
+  g.Set(kKeyServerParams, "-game cstrike -condebug");
+  files.files[kLog] = {std::string(11 * 1024 * 1024, 'x') + "\nlast words\n", 0};
+  Start();
+  Tick();
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  Tick();
+  EXPECT_TRUE(files.files.count(kLog));
+  EXPECT_EQ(files.sizeLooks, 0);
+  EXPECT_EQ(WithId(EventId::ServerRelaunched).at(0).strings.back(), "\r\nqconsole.log:\r\nlast words");
+}
+
+TEST_F(ServerLogWatch, RotatedPastTheSizeARefusedRenameTriedAgainNextTick) {
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyLogSizeMB, "1");
+  Start();
+  files.files[kLog] = {std::string(1024 * 1024 + 1, 'a'), 0};
+  files.busy.insert(kLog);
+  files.now = {2027, 1, 2, 3, 4, 5};
+  Tick();
+  EXPECT_TRUE(files.files.count(kLog)) << "refused: left in place";
+  files.busy.clear();
+  files.now.second = 6;
+  Tick();
+  EXPECT_FALSE(files.files.count(kLog));
+  EXPECT_TRUE(files.files.count(kPieces + "\\qconsole-20270102-030406.log"));
+  const int looks = files.sizeLooks;
+  Tick();
+  EXPECT_EQ(files.sizeLooks - looks, 1) << "one look at the size a tick";
+}
+
+TEST_F(ServerLogWatch, RotatedAtTheFirstTickOfANewDay) {
+  g.Set(kKeyServerLog, "1");
+  files.files[kLog] = {"yesterday\n", files.seconds};
+  files.now = {2027, 1, 1, 23, 59, 59};
+  Start();
+  Tick();
+  EXPECT_TRUE(files.files.count(kLog));
+  files.now = {2027, 1, 2, 0, 0, 0};
+  Tick();
+  EXPECT_FALSE(files.files.count(kLog));
+  EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270102-000000.log").bytes, "yesterday\n");
+}
+
+TEST_F(ServerLogWatch, ExpiredLogsGoAtTheStartAndOnceADayOnlyAsTheTableSays) {
+  const int64_t day = 86400, t = files.seconds;
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyGameLogKeepDays, "30");
+  const std::string game = kFolder + "\\cstrike";
+  files.folders = {game + "\\addons", game + "\\addons\\amxmodx", game + "\\addons\\amxmodx\\logs\\L20260101.log"};
+  files.files = {
+      {kPieces + "\\qconsole-20261201-000000.log", {"", t - 8 * day}},
+      {kPieces + "\\qconsole-20261230-000000.log", {"", t - 6 * day}},
+      {kPieces + "\\keep.txt", {"", t - 90 * day}},
+      {kLog, {"now\n", t}},
+      {game + "\\logs\\L0101000.log", {"", t - 60 * day}},
+      {game + "\\logs\\L0201000.log", {"", t - 40 * day}},  // the newest of its folder
+      {game + "\\logs\\server.cfg", {"", t - 90 * day}},
+      {game + "\\addons\\amxmodx\\logs\\error_20260101.log", {"", t - 60 * day}},
+      {game + "\\addons\\amxmodx\\logs\\L20260102.log", {"", t - 59 * day}},
+      {game + "\\addons\\amxmodx\\logs\\L20260301.log", {"", t - 1 * day}},
+      {game + "\\addons\\amxmodx\\logs\\admin.log", {"", t - 90 * day}},
+      {game + "\\maps\\L0101000.log", {"", t - 90 * day}},  // not a folder the table names
+  };
+  Start();
+  std::sort(files.deleted.begin(), files.deleted.end());
+  EXPECT_EQ(files.deleted, (std::vector<std::string>{kPieces + "\\qconsole-20261201-000000.log",
+                                                      game + "\\addons\\amxmodx\\logs\\L20260102.log",
+                                                      game + "\\addons\\amxmodx\\logs\\error_20260101.log",
+                                                      game + "\\logs\\L0101000.log"}));
+  const int lists = files.lists;
+  Tick();
+  EXPECT_EQ(files.lists, lists) << "not again the same day";
+  files.now.day += 1;
+  files.files[kPieces + "\\qconsole-20261225-000000.log"] = {"", t - 8 * day};
+  Tick();
+  EXPECT_EQ(files.deleted.back(), kPieces + "\\qconsole-20261225-000000.log");
+  EXPECT_TRUE(files.files.count(kPieces + "\\keep.txt"));
+}
+
+TEST_F(ServerLogWatch, TheFreeSpaceIsAFigureAndALowSpellOneEntry) {
+  constexpr uint64_t GB = 1024ull * 1024 * 1024;
+  g.Set(kKeyServerLog, "1");
+  files.space = ILogFiles::Space{GB / 2, 100 * GB};
+  Start();
+  for (int i = 0; i < 200; ++i) Tick();  // past three minutes
+  const std::vector<EventEntry> low = WithId(EventId::DiskLow);
+  ASSERT_EQ(low.size(), 1u);
+  EXPECT_EQ(low[0].strings, (std::vector<std::string>{kFolder, "512.0 MB", "100.0 GB"}));
+  EXPECT_EQ(files.spaceLooks, 4) << "at the start, then once a minute";
+}
+
+// A hang's end is quoted at the termination and its relaunch from one read;
+// a scheduled restart's or a switch-off's end is the guardian's own choice
+// and quotes nothing.
+TEST_F(ServerLogWatch, EachEndReadsOnceAndTheGuardiansOwnEndsReadNothing) {
+  g.Set(kKeyServerLog, "1");
+  files.files[kLog] = {"hung here\n", files.seconds};
+  Start();
+  const uint32_t pid = ServerProcess.dwProcessId;
+  Outcome hung{.kind = Outcome::NotAnswering, .pid = pid};
+  log.Amend(hung);
+  Outcome relaunch{.kind = Outcome::Relaunching, .pid = pid};
+  log.Amend(relaunch);
+  EXPECT_EQ(hung.lastLines, (std::vector<std::string>{"hung here"}));
+  EXPECT_EQ(relaunch.lastLines, hung.lastLines);
+  EXPECT_EQ(files.reads, 1);
+  for (Outcome::Kind kind : {Outcome::ScheduledRestart, Outcome::SwitchedOff}) {
+    Outcome chosen{.kind = kind, .pid = pid + 4};
+    log.Amend(chosen);
+    Outcome after{.kind = Outcome::Relaunching, .pid = pid + 4};
+    log.Amend(after);
+    EXPECT_TRUE(chosen.lastLines.empty());
+    EXPECT_TRUE(after.lastLines.empty()) << kind;
+  }
+  EXPECT_EQ(files.reads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// After the extras before it: the console's switches keep their place and
+// the server log's comes last; a command line holding it gets none.
+TEST(ServerLogLaunch, TheSwitchFollowsWhatTheExtrasBeforeItAdded) {
+  FakeLogFiles files;
+  ServerLog log{files};
+  sServerCFG s;
+  s.ServerLog.Enabled = true;
+  struct Row {
+    std::string before, after;
+  } rows[] = {
+      {"\"C:\\srv\\HLDS.EXE\" -game cstrike -console -HFILE 420 -HPARENT 424 -HCHILD 428",
+       "\"C:\\srv\\HLDS.EXE\" -game cstrike -console -HFILE 420 -HPARENT 424 -HCHILD 428 -condebug"},
+      {"\"C:\\srv\\HLDS.EXE\" -CondeBug -game cstrike", "\"C:\\srv\\HLDS.EXE\" -CondeBug -game cstrike"},
+      {"\"C:\\srv\\HLDS.EXE\" +condebug", "\"C:\\srv\\HLDS.EXE\" +condebug -condebug"},
+  };
+  for (const Row& r : rows) {
+    TCreateProcessCall call;
+    call.commandLine = r.before;
+    log.Prepare(call, s);
+    EXPECT_EQ(call.commandLine, r.after);
+  }
+  s.ServerLog.Enabled = false;
+  TCreateProcessCall call;
+  call.commandLine = rows[0].before;
+  log.Prepare(call, s);
+  EXPECT_EQ(call.commandLine, rows[0].before) << "the key off: the call as built";
+}
+
+}  // namespace
