@@ -54,6 +54,7 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
 }
 
 void HangCheck::Observe(const WatchedServer& server, const sServerCFG&) {
+  alsoAsk_ = false;
   if (server.running && server.switchedOn && !server.stopping) return;
   channel_.Close();
   watching_ = false;

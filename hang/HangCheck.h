@@ -37,8 +37,10 @@ class HangCheck final : public IWatch, public IServerAnswers {
   const ServerAnswers& Answers() const override { return answers_; }
 
   // Another rule wants the answers this tick (told before the watches look):
-  // the exchange goes on with the feature off.
-  void AlsoAsk(bool ask) override { alsoAsk_ = ask; }
+  // the exchange goes on with the feature off. Several rules may say so; one
+  // that wants them is enough, and the next tick's Observe starts over (the
+  // hang check comes first in the list).
+  void AlsoAsk(bool ask) override { alsoAsk_ = alsoAsk_ || ask; }
 
   void Started(const WatchedServer&) override { Launched(); }
   // A tick in which no watch looks (nothing runs, it is switched off, the

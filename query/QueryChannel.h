@@ -43,7 +43,8 @@ class IServerAnswers {
  public:
   virtual ~IServerAnswers() = default;
   // Another rule wants the answers this tick: the exchange goes on with the
-  // owner's own feature off.
+  // owner's own feature off. Told by each rule that asks, every tick; any one
+  // that wants them keeps the exchange going.
   virtual void AlsoAsk(bool ask) = 0;
   virtual const ServerAnswers& Answers() const = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
+#include "FakeQueryChannel.h"
 #include "ToldSink.h"
 #include "query/Query.h"
 #include "upkeep/UpdateWatch.h"
@@ -291,6 +292,38 @@ TEST_F(UpdateWatchTest, FilesThatCannotBeSetAsideLeaveTheServerRunning) {
   ASSERT_EQ(told.Count(Outcome::UpdateFailed), 1u);
   EXPECT_EQ(told.Of(Outcome::UpdateFailed)[0].error, 5u);
   EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+}
+
+}  // namespace
+
+namespace {
+
+// A rule before the update's in the list that wants the answers (a pending
+// scheduled restart): the update, wanting none, does not stop the exchange.
+struct WantsAnswers final : IWatch {
+  IServerAnswers& answers;
+  explicit WantsAnswers(IServerAnswers& a) : answers(a) {}
+  void Observe(const WatchedServer&, const sServerCFG&) override { answers.AlsoAsk(true); }
+  std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
+};
+
+TEST(UpdateWatchBeside, AnotherRulesAskStands) {
+  uint64_t now = 1000;
+  FakeQueryChannel channel;
+  HangCheck check{channel, [&] { return now; }};
+  WantsAnswers asker{check};
+  FakeJobs jobs;
+  UpdateWatch watch{jobs, check, [&] { return now; }, [](const sServerCFG&) { return UpdateSettings{}; }};
+  FakeProcesses procs;
+  GuardianOnFakeHost g{procs};
+  g.AddWatch(check);
+  g.AddWatch(asker);
+  g.AddWatch(watch);
+  g.Execute();
+  g.terminated = false;
+  now += 1000;
+  g.Tick();
+  EXPECT_EQ(channel.sent.size(), 1u);
 }
 
 }  // namespace
