@@ -43,8 +43,9 @@ void UpdateWatch::BackToChecks(uint64_t now) {
 }
 
 void UpdateWatch::Started(const WatchedServer&) {
-  if (phase_ != Phase::Verifying) return;
-  // The grace of the new build counts from its own launch.
+  if (phase_ != Phase::Verifying || launchSeen_) return;
+  // The grace of the new build counts from its first launch: one that keeps
+  // ending and being launched again does not start it over.
   since_ = clock_();
   launchSeen_ = true;
 }
@@ -89,6 +90,11 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
       if (launchSeen_ && answers_.Answers().counts && answers_.Answers().countsAt >= since_) {
         installed_ = offered_;
         BackToChecks(now);
+      } else if (launchSeen_ && !server.running && !server.stopping && GraceOver(cfg, now)) {
+        // Ended by itself past its grace without a word: rolled back as one
+        // that runs silent is, its relaunch held from this tick.
+        phase_ = Phase::Failing;
+        failedInstall_ = false;
       }
       break;
     default:
@@ -210,11 +216,10 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
       return o;
     }
     case Phase::Verifying: {
-      const int32_t grace = std::max(cfg.Hang.GraceSeconds, 0);
-      if (!launchSeen_ || now - since_ < static_cast<uint64_t>(grace) * 1000) return std::nullopt;
+      if (!launchSeen_ || !GraceOver(cfg, now)) return std::nullopt;
       Outcome o = Told(Outcome::UpdateNotAnswering);
       o.pid = server.pid;
-      o.silenceSeconds = grace;
+      o.silenceSeconds = std::max(cfg.Hang.GraceSeconds, 0);
       return o;
     }
     default:
@@ -228,6 +233,10 @@ void UpdateWatch::Terminated(const Outcome& o) {
     phase_ = Phase::Failing;
     failedInstall_ = false;
   }
+}
+
+bool UpdateWatch::GraceOver(const sServerCFG& cfg, uint64_t now) const {
+  return now - since_ >= static_cast<uint64_t>(std::max(cfg.Hang.GraceSeconds, 0)) * 1000;
 }
 
 bool UpdateWatch::HoldsLaunch() const {

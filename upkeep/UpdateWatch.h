@@ -99,6 +99,8 @@ class UpdateWatch final : public IWatch {
   // Whether the wait for an empty server is over; humans: the people on at
   // the last reply since the wait began, if one came.
   bool WaitOver(int32_t waitMinutes, std::optional<int>& humans) const;
+  // Verifying: the new build's grace has passed since its first launch.
+  bool GraceOver(const sServerCFG& settings, uint64_t now) const;
 
   IUpdateJobs& jobs_;
   IServerAnswers& answers_;

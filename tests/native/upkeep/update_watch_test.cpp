@@ -218,6 +218,31 @@ TEST_F(UpdateWatchTest, NewBuildThatDoesNotAnswerIsRolledBack) {
   EXPECT_EQ(jobs.marker, kNew);
 }
 
+TEST_F(UpdateWatchTest, NewBuildThatKeepsEndingIsRolledBack) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(true));
+  on.reset();
+  answers.a.counts.reset();
+  Tick();
+  // It ends every few seconds and is launched again: its grace does not
+  // start over with each launch.
+  for (int i = 0; i < 40 && jobs.Last() != UpdateJob::PutBack; ++i) {
+    procs.EndProcess(ServerProcess.hProcess, 1, 2000);
+    Tick(4);
+  }
+  ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+  const size_t launched = procs.launches();
+  EXPECT_GE(launched, 30u);
+  EXPECT_LE(launched, 35u);
+  Tick(3);
+  EXPECT_EQ(procs.launches(), launched);  // held until the files are back
+  jobs.Finish({});
+  Tick();
+  EXPECT_EQ(procs.launches(), launched + 1);
+  ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
+  EXPECT_FALSE(told.Of(Outcome::UpdateRolledBack)[0].updateFailed);
+}
+
 TEST_F(UpdateWatchTest, RolledBackBuildIsNotTriedAgain) {
   EndForTheUpdate();
   jobs.Finish(Installed(false));
