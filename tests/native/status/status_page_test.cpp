@@ -3,6 +3,7 @@
 // back by Python's own parser. The day of restarts behind the page's chart,
 // and the page's figures as they cross the local channel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -92,7 +93,10 @@ PageContext Context() { return {1700003600, At, GbkToUtf8, "0123456789abcdef0123
 
 // Runs a Python script over text on its standard input; its output.
 std::string Python(const std::string& script, const std::string& input) {
-  const std::string in = testing::TempDir() + "zn_page_in.txt", code = testing::TempDir() + "zn_page.py";
+  // Named by the process: the sanitizer trees, and other checkouts on one
+  // machine, run this test at the same time.
+  const std::string own = testing::TempDir() + "zn_page_" + std::to_string(getpid());
+  const std::string in = own + "_in.txt", code = own + ".py";
   std::ofstream(in, std::ios::binary) << input;
   std::ofstream(code, std::ios::binary) << script;
   std::string out;
@@ -101,6 +105,8 @@ std::string Python(const std::string& script, const std::string& input) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     pclose(p);
   }
+  std::remove(in.c_str());
+  std::remove(code.c_str());
   return out;
 }
 
