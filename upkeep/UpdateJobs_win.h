@@ -12,10 +12,11 @@ namespace zn {
 
 // The engine's files set aside before an update, relative to the server
 // folder: the server program, its engine and Steam libraries; the game's
-// server libraries (<game>\dlls\*.dll) besides. A file the install lacks is
-// skipped. The copies lie in kSetAsideFolder, the same paths below it.
-inline constexpr const char* kEngineFiles[] = {"hlds.exe",    "swds.dll",   "steam_api.dll", "steamclient.dll",
-                                               "tier0.dll",   "vstdlib.dll", "filesystem_stdio.dll"};
+// server libraries (<game>\dlls\*.dll) besides, and the app's manifest, so a
+// build put back is also the build the next check reads. A file the install
+// lacks is skipped. The copies lie in kSetAsideFolder, the same paths below it.
+inline constexpr const char* kEngineFiles[] = {"hlds.exe",    "swds.dll",    "steam_api.dll",        "steamclient.dll",
+                                               "tier0.dll",   "vstdlib.dll", "filesystem_stdio.dll", kAppManifest};
 inline constexpr char kSetAsideFolder[] = "ZNTP.UPDATE.OLD\\";
 // The build rolled back, as decimal text; the operator deletes the file to
 // have it tried again.

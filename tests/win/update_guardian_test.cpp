@@ -101,6 +101,8 @@ TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
   EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 100\r\n");
   EXPECT_EQ(wt::ReadFile(g->Dir() + "cstrike\\dlls\\mp.dll"), "game 100\r\n");
   EXPECT_EQ(wt::ReadFile(g->Dir() + kRefusedFile), "101\r\n");
+  EXPECT_NE(wt::ReadFile(g->Dir() + kAppManifest).find("\"100\""), std::string::npos);
+  EXPECT_TRUE(wt::FileExists(g->Dir() + kSetAsideFolder + kAppManifest));
   wt::Watched two(second);
   Sleep(20000);  // the old build stays
   EXPECT_TRUE(two.Running());
