@@ -88,7 +88,7 @@ class DailyFilesCheck final : public IWatch {
   // caller's.
   std::vector<Outcome> Due(const std::string& serverFolder);
 
-  std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) override { return Due(settings.ServerPath); }
+  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override { return Due(settings.ServerPath); }
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:

@@ -65,7 +65,7 @@ void TGuardian::Attempt(TCreateProcessCall& call) {
   // Told before whatever became of the attempt, as when it came first.
   if (std::exchange(launchLookDue_, false))
     for (IWatch* watch : watches_)
-      for (const Outcome& o : watch->BeforeLaunch(s)) Tell(o);
+      for (const Outcome& o : watch->AtLaunch(s)) Tell(o);
   if (!asked || !LaunchSucceeded) {
     for (ILaunchExtra* extra : extras_) extra->Finished(nullptr);
     return;

@@ -49,7 +49,7 @@ class IWatch {
   // asked for, and told before what became of it: what the watch has to tell
   // about the server it starts. It never holds the launch back, and does not
   // keep the new server waiting.
-  virtual std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) {
+  virtual std::vector<Outcome> AtLaunch(const sServerCFG& settings) {
     (void)settings;
     return {};
   }

@@ -169,7 +169,7 @@ TEST_F(WatchListTest, TheLaunchLookFollowsTheFirstCreationAndIsToldBeforeItsOutc
     FakeProcesses& procs;
     std::vector<std::string>& log;
     std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
-    std::vector<Outcome> BeforeLaunch(const sServerCFG&) override {
+    std::vector<Outcome> AtLaunch(const sServerCFG&) override {
       log.push_back("look after " + std::to_string(procs.calls.size()) + " creation calls");
       return {Outcome{.kind = Outcome::FilesPermissive, .file = "HLDS.EXE"}};
     }

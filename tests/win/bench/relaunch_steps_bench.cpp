@@ -108,9 +108,9 @@ class Marker final : public IOutcomeSink {
 class TimedFileCheck final : public IWatch {
  public:
   explicit TimedFileCheck(DailyFilesCheck& check) : check_(check) {}
-  std::vector<Outcome> BeforeLaunch(const sServerCFG& settings) override {
+  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override {
     Timed t(kFileCheck);
-    return check_.BeforeLaunch(settings);
+    return check_.AtLaunch(settings);
   }
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
