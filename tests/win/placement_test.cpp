@@ -34,6 +34,15 @@ DWORD_PTR HostCores() {
   return system;
 }
 
+// The cores a program started with no say of its own runs on: those the
+// test itself was given, which a run pinned to some of the host's cores
+// (taskset) narrows for every process it starts.
+DWORD_PTR InheritedCores() {
+  DWORD_PTR own = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &own, &system);
+  return own;
+}
+
 TEST(Placement, CoresAndPriorityHoldAcrossAKillAndARelaunch) {
   ASSERT_GE(HostCores() & 0x3, 0x3u) << "two logical processors needed";
   wt::GuardedServer g("placement", {std::string(kKeyCpuAffinity) + "=1", std::string(kKeyProcessPriority) + "=高于正常"});
@@ -66,7 +75,7 @@ TEST(Placement, WithoutTheKeysTheServerRunsAsAnyProgram) {
   ASSERT_TRUE(g.Install());
   const Placed p = WaitForPlacement(g, 1);
   ASSERT_NE(p.pid, 0u);
-  EXPECT_EQ(p.affinity, p.system);
+  EXPECT_EQ(p.affinity, InheritedCores());
   EXPECT_EQ(p.priority, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
 }
 
@@ -81,7 +90,7 @@ TEST(Placement, AListOfCoresTheHostLacksIsRecordedAndTheServerRuns) {
   ASSERT_TRUE(g.Install());
   const Placed p = WaitForPlacement(g, 1);
   ASSERT_NE(p.pid, 0u);
-  EXPECT_EQ(p.affinity, p.system);  // ignored: every core
+  EXPECT_EQ(p.affinity, InheritedCores());  // ignored: the cores any program gets
   EXPECT_EQ(p.priority, static_cast<DWORD>(HIGH_PRIORITY_CLASS));
   EXPECT_TRUE(wt::WaitFor([&] { return wt::LoggedEventCount(EventId::CoresLeftOut) == before + 1; }, 5000));
   bool named = false;
