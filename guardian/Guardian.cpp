@@ -245,6 +245,11 @@ void TGuardian::Execute() {
   Watch(true);
   while (!host_.StopRequested()) host_.ServeRequests();
   AwaitTick();
+  // No later tick takes what is left: every notice goes out now.
+  for (IWatch* watch : watches_) {
+    watch->Ending();
+    while (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
+  }
   // Entries held back this last minute are told before the guardian ends.
   for (IOutcomeSink* sink : sinks_) sink->Ending();
 }

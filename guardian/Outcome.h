@@ -51,8 +51,11 @@ struct Outcome {
                         // caption (the state code and its words), attempts;
                         // or the files could not be set aside (error, nothing touched)
     UpdateNotAnswering, // the updated server did not answer within its grace, terminated: pid, oldBuild, newBuild, silenceSeconds
-    UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back)
+    UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back);
+                        // after a failed install also its exitCode, stateCode, caption, text, attempts
     UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown)
+    UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
+                        // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -61,6 +61,12 @@ class IWatch {
   // launch waits (its files are being replaced, say) and later ticks ask
   // again. Never holds a server that runs, nor a stop.
   virtual bool HoldsLaunch() const { return false; }
+  // The guardian stops, after its last tick and before the sinks end, on
+  // the body's thread: what the watch has under way ends here, not at the
+  // process's exit (a client it runs, files it moved), so the service reports
+  // stopped with nothing of it left running. May wait for that work; what it
+  // has to tell goes out through Notice.
+  virtual void Ending() {}
 };
 
 }  // namespace zn

@@ -177,6 +177,12 @@ EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
       return {EventId::UpdateFailed, EventType::Error,
               {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)}};
     }
+    case Outcome::UpdateStopped:
+      return {EventId::UpdateStopped, EventType::Warning,
+              {from, to,
+               o.updateFailed ? "the client was ended, the files put back / 更新程序已被结束，文件已放回"
+                              : "nothing installed yet / 尚未安装",
+               OrDash(error)}};
     default:
       return {EventId::UpdateRolledBack, EventType::Warning,
               {from, to,
@@ -269,7 +275,8 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::UpdateEnding:
     case Outcome::Updated:
     case Outcome::UpdateFailed:
-    case Outcome::UpdateRolledBack: {
+    case Outcome::UpdateRolledBack:
+    case Outcome::UpdateStopped: {
       const EventEntry entry = UpdateEntry(o, o.error ? Error(o.error) : std::string());
       // Each build its own cause: one update is told once, the next at once.
       Record(entry, std::to_string(o.newBuild));

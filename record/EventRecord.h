@@ -91,6 +91,9 @@ inline constexpr uint32_t UpdateEnding = 0x40000025;
 inline constexpr uint32_t Updated = 0x40000026;
 inline constexpr uint32_t UpdateFailed = 0xC0000027;
 inline constexpr uint32_t UpdateRolledBack = 0x80000028;
+// The service stopped while the server was down for the update: the old
+// build's files are in place for the next start.
+inline constexpr uint32_t UpdateStopped = 0x80000029;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

@@ -112,7 +112,7 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
       done.update = RunUpdate(client, job.task, job.wanted);
       break;
     case UpdateJob::PutBack:
-      WriteRefused(job.task, job.wanted);
+      if (job.wanted) WriteRefused(job.task, job.wanted);
       done.error = CopyAll(SetAsideFiles(job.task), job.task.serverFolder + kSetAsideFolder, job.task.serverFolder);
       break;
   }

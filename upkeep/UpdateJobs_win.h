@@ -30,7 +30,7 @@ class WinUpdateJobs final : public IUpdateJobs {
   ~WinUpdateJobs() override { Stop(); }
   void Start(const UpdateJob& job) override;
   std::optional<UpdateJobDone> Done() override;
-  void Stop();
+  void Stop() override;
 
  private:
   UpdateJobDone Run(const UpdateJob& job);

@@ -154,6 +154,7 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
       o.caption = StateText(o.stateCode);
       o.text = done.update.failure;
       o.attempts = done.update.runs;
+      failure_ = o;
       notices_.push_back(std::move(o));
       phase_ = Phase::PuttingBack;
       failedInstall_ = true;
@@ -162,7 +163,10 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
     }
     case UpdateJob::PutBack: {
       if (phase_ != Phase::PuttingBack) return;
-      Outcome o = Told(Outcome::UpdateRolledBack);
+      // After a failed install the roll-back says why, for a reader of it
+      // alone (an alert) as well.
+      Outcome o = failedInstall_ ? failure_ : Told(Outcome::UpdateRolledBack);
+      o.kind = Outcome::UpdateRolledBack;
       o.error = done.error;
       o.updateFailed = failedInstall_;
       notices_.push_back(std::move(o));
@@ -237,6 +241,48 @@ void UpdateWatch::Terminated(const Outcome& o) {
 
 bool UpdateWatch::GraceOver(const sServerCFG& cfg, uint64_t now) const {
   return now - since_ >= static_cast<uint64_t>(std::max(cfg.Hang.GraceSeconds, 0)) * 1000;
+}
+
+void UpdateWatch::Ending() {
+  switch (phase_) {
+    case Phase::Checking:
+    case Phase::SettingAside:
+      // Nothing of the server's touched yet: the job is only ended.
+      jobs_.Stop();
+      jobs_.Done();
+      return;
+    case Phase::Ending:
+    case Phase::Updating: {
+      Outcome o = Told(Outcome::UpdateStopped);
+      if (phase_ == Phase::Updating) {
+        // The install, cut short, is no build to keep: the old engine files
+        // and manifest go back, and the next check finds the build again.
+        // Nobody judged it bad, so none is refused.
+        jobs_.Stop();
+        jobs_.Done();
+        jobs_.Start({.kind = UpdateJob::PutBack, .task = task_, .wanted = 0});
+        jobs_.Stop();
+        o.updateFailed = true;
+        if (std::optional<UpdateJobDone> done = jobs_.Done()) o.error = done->error;
+      }
+      // Ending: nothing installed yet, the server's files as they were.
+      notices_.push_back(std::move(o));
+      phase_ = Phase::Idle;
+      return;
+    }
+    case Phase::Failing:
+      // The new build was judged: its roll-back is done now, as it would be
+      // once the server had gone.
+      phase_ = Phase::PuttingBack;
+      Start(UpdateJob::PutBack);
+      [[fallthrough]];
+    case Phase::PuttingBack:
+      jobs_.Stop();
+      if (std::optional<UpdateJobDone> done = jobs_.Done()) Finished(*done);
+      return;
+    default:
+      return;
+  }
 }
 
 bool UpdateWatch::HoldsLaunch() const {

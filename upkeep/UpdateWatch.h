@@ -30,7 +30,8 @@ struct UpdateJob {
   Kind kind = Check;
   ClientTask task;
   // Update: the build to install. PutBack: the build refused from now on,
-  // kept where the operator can clear it; a Check's decision goes by it.
+  // kept where the operator can clear it (a Check's decision goes by it);
+  // 0 refuses none, for files put back because the service stops.
   uint64_t wanted = 0;
 };
 
@@ -50,6 +51,10 @@ class IUpdateJobs {
   virtual void Start(const UpdateJob& job) = 0;
   // The end of the job started last, once; none while it runs.
   virtual std::optional<UpdateJobDone> Done() = 0;
+  // The service stops: a client that runs is ended and the job's end waited
+  // for (Done then has it). A job started afterwards runs no client, and the
+  // next Stop waits for it too.
+  virtual void Stop() = 0;
 };
 
 // The first check comes this long after the service's start or a change of
@@ -90,6 +95,10 @@ class UpdateWatch final : public IWatch {
   std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
   void Terminated(const Outcome& outcome) override;
   bool HoldsLaunch() const override;
+  // A stop while the server is down for an update leaves the old build's
+  // files in place, so the next start runs it and checks again; a stop while
+  // a silent new build is being rolled back finishes the rollback.
+  void Ending() override;
 
  private:
   Outcome Told(Outcome::Kind kind) const;
@@ -114,7 +123,8 @@ class UpdateWatch final : public IWatch {
   uint64_t since_ = 0;           // the phase began (the wait, the install, the new launch)
   bool waitTold_ = false;
   bool endAsked_ = false;
-  bool failedInstall_ = false;   // PuttingBack: after a failed install        // Ending: the termination has been done
+  bool failedInstall_ = false;   // PuttingBack: after a failed install
+  Outcome failure_;              // PuttingBack after a failed install: what the install told
   bool launchSeen_ = false;      // Verifying: the new build has been launched
   std::deque<Outcome> notices_;
 };

@@ -44,6 +44,8 @@ TEST(MessageTable, EveryEntryReadsInChineseAndEnglish) {
       {EventId::ServerSwitchedOff, {"4242"}},
       {EventId::ServerNotAnswering, {"4242", "61", " "}},
       {EventId::DiskLow, {"C:\\hlds", "512.0 MB", "20.0 GB"}},
+      {EventId::UpdateRolledBack, {"100", "101", "the install failed / 安装失败", "-"}},
+      {EventId::UpdateStopped, {"100", "101", "nothing installed yet / 尚未安装", "-"}},
       {EventId::LaunchRetried, {"2 (系统找不到指定的文件。)", "1", "3"}},
       {EventId::GaveUp, {"4", "2 (系统找不到指定的文件。)"}},
       {EventId::Suppressed, {"59", "3", "60"}},

@@ -19,15 +19,19 @@ TEST(PortRule, TheHangCheckAsksThePortTheServerTook) {
                 wt::SettingsFileText({{kKeyServerParams, "-game cstrike -port 29950, +map de_dust2"},
                                       {kKeyHangCheck, "1"},
                                       {kKeySilenceSeconds, "3"},
-                                      {kKeyGraceSeconds, "0"}}));
+                                      // A stand-in slow to open its socket on a loaded
+                                      // machine is not judged before it could answer.
+                                      {kKeyGraceSeconds, "10"}}));
   ASSERT_TRUE(gt::InstallGuardian(folder.exe));
   const auto l = gt::WaitForLaunches(folder.dir, 1, 10000);
   ASSERT_EQ(l.size(), 1u);
-  Sleep(9000);  // three silence limits
+  const auto answered = [&] {
+    return wt::ReadFile(folder.dir + "QUERY.LOG").find("port=29950|got=challenged|sent=info") != std::string::npos;
+  };
+  EXPECT_TRUE(wt::WaitFor(answered, 30000)) << wt::ReadFile(folder.dir + "QUERY.LOG");
+  Sleep(9000);  // three silence limits once it answers
   EXPECT_EQ(gt::Launches(folder.dir).size(), 1u) << "a server that answers on 29950 was restarted";
   EXPECT_TRUE(gt::Alive(l[0].pid));
-  const std::string queries = wt::ReadFile(folder.dir + "QUERY.LOG");
-  EXPECT_NE(queries.find("port=29950|got=challenged|sent=info"), std::string::npos) << queries;
 }
 
 }  // namespace

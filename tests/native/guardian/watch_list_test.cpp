@@ -32,6 +32,18 @@ struct ScriptedWatch final : IWatch {
     return Outcome{.kind = Outcome::NotAnswering, .pid = s.pid, .silenceSeconds = 7};
   }
   void Terminated(const Outcome&) override { log.push_back(name + " terminated"); }
+  // Told at the end: what it still had under way.
+  std::vector<Outcome> atEnd, notices;
+  void Ending() override {
+    log.push_back(name + " ending");
+    notices = atEnd;
+  }
+  std::optional<Outcome> Notice() override {
+    if (notices.empty()) return std::nullopt;
+    Outcome o = notices.front();
+    notices.erase(notices.begin());
+    return o;
+  }
 };
 
 struct RecordingSink final : IOutcomeSink {
@@ -68,13 +80,18 @@ struct WatchListTest : ::testing::Test {
 };
 
 TEST_F(WatchListTest, TheBodyTellsEverySinkInOrderAndEndsWithThem) {
+  // Every notice a watch has at its end is told before the sinks end.
+  second.atEnd = {Outcome{.kind = Outcome::UpdateStopped}, Outcome{.kind = Outcome::UpdateRolledBack}};
   g.Execute();
   EXPECT_EQ(log, (std::vector<std::string>{
                      "a told " + std::to_string(Outcome::ServiceStarted),
                      "b told " + std::to_string(Outcome::ServiceStarted),
                      "first observes not running", "second observes not running",
                      "a told " + std::to_string(Outcome::Launched), "b told " + std::to_string(Outcome::Launched),
-                     "first started", "second started", "a ending", "b ending"}));
+                     "first started", "second started", "first ending", "second ending",
+                     "a told " + std::to_string(Outcome::UpdateStopped), "b told " + std::to_string(Outcome::UpdateStopped),
+                     "a told " + std::to_string(Outcome::UpdateRolledBack),
+                     "b told " + std::to_string(Outcome::UpdateRolledBack), "a ending", "b ending"}));
   EXPECT_EQ(a.told[1].pid, ServerProcess.dwProcessId);
   EXPECT_EQ(a.told[1].commandLine, procs.calls[0].commandLine);
 }

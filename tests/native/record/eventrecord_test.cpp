@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"disk_low",
                  {.kind = Outcome::DiskLow, .file = "C:\\hlds", .freeBytes = 536'870'912, .totalBytes = 21'474'836'480},
                  {Entry(EventId::DiskLow, EventType::Warning, {"C:\\hlds", "512.0 MB", "20.0 GB"})}},
+        // A stop while the server is down for an update: what was left in place.
+        TickCase{"update_stopped_during_the_install",
+                 {.kind = Outcome::UpdateStopped, .error = 2, .oldBuild = 100, .newBuild = 101, .updateFailed = true},
+                 {Entry(EventId::UpdateStopped, EventType::Warning,
+                        {"100", "101", "the client was ended, the files put back / 更新程序已被结束，文件已放回",
+                         "2 (The system cannot find the file specified.)"})}},
+        TickCase{"update_stopped_before_the_install",
+                 {.kind = Outcome::UpdateStopped, .oldBuild = 100, .newBuild = 101},
+                 {Entry(EventId::UpdateStopped, EventType::Warning,
+                        {"100", "101", "nothing installed yet / 尚未安装", "-"})}},
         TickCase{"disk_free_is_no_entry",
                  {.kind = Outcome::DiskFree, .file = "C:\\hlds", .freeBytes = 1, .totalBytes = 2}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

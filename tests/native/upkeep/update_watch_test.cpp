@@ -22,7 +22,13 @@ struct FakeJobs final : IUpdateJobs {
   void Start(const UpdateJob& job) override {
     started.push_back(job);
     running = true;
-    if (job.kind == UpdateJob::PutBack) marker = job.wanted;
+    if (job.kind == UpdateJob::PutBack && job.wanted) marker = job.wanted;
+  }
+  // Ends what runs, as the client's end cuts an install short.
+  int stops = 0;
+  void Stop() override {
+    ++stops;
+    if (running) Finish({});
   }
   std::optional<UpdateJobDone> Done() override {
     std::optional<UpdateJobDone> d = std::move(done);
@@ -190,7 +196,13 @@ TEST_F(UpdateWatchTest, FailedInstallPutsTheFilesBackAndLaunchesTheOldBuild) {
   ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
   EXPECT_EQ(told.Of(Outcome::UpdateRolledBack)[0].newBuild, kNew);
   EXPECT_EQ(jobs.marker, kNew);
-  EXPECT_TRUE(told.Of(Outcome::UpdateRolledBack)[0].updateFailed);
+  // The roll-back says why, for a reader of it alone.
+  const Outcome back = told.Of(Outcome::UpdateRolledBack)[0];
+  EXPECT_TRUE(back.updateFailed);
+  EXPECT_EQ(back.stateCode, 0x202u);
+  EXPECT_EQ(back.exitCode, 8u);
+  EXPECT_EQ(back.text, failed.text);
+  EXPECT_EQ(back.attempts, 4);
 }
 
 TEST_F(UpdateWatchTest, NewBuildThatDoesNotAnswerIsRolledBack) {
@@ -241,6 +253,60 @@ TEST_F(UpdateWatchTest, NewBuildThatKeepsEndingIsRolledBack) {
   EXPECT_EQ(procs.launches(), launched + 1);
   ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
   EXPECT_FALSE(told.Of(Outcome::UpdateRolledBack)[0].updateFailed);
+}
+
+// The service stops while the server is down for the update: nothing of it
+// is left running, and the next start runs the old build's files.
+TEST_F(UpdateWatchTest, AStopDuringTheInstallEndsItAndPutsTheOldFilesBackRefusingNothing) {
+  EndForTheUpdate();
+  ASSERT_TRUE(jobs.running);
+  watch.Ending();
+  EXPECT_FALSE(jobs.running);
+  ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+  EXPECT_EQ(jobs.started.back().wanted, 0u);
+  EXPECT_EQ(jobs.stops, 2);  // the client's end, then the files back
+  EXPECT_FALSE(jobs.marker);
+  const std::optional<Outcome> stopped = watch.Notice();
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->kind, Outcome::UpdateStopped);
+  EXPECT_TRUE(stopped->updateFailed);
+  EXPECT_EQ(stopped->oldBuild, kOld);
+  EXPECT_EQ(stopped->newBuild, kNew);
+  EXPECT_FALSE(watch.Notice());
+  EXPECT_FALSE(watch.HoldsLaunch());
+}
+
+TEST_F(UpdateWatchTest, AStopBeforeTheInstallOrDuringARollBack) {
+  // The server just ended for it, nothing installed: nothing to put back.
+  FindNewer();
+  On(0);
+  Tick();
+  jobs.Finish({});
+  Tick();
+  ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
+  const size_t jobsBefore = jobs.started.size();
+  watch.Ending();
+  EXPECT_EQ(jobs.started.size(), jobsBefore);
+  std::optional<Outcome> o = watch.Notice();
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->kind, Outcome::UpdateStopped);
+  EXPECT_FALSE(o->updateFailed);
+}
+
+TEST_F(UpdateWatchTest, AStopWhileASilentNewBuildIsEndedFinishesItsRollBack) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(true));
+  Tick();
+  on.reset();
+  answers.a.counts.reset();
+  Tick(120);
+  ASSERT_EQ(told.Count(Outcome::UpdateNotAnswering), 1u);
+  watch.Ending();
+  ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+  EXPECT_EQ(jobs.marker, kNew);
+  std::optional<Outcome> o = watch.Notice();
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->kind, Outcome::UpdateRolledBack);
 }
 
 TEST_F(UpdateWatchTest, RolledBackBuildIsNotTriedAgain) {
