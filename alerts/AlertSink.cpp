@@ -62,10 +62,33 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       return Hold(std::move(e));
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
-    case Outcome::UpdateEnding:
     case Outcome::UpdateNotAnswering:
       endedByGuardian_ = o.pid;
       return std::nullopt;
+    case Outcome::UpdateEnding:
+      endedByGuardian_ = o.pid;
+      e.kind = AlertKind::UpdateEnding;
+      e.oldBuild = o.oldBuild;
+      e.newBuild = o.newBuild;
+      e.waitedMinutes = o.waitedMinutes;
+      return e;
+    case Outcome::Updated:
+      e.kind = AlertKind::Updated;
+      e.oldBuild = o.oldBuild;
+      e.newBuild = o.newBuild;
+      e.tookMs = o.tookMs;
+      e.attempts = o.attempts;
+      return e;
+    case Outcome::UpdateRolledBack:
+      e.kind = AlertKind::UpdateRolledBack;
+      e.oldBuild = o.oldBuild;
+      e.newBuild = o.newBuild;
+      e.updateFailed = o.updateFailed;
+      e.exitCode = o.exitCode;
+      e.caption = o.caption;
+      e.text = o.text;
+      e.error = o.error;
+      break;
     case Outcome::LaunchRetried:
       e.kind = AlertKind::LaunchRetried;
       e.error = o.error;

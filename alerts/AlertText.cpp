@@ -31,6 +31,27 @@ std::string AlertDetail(const AlertEvent& e) {
       return "守护者的进程被结束或崩溃（或电脑断电），服务管理器已重新启动它";
     case AlertKind::DiskLow:
       return "剩余 " + BytesText(e.freeBytes) + "，共 " + BytesText(e.totalBytes) + "；磁盘写满会让服务器停止运行";
+    case AlertKind::UpdateEnding:
+      return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，等待空服 " +
+             std::to_string(e.waitedMinutes) + " 分钟；更新完成后自动启动";
+    case AlertKind::Updated:
+      return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，用时 " +
+             DurationText(e.tookMs) + "（更新程序运行了 " + std::to_string(e.attempts) + " 次）";
+    case AlertKind::UpdateRolledBack: {
+      const std::string to = std::to_string(e.newBuild);
+      std::string out = "版本 " + to + " ";
+      if (e.updateFailed) {
+        out += "安装失败（退出代码 " + ExitCodeText(e.exitCode);
+        if (!e.text.empty()) out += "，" + e.text;
+        if (!e.caption.empty()) out += "，状态 " + e.caption;
+        out += "）";
+      } else {
+        out += "在启动宽限时间内无响应";
+      }
+      out += "；已放回版本 " + std::to_string(e.oldBuild) + " 的引擎文件";
+      if (e.error) out += "，未能放回的文件：" + error;
+      return out + "。删除服务器目录中的 ZNTP.UPDATE.REFUSED 之前不再尝试版本 " + to;
+    }
   }
   return {};
 }

@@ -18,6 +18,11 @@ enum class AlertKind : uint8_t {
   GaveUp,             // the launcher gave up and removes the service
   GuardianRestarted,  // the guardian's previous run ended without a stop
   DiskLow,            // the server folder's volume is low on free space
+  // The game's update: the server ended for it, the new build installed,
+  // and the old build put back (a failed install, a silent new build).
+  UpdateEnding,
+  Updated,
+  UpdateRolledBack,
 };
 
 struct AlertKindRow {
@@ -46,6 +51,10 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::GuardianRestarted, "guardian_restarted", "守护者上次运行未经停止就结束了，现已重新启动", nullptr,
      "守护者重启", false},
     {AlertKind::DiskLow, "disk_low", "服务器所在磁盘空间不足", nullptr, "磁盘空间不足", false},
+    {AlertKind::UpdateEnding, "update_ending", "游戏有新版本，已结束服务器进行更新", nullptr, "更新", false},
+    {AlertKind::Updated, "updated", "游戏已更新，正在启动新版本", nullptr, "已更新", false},
+    {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
+     false},
 };
 inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
 
@@ -79,6 +88,13 @@ struct AlertEvent {
   std::string folder;
   uint64_t freeBytes = 0;       // DiskLow
   uint64_t totalBytes = 0;      // DiskLow
+  // Update*: the builds; exitCode, attempts, caption (the state code in
+  // words) and text (the client's Error! line) tell a failed install, error
+  // the files that could not be put back.
+  uint64_t oldBuild = 0, newBuild = 0;
+  int32_t waitedMinutes = 0;    // UpdateEnding
+  uint64_t tookMs = 0;          // Updated
+  bool updateFailed = false;    // UpdateRolledBack: after a failed install, not a silent new build
   // Ended, NotAnswering, HeldUpByDialog: the server's last lines, oldest
   // first, at most kAlertLines of them.
   std::vector<std::string> lastLines;

@@ -21,6 +21,9 @@
 //                         engine library is missing
 //   mode hang             waits for input that never comes (after the null
 //                         device's end of file too), until it is ended
+//   mode hang_update      checks as in success, but an update writes the new
+//                         engine library (swds.dll saying "build <n> partial")
+//                         and then waits as hang does, without a manifest
 //   runs <n>              an update needs n runs: the first n-1 report
 //                         success and leave the old manifest (STEAMCMD.RUNS
 //                         beside it counts them)
@@ -187,6 +190,14 @@ int main(int argc, char** argv) {
       Say(" Update state (0x3) reconfiguring, progress: 0.00 (0 / 0)");
       Say(" Update state (0x61) downloading, progress: 12.50 (1048576 / 8388608)");
       Say(" Update state (0x61) downloading, progress: 100.00 (8388608 / 8388608)");
+      if (setup.mode == "hang_update") {
+        // Cut off mid-download: some new files are there, the manifest is not.
+        WriteText(folder + "swds.dll", "build " + build + " partial\r\n");
+        for (;;) {
+          FirstInput();
+          Sleep(1000);
+        }
+      }
       if (setup.mode == "disk") {
         Say("Error! App '90' state is 0x202 after update job.");
         return 8;

@@ -308,7 +308,35 @@ TEST(AlertText, OneDetailLinePerKind) {
   diskLow.kind = AlertKind::DiskLow;
   diskLow.freeBytes = 512ull * 1024 * 1024;
   diskLow.totalBytes = 20ull * 1024 * 1024 * 1024;
+  AlertEvent updating;
+  updating.kind = AlertKind::UpdateEnding;
+  updating.oldBuild = 100;
+  updating.newBuild = 101;
+  updating.waitedMinutes = 12;
+  AlertEvent updated = updating;
+  updated.kind = AlertKind::Updated;
+  updated.tookMs = 83'000;
+  updated.attempts = 2;
+  AlertEvent failedInstall = updating;
+  failedInstall.kind = AlertKind::UpdateRolledBack;
+  failedInstall.updateFailed = true;
+  failedInstall.exitCode = 8;
+  failedInstall.text = "Error! App '90' state is 0x202 after update job.";
+  failedInstall.caption = "0x202 (not enough disk space / 磁盘空间不足)";
+  AlertEvent silentBuild = updating;
+  silentBuild.kind = AlertKind::UpdateRolledBack;
+  silentBuild.error = 32;
+  silentBuild.errorText = "另一个程序正在使用此文件，进程无法访问。";
   const Case cases[] = {
+      {updating, "版本 100 → 101，等待空服 12 分钟；更新完成后自动启动"},
+      {updated, "版本 100 → 101，用时 0:01:23（更新程序运行了 2 次）"},
+      {failedInstall,
+       "版本 101 安装失败（退出代码 8 (0x00000008)，Error! App '90' state is 0x202 after update job.，状态 0x202 (not "
+       "enough disk space / 磁盘空间不足)）；已放回版本 100 的引擎文件。删除服务器目录中的 ZNTP.UPDATE.REFUSED "
+       "之前不再尝试版本 101"},
+      {silentBuild,
+       "版本 101 在启动宽限时间内无响应；已放回版本 100 的引擎文件，未能放回的文件：32 "
+       "(另一个程序正在使用此文件，进程无法访问。)。删除服务器目录中的 ZNTP.UPDATE.REFUSED 之前不再尝试版本 101"},
       {ended, "退出代码 3221225477 (0xC0000005, access violation / 访问冲突)，运行了 1:02:03"},
       {endedNormally, "退出代码 1 (0x00000001)，运行了 1:02:03"},
       {hung, "进程 812 已 60 秒未响应查询"},

@@ -1,6 +1,8 @@
 // Which of the guardian's outcomes are alerts, and what each carries.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "FakeAlerts.h"
 #include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
@@ -29,6 +31,12 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
       {Outcome::SwitchedOff, std::nullopt},           {Outcome::ScheduledRestart, std::nullopt},
       {Outcome::ServiceStarted, std::nullopt},        {Outcome::Launched, std::nullopt},
       {Outcome::TakenOver, std::nullopt},
+      // The update: its end, its install and its roll-back; the rest is the record's.
+      {Outcome::UpdateEnding, AlertKind::UpdateEnding},  {Outcome::Updated, AlertKind::Updated},
+      {Outcome::UpdateRolledBack, AlertKind::UpdateRolledBack},
+      {Outcome::UpdateFound, std::nullopt},           {Outcome::UpdateWaiting, std::nullopt},
+      {Outcome::UpdateFailed, std::nullopt},          {Outcome::UpdateNotAnswering, std::nullopt},
+      {Outcome::UpdateStopped, std::nullopt},         {Outcome::UpdateChecked, std::nullopt},
   };
   for (const Case& c : cases) {
     OutcomeAlerts alerts;
@@ -50,7 +58,8 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
 
 TEST(OutcomeAlertsTest, TheRelaunchOfAServerTheGuardianEndedIsNotAnUnexpectedEnd) {
   for (Outcome::Kind ending :
-       {Outcome::NotAnswering, Outcome::SwitchedOff, Outcome::ScheduledRestart, Outcome::HeldUpByDialog}) {
+       {Outcome::NotAnswering, Outcome::SwitchedOff, Outcome::ScheduledRestart, Outcome::HeldUpByDialog,
+        Outcome::UpdateEnding, Outcome::UpdateNotAnswering}) {
     OutcomeAlerts alerts;
     alerts.For(Of(ending, 41));
     EXPECT_FALSE(alerts.For(Of(Outcome::Relaunching, 41))) << ending;
@@ -95,6 +104,17 @@ TEST(OutcomeAlertsTest, TheFieldsGoOverWithTheErrorsText) {
   hung.silenceSeconds = 60;
   alerts.For(hung);
   EXPECT_EQ(alerts.For(Of(Outcome::Launched))->silenceSeconds, 60);
+  const Outcome back{.kind = Outcome::UpdateRolledBack, .exitCode = 8, .error = 32, .attempts = 4,
+                     .oldBuild = 100, .newBuild = 101, .updateFailed = true, .caption = "0x202", .text = "Error!"};
+  const AlertEvent r2 = *alerts.For(back);
+  EXPECT_EQ(std::tie(r2.oldBuild, r2.newBuild, r2.exitCode, r2.error, r2.caption, r2.text, r2.updateFailed),
+            std::tie(back.oldBuild, back.newBuild, back.exitCode, back.error, back.caption, back.text, back.updateFailed));
+  const AlertEvent u = *alerts.For({.kind = Outcome::Updated, .attempts = 2, .oldBuild = 100, .newBuild = 101,
+                                    .tookMs = 83'000});
+  EXPECT_EQ(u.newBuild, 101u);
+  EXPECT_EQ(u.attempts, 2);
+  EXPECT_EQ(u.tookMs, 83'000u);
+  EXPECT_EQ(alerts.For({.kind = Outcome::UpdateEnding, .pid = 9, .waitedMinutes = 12})->waitedMinutes, 12);
 }
 
 }  // namespace
