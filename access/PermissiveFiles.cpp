@@ -62,15 +62,33 @@ void FixCompanion(std::vector<std::string>& commands, const PermissiveFile& comp
   if (OwnedByOther(&companion)) commands.push_back("icacls " + file + kSetOwner);
 }
 
+// A folder left to the system and the administrators (the users may still
+// read and run what is in it), and its program inheriting that list.
+void FixFolder(std::vector<std::string>& commands, const std::string& folder, const PermissiveFile* onFolder,
+               const std::string& program, const PermissiveFile* onProgram) {
+  RemoveExplicit(commands, folder, onFolder);
+  commands.push_back("icacls " + folder +
+                     " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX");
+  if (OwnedByOther(onFolder)) commands.push_back("icacls " + folder + kSetOwner);
+  if (onProgram) {
+    commands.push_back("icacls " + program + " /reset");
+    if (OwnedByOther(onProgram)) commands.push_back("icacls " + program + kSetOwner);
+  }
+}
+
 }  // namespace
 
 PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
-                                  const std::string& companion) {
+                                  const std::string& companion, const std::string& updateProgram) {
   PermissiveServer server;
   server.folder = serverFolder;
   if (!serverFolder.empty()) CheckOne(server, serverFolder, PermissiveFile::Folder, access);
   CheckOne(server, ServerProgramPath(WithoutEndSeparators(serverFolder, isLead)), PermissiveFile::Server, access);
   if (!companion.empty()) CheckOne(server, companion, PermissiveFile::Companion, access);
+  if (const size_t cut = FindLastChar(updateProgram, "\\/", isLead); cut != std::string::npos && cut > 0) {
+    CheckOne(server, updateProgram.substr(0, cut), PermissiveFile::UpdateFolder, access);
+    CheckOne(server, updateProgram, PermissiveFile::UpdateProgram, access);
+  }
   return server;
 }
 
@@ -86,25 +104,24 @@ std::string AccountsText(const PermissiveFile& file, IFileAccess& access) {
 std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead) {
   std::vector<std::string> commands;
   if (!server) return commands;
-  const std::string folder = QuotedFolder(server.folder, isLead);
+  // Each part only when one of its files is found: a companion or client
+  // alone leaves a sound server folder as it is.
   const PermissiveFile* onFolder = Find(server, PermissiveFile::Folder);
   const PermissiveFile* onProgram = Find(server, PermissiveFile::Server);
-  const PermissiveFile* onCompanion = Find(server, PermissiveFile::Companion);
-  // A companion alone leaves a sound server folder as it is.
-  if (!onFolder && !onProgram) {
-    FixCompanion(commands, *onCompanion);
-    return commands;
+  if (onFolder || onProgram) {
+    const std::string folder = QuotedFolder(server.folder, isLead);
+    FixFolder(commands, folder, onFolder, '"' + ServerProgramPath(folder.substr(1, folder.size() - 2)) + '"',
+              onProgram);
   }
-  RemoveExplicit(commands, folder, onFolder);
-  commands.push_back("icacls " + folder +
-                     " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX");
-  if (OwnedByOther(onFolder)) commands.push_back("icacls " + folder + kSetOwner);
-  if (onProgram) {
-    const std::string program = '"' + ServerProgramPath(folder.substr(1, folder.size() - 2)) + '"';
-    commands.push_back("icacls " + program + " /reset");
-    if (OwnedByOther(onProgram)) commands.push_back("icacls " + program + kSetOwner);
+  if (const PermissiveFile* onCompanion = Find(server, PermissiveFile::Companion)) FixCompanion(commands, *onCompanion);
+  const PermissiveFile* onClientFolder = Find(server, PermissiveFile::UpdateFolder);
+  const PermissiveFile* onClient = Find(server, PermissiveFile::UpdateProgram);
+  if (onClientFolder || onClient) {
+    const std::string& client = (onClient ? onClient : onClientFolder)->path;
+    const std::string clientFolder = onClientFolder ? onClientFolder->path
+                                                    : client.substr(0, FindLastChar(client, "\\/", isLead));
+    FixFolder(commands, QuotedFolder(clientFolder, isLead), onClientFolder, '"' + client + '"', onClient);
   }
-  if (onCompanion) FixCompanion(commands, *onCompanion);
   return commands;
 }
 
@@ -126,8 +143,8 @@ std::vector<EventEntry> PermissiveEntries(const PermissiveServer& server, IFileA
   return entries;
 }
 
-std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder) {
-  PermissiveServer server = CheckServerFiles(serverFolder, access_, isLead_, companion_);
+std::vector<Outcome> DailyFilesCheck::Due(const std::string& serverFolder, const std::string& updateProgram) {
+  PermissiveServer server = CheckServerFiles(serverFolder, access_, isLead_, companion_, updateProgram);
   const uint64_t now = clock_();
   std::erase_if(server.files, [&](const PermissiveFile& f) {
     auto it = told_.find(f.path);

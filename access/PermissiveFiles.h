@@ -34,8 +34,10 @@ class IFileAccess {
 // One file or folder that someone else may change.
 struct PermissiveFile {
   // The guardian's console companion runs elevated whenever an administrator
-  // types "Zenthrop" in the folder, so it counts as the server's files do.
-  enum Kind { Folder, Server, Companion };
+  // types "Zenthrop" in the folder, so it counts as the server's files do;
+  // the game's update client, and the folder it loads its libraries from and
+  // updates itself in, run as the guardian's account at every check.
+  enum Kind { Folder, Server, Companion, UpdateFolder, UpdateProgram };
   std::string path;
   Kind kind = Server;
   std::vector<ForeignRight> rights;
@@ -43,18 +45,19 @@ struct PermissiveFile {
 
 struct PermissiveServer {
   std::string folder;                 // the server folder as the settings name it
-  std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE, then the companion
+  std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE, the companion, the update client's folder and program
   explicit operator bool() const { return !files.empty(); }
 };
 
 // The folder and its HLDS.EXE, and the guardian's companion when a path is
-// given for it, each when someone else may change it. The program is named
+// given for it, and the update client (更新程序) and its folder when one is
+// named, each when someone else may change it. The program is named
 // with one separator after the folder, also when the folder ends in one
 // ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the warnings a
 // person reads. A file that is not there is not told: a copy without its
 // companion is no fault.
 PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
-                                  const std::string& companion = {});
+                                  const std::string& companion = {}, const std::string& updateProgram = {});
 
 // The accounts by name: "Everyone, BUILTIN\Users".
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
@@ -63,7 +66,9 @@ std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
 // system and the administrators (the users may still read and run it), take
 // away what was set for the other accounts on it, and let HLDS.EXE inherit
 // that list; the companion gets that list as its own, since its folder may be
-// another; an owner that is not an administrator hands the owner over.
+// another; the update client's folder gets the server folder's list and the
+// client inherits it; an owner that is not an administrator hands the owner
+// over.
 std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead);
 
 // What is told, one per file: the file, the accounts, and the commands that
@@ -86,9 +91,11 @@ class DailyFilesCheck final : public IWatch {
   // The outcomes for the files of the server that someone else may change
   // and that were not told about within the last day; telling them is the
   // caller's.
-  std::vector<Outcome> Due(const std::string& serverFolder);
+  std::vector<Outcome> Due(const std::string& serverFolder, const std::string& updateProgram = {});
 
-  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override { return Due(settings.ServerPath); }
+  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override {
+    return Due(settings.ServerPath, settings.UpdateProgram);
+  }
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:

@@ -56,6 +56,7 @@ struct Outcome {
     UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown)
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
+    UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

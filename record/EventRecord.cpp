@@ -288,8 +288,11 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::UpdateNotAnswering:
       // Ended as a hung server is, after the new build's grace.
       Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds)}},
+              {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
              "");
+      break;
+    case Outcome::UpdateBranchRefused:
+      Record({EventId::UpdateBranchRefused, EventType::Warning, {o.leftOut.empty() ? "-" : o.leftOut[0]}}, "");
       break;
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the

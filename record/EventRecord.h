@@ -94,6 +94,8 @@ inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 // The service stopped while the server was down for the update: the old
 // build's files are in place for the next start.
 inline constexpr uint32_t UpdateStopped = 0x80000029;
+// "更新分支" is no branch name: no updates are looked for until it is mended.
+inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

@@ -14,10 +14,10 @@ LONGLONG SizeOf(HANDLE file) {
   return GetFileSizeEx(file, &size) ? size.QuadPart : 0;
 }
 
-// An inheritable handle for the client alone (the call's handle list keeps
-// every other one from it).
-HANDLE Opened(const std::string& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+// A handle of the guardian's own, or an inheritable one for the client (the
+// call's handle list keeps every other one from it).
+HANDLE Opened(const std::string& path, DWORD access, DWORD disposition, bool forTheClient = false) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, forTheClient ? TRUE : FALSE};
   const HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
@@ -36,8 +36,8 @@ ClientRun WinClientRunner::Run(const std::string& program, const std::string& ar
       MoveFileExA(logFile_.c_str(), (logFile_ + ".old").c_str(), MOVEFILE_REPLACE_EXISTING);
     }
   }
-  KernelHandle input(Opened("NUL", GENERIC_READ, OPEN_EXISTING));
-  KernelHandle output(Opened(logFile_, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS));
+  KernelHandle input(Opened("NUL", GENERIC_READ, OPEN_EXISTING, true));
+  KernelHandle output(Opened(logFile_, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, true));
   if (!input || !output) {
     r.error = GetLastError();
     return r;

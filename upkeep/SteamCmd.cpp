@@ -24,6 +24,15 @@ constexpr StateWord kStateWords[] = {
 
 }  // namespace
 
+bool BranchNameSound(std::string_view branch) {
+  if (branch.empty() || branch.size() > kMaxBranchName) return false;
+  for (const char c : branch)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+          c == '-'))
+      return false;
+  return true;
+}
+
 std::string CheckArguments() {
   return std::string("+login anonymous +app_info_update 1 +app_info_print ") + kServerAppId + " +quit";
 }

@@ -22,10 +22,18 @@ inline constexpr uint32_t kUpdateRunLimitMs = 30 * 60 * 1000;
 // shows the new build.
 inline constexpr int kUpdateRuns = 4;
 
+// Whether a branch name can go into the client's command line as one word:
+// 1 to 64 ASCII letters, digits, '.', '_' and '-', as the game's branches are
+// named. Anything else (a blank, a '+' that would start a command of its own)
+// is refused, not quoted: the client's parser has no quoting to trust.
+inline constexpr size_t kMaxBranchName = 64;
+bool BranchNameSound(std::string_view branch);
+
 // The arguments after the client's program for a look at the public builds.
 std::string CheckArguments();
-// For an update of the server folder to the branch (empty: the public one),
-// with the client's validation when asked (it rewrites edited files).
+// For an update of the server folder to the branch (empty: the public one,
+// else a sound name), with the client's validation when asked (it rewrites
+// edited files).
 std::string UpdateArguments(std::string_view folder, std::string_view branch, bool validate);
 
 // The client's failure line ("Error! App '90' state is 0x202 after update

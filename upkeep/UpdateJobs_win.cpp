@@ -29,15 +29,32 @@ std::vector<std::string> EngineFiles(const ClientTask& task) {
   return files;
 }
 
+// A copy refused because the file is still held (the server's image not yet
+// let go after its end, a scanner reading the new one) is tried again for a
+// few seconds in all (retries: what is left of them), so a stop that puts the
+// files back is not held long; the job's own thread waits, not the tick.
+bool CopyHeldFile(const std::string& from, const std::string& to, int& retries) {
+  for (;;) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    const DWORD error = GetLastError();
+    if (retries <= 0 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
+                         error != ERROR_ACCESS_DENIED && error != ERROR_USER_MAPPED_FILE))
+      return false;
+    --retries;
+    Sleep(500);
+  }
+}
+
 // Copies each file from one folder to the other, making the folders on the
 // way; the platform's code for the first that failed, 0 when none did.
 uint32_t CopyAll(const std::vector<std::string>& files, const std::string& from, const std::string& to) {
   uint32_t first = 0;
+  int retries = 10;
   for (const std::string& f : files) {
     const std::string target = to + f;
     for (size_t at = target.find('\\', to.size() - 1); at != std::string::npos; at = target.find('\\', at + 1))
       CreateDirectoryA(target.substr(0, at).c_str(), nullptr);
-    if (!CopyFileA((from + f).c_str(), target.c_str(), FALSE) && !first) first = GetLastError();
+    if (!CopyHeldFile(from + f, target, retries) && !first) first = GetLastError();
   }
   return first;
 }
@@ -104,6 +121,9 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
       break;
     case UpdateJob::SetAside: {
       const std::string aside = job.task.serverFolder + kSetAsideFolder;
+      // What an earlier update set aside is not this build's: a library the
+      // operator removed since would come back with a roll-back.
+      for (const std::string& f : SetAsideFiles(job.task)) DeleteFileA((aside + f).c_str());
       CreateDirectoryA(aside.c_str(), nullptr);
       done.error = CopyAll(EngineFiles(job.task), job.task.serverFolder, aside);
       break;

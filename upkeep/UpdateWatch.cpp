@@ -58,7 +58,12 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
     // way goes on with what it started with.
     settings_ = wanted;
     nextCheck_.reset();
-    if (!settings_.program.empty()) nextCheck_ = now + kFirstUpdateCheckMs;
+    if (!settings_.program.empty() && !settings_.branch.empty() && !BranchNameSound(settings_.branch)) {
+      // Told once per value; no check runs until it is mended.
+      notices_.push_back({.kind = Outcome::UpdateBranchRefused, .leftOut = {settings_.branch}});
+    } else if (!settings_.program.empty()) {
+      nextCheck_ = now + kFirstUpdateCheckMs;
+    }
   }
   if (std::optional<UpdateJobDone> done = jobs_.Done()) Finished(*done);
 
@@ -90,6 +95,10 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
       if (launchSeen_ && answers_.Answers().counts && answers_.Answers().countsAt >= since_) {
         installed_ = offered_;
         BackToChecks(now);
+      } else if (launchSeen_ && !server.switchedOn) {
+        // Switched off: the operator ended it, not the build. Its grace
+        // starts again at the next launch.
+        launchSeen_ = false;
       } else if (launchSeen_ && !server.running && !server.stopping && GraceOver(cfg, now)) {
         // Ended by itself past its grace without a word: rolled back as one
         // that runs silent is, its relaunch held from this tick.
@@ -100,7 +109,7 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
     default:
       break;
   }
-  answers_.AlsoAsk(phase_ == Phase::WaitingEmpty || phase_ == Phase::Verifying);
+  answers_.AlsoAsk(phase_ == Phase::WaitingEmpty || (phase_ == Phase::Verifying && launchSeen_));
 }
 
 void UpdateWatch::Finished(const UpdateJobDone& done) {
@@ -223,7 +232,7 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
       if (!launchSeen_ || !GraceOver(cfg, now)) return std::nullopt;
       Outcome o = Told(Outcome::UpdateNotAnswering);
       o.pid = server.pid;
-      o.silenceSeconds = std::max(cfg.Hang.GraceSeconds, 0);
+      o.silenceSeconds = VerifyGraceSeconds(cfg);
       return o;
     }
     default:
@@ -239,8 +248,14 @@ void UpdateWatch::Terminated(const Outcome& o) {
   }
 }
 
+int32_t VerifyGraceSeconds(const sServerCFG& cfg) {
+  // A grace of 0 lets the hang check judge a server from its first second;
+  // a new build judged so would be refused before its map had loaded.
+  return cfg.Hang.GraceSeconds > 0 ? cfg.Hang.GraceSeconds : kDefaultGraceSeconds;
+}
+
 bool UpdateWatch::GraceOver(const sServerCFG& cfg, uint64_t now) const {
-  return now - since_ >= static_cast<uint64_t>(std::max(cfg.Hang.GraceSeconds, 0)) * 1000;
+  return now - since_ >= static_cast<uint64_t>(VerifyGraceSeconds(cfg)) * 1000;
 }
 
 void UpdateWatch::Ending() {

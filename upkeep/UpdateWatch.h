@@ -64,6 +64,10 @@ inline constexpr uint64_t kFirstUpdateCheckMs = 30000;
 // to be empty is ended without waiting on: nobody can be playing on it.
 inline constexpr uint64_t kUpdateSilenceMs = 10000;
 
+// How long a new build has to answer its first query: the hang check's
+// grace, or the key's default where that is 0 (no grace).
+int32_t VerifyGraceSeconds(const sServerCFG& settings);
+
 // The game's update while the server runs: a check now and then; a newer
 // build waits for an empty server (as the scheduled restart waits), has the
 // engine's files set aside, ends the server, holds its launch while the

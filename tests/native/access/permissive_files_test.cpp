@@ -224,6 +224,31 @@ TEST(PermissiveFiles, TheLaunchCheckCoversTheCompanion) {
   EXPECT_TRUE(check.Due(kFolder).empty());
 }
 
+// The update client runs as the guardian's account at every check: the
+// folder it loads its libraries from and updates itself in counts as the
+// server folder does, and is fixed as that folder is.
+TEST(PermissiveFiles, TheLaunchCheckCoversTheUpdateClientAndItsFolder) {
+  const std::string client = "C:\\steamcmd\\steamcmd.exe";
+  FakeFiles files = HardenedServer();
+  uint64_t now = 1000;
+  DailyFilesCheck check(files, [&] { return now; }, Gbk);
+  EXPECT_TRUE(check.Due(kFolder, client).empty());  // neither is there
+  files.lists["C:\\steamcmd"] = FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify);
+  files.lists[client] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
+  std::vector<Outcome> due = check.Due(kFolder, client);
+  ASSERT_EQ(due.size(), 2u);
+  EXPECT_EQ(due[0].file, "C:\\steamcmd");
+  EXPECT_EQ(due[1].file, client);
+  EXPECT_EQ(due[1].accounts, "Everyone");
+  EXPECT_EQ(due[0].fix, "icacls \"C:\\steamcmd\"" + kGrant + "\r\nicacls \"" + client + "\" /reset");
+  // The client alone: its folder's fix, nothing of the sound server folder.
+  files.lists["C:\\steamcmd"] = FakeFiles::Hardened();
+  EXPECT_EQ(FixCommands(CheckServerFiles(kFolder, files, Gbk, {}, client), Gbk),
+            (std::vector<std::string>{"icacls \"C:\\steamcmd\"" + kGrant, "icacls \"" + client + "\" /reset"}));
+  // None named: nothing of it is looked at.
+  EXPECT_FALSE(CheckServerFiles(kFolder, files, Gbk));
+}
+
 // The launcher's one look: before a launch, never before a take-over; what
 // it finds is told to the sinks, the restart record among them.
 struct LaunchCheck : ::testing::Test {

@@ -102,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {.kind = Outcome::UpdateStopped, .oldBuild = 100, .newBuild = 101},
                  {Entry(EventId::UpdateStopped, EventType::Warning,
                         {"100", "101", "nothing installed yet / 尚未安装", "-"})}},
+        TickCase{"update_branch_refused",
+                 {.kind = Outcome::UpdateBranchRefused, .leftOut = {"beta +quit"}},
+                 {Entry(EventId::UpdateBranchRefused, EventType::Warning, {"beta +quit"})}},
+        // A new build silent past its grace is told as a hung server is.
+        TickCase{"update_not_answering_with_its_last_line",
+                 {.kind = Outcome::UpdateNotAnswering, .pid = 4242, .silenceSeconds = 120, .lastLines = {"map de_dust2"}},
+                 {Entry(EventId::ServerNotAnswering, EventType::Warning,
+                        {"4242", "120", "\r\nqconsole.log:\r\nmap de_dust2"})}},
         TickCase{"disk_free_is_no_entry",
                  {.kind = Outcome::DiskFree, .file = "C:\\hlds", .freeBytes = 1, .totalBytes = 2}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,9 @@
 // given, and the rules that decide an update and judge each of its runs.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "upkeep/KeyValues.h"
 #include "upkeep/SteamCmd.h"
 
@@ -89,6 +92,16 @@ TEST(SteamCmdText, CommandLines) {
             "+force_install_dir \"C:\\hlds\" +login anonymous +app_update 90 +quit");
   EXPECT_EQ(UpdateArguments("C:\\hlds\\", "beta", true),
             "+force_install_dir \"C:\\hlds\\\\\" +login anonymous +app_update 90 -beta beta validate +quit");
+}
+
+// A branch goes into the client's command line as one word, or not at all.
+TEST(SteamCmdText, BranchNames) {
+  const std::string longest(kMaxBranchName, 'b'), tooLong(kMaxBranchName + 1, 'b');
+  for (const std::string& ok : std::vector<std::string>{"beta", "steam_legacy", "previous2019", "v1.2-rc", longest})
+    EXPECT_TRUE(BranchNameSound(ok)) << ok;
+  for (const std::string& bad : std::vector<std::string>{"", tooLong, "x +force_install_dir C:\\", "beta +runscript x",
+                                                         "a b", "x+y", "\"beta\"", "b\teta", "测试"})
+    EXPECT_FALSE(BranchNameSound(bad)) << bad;
 }
 
 TEST(SteamCmdText, FailureLinesAndStateCodesInWords) {

@@ -309,6 +309,61 @@ TEST_F(UpdateWatchTest, AStopWhileASilentNewBuildIsEndedFinishesItsRollBack) {
   EXPECT_EQ(o->kind, Outcome::UpdateRolledBack);
 }
 
+// The operator switches the new build off before it has answered: that end
+// is no verdict on the build, and its grace starts again at its next launch.
+TEST_F(UpdateWatchTest, ANewBuildSwitchedOffBeforeItAnswersIsNotRolledBack) {
+  EndForTheUpdate();
+  jobs.Finish(Installed(true));
+  Tick();
+  on.reset();
+  answers.a.counts.reset();
+  Tick(5);
+  g.Set(kKeyStartServer, "0");
+  Tick(300);
+  EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Update);
+  EXPECT_FALSE(answers.asked);  // nobody to ask while it is off
+  g.Set(kKeyStartServer, "1");
+  Tick(100);
+  On(0);  // answers within the grace of its new launch
+  Tick();
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+  EXPECT_EQ(watch.Build(), kNew);
+  EXPECT_FALSE(jobs.marker);
+}
+
+// A grace of 0 (none for the hang check) gives the new build the key's
+// default to load its map in, not a verdict at its first silent second.
+TEST_F(UpdateWatchTest, NoGraceGivesTheNewBuildTheDefaultOne) {
+  g.Set(kKeyGraceSeconds, "0");
+  EndForTheUpdate();
+  jobs.Finish(Installed(true));
+  Tick();
+  on.reset();
+  answers.a.counts.reset();
+  Tick(kDefaultGraceSeconds - 1);
+  EXPECT_EQ(told.Count(Outcome::UpdateNotAnswering), 0u);
+  Tick();
+  ASSERT_EQ(told.Count(Outcome::UpdateNotAnswering), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateNotAnswering)[0].silenceSeconds, kDefaultGraceSeconds);
+}
+
+// A branch the client's command line cannot take as one word: said once,
+// no check at all, until it is mended.
+TEST_F(UpdateWatchTest, ABranchThatIsNoNameStopsTheChecksUntilMended) {
+  update.branch = "beta +force_install_dir C:\\";
+  Start();
+  Tick(600);
+  EXPECT_TRUE(jobs.started.empty());
+  ASSERT_EQ(told.Count(Outcome::UpdateBranchRefused), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateBranchRefused)[0].leftOut, std::vector<std::string>{update.branch});
+  update.branch = "beta";
+  Tick(31);
+  ASSERT_EQ(jobs.started.size(), 1u);
+  EXPECT_EQ(jobs.started[0].task.branch, "beta");
+  EXPECT_EQ(told.Count(Outcome::UpdateBranchRefused), 1u);
+}
+
 TEST_F(UpdateWatchTest, RolledBackBuildIsNotTriedAgain) {
   EndForTheUpdate();
   jobs.Finish(Installed(false));
