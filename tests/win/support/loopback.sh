@@ -7,7 +7,14 @@ wine_pid= prom_pid=
 finish() {
   touch "$work/done.req"
   [ -n "$prom_pid" ] && kill "$prom_pid" 2>/dev/null && wait "$prom_pid" 2>/dev/null
-  [ -n "$wine_pid" ] && wait "$wine_pid" 2>/dev/null
+  # Bounded too: a Windows side that never sees done.req is ended by its id.
+  if [ -n "$wine_pid" ]; then
+    local until=$((SECONDS + 120))
+    while kill -0 "$wine_pid" 2>/dev/null && (( SECONDS < until )); do sleep 0.5; done
+    kill "$wine_pid" 2>/dev/null
+    wait "$wine_pid" 2>/dev/null
+  fi
+  return 0
 }
 trap finish EXIT
 fail() { echo "FAIL: $*"; exit 1; }
