@@ -29,6 +29,8 @@ std::optional<AlertEvent> OutcomeAlerts::Ending() { return NotStarted(); }
 std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
   AlertEvent e;
   e.pid = o.pid;
+  e.oldBuild = o.oldBuild;  // the update's kinds
+  e.newBuild = o.newBuild;
   const size_t kept = std::min(o.lastLines.size(), kAlertLines);
   e.lastLines.assign(o.lastLines.end() - static_cast<std::ptrdiff_t>(kept), o.lastLines.end());
   switch (o.kind) {
@@ -68,21 +70,15 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
     case Outcome::UpdateEnding:
       endedByGuardian_ = o.pid;
       e.kind = AlertKind::UpdateEnding;
-      e.oldBuild = o.oldBuild;
-      e.newBuild = o.newBuild;
       e.waitedMinutes = o.waitedMinutes;
       return e;
     case Outcome::Updated:
       e.kind = AlertKind::Updated;
-      e.oldBuild = o.oldBuild;
-      e.newBuild = o.newBuild;
       e.tookMs = o.tookMs;
       e.attempts = o.attempts;
       return e;
     case Outcome::UpdateRolledBack:
       e.kind = AlertKind::UpdateRolledBack;
-      e.oldBuild = o.oldBuild;
-      e.newBuild = o.newBuild;
       e.updateFailed = o.updateFailed;
       e.exitCode = o.exitCode;
       e.caption = o.caption;
