@@ -42,6 +42,15 @@ struct UpdateGuardian : ::testing::Test {
     return g;
   }
 
+  // A server that loads its engine (without one it ends at once) and gives
+  // the new build a short grace.
+  std::unique_ptr<wt::GuardedServer> EngineServer(const std::string& mode) {
+    grace = "5";
+    auto g = Server(mode);
+    wt::WriteFile(g->Dir() + "ENGINE.TXT", "");
+    return g;
+  }
+
   // Starts the guardian over a server nobody is on and waits until its first
   // server has been ended for the update (the first check comes half a
   // minute after the start).
@@ -53,15 +62,15 @@ struct UpdateGuardian : ::testing::Test {
     ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
   }
 
-  // After the put-back: the old build is in place again and refused no more
-  // than once, and the server launched on it runs on, answering, past the
-  // grace the new build had.
+  // After the put-back: the old build's files are back, the new build is
+  // refused, the rollback is told once, and the server launched on the old
+  // build runs on, answering, past the grace the new build had.
   void OldBuildStays(const wt::GuardedServer& g, const wt::LogSince& log) {
     EXPECT_EQ(wt::ReadFile(g.Dir() + "swds.dll"), "build 100\r\n");
     EXPECT_EQ(wt::ReadFile(g.Dir() + kRefusedFile), "101\r\n");
     EXPECT_NE(wt::ReadFile(g.Dir() + kAppManifest).find("\"100\""), std::string::npos);
-    // Nothing of the new build is launched once its end is seen: the first
-    // launch still running is the old build's.
+    // Every launch of the new build came, and ended, before its end was
+    // seen: the last launch, once it runs, is the old build's.
     DWORD old = 0;
     ASSERT_TRUE(wt::WaitFor(
         [&] {
@@ -154,9 +163,7 @@ TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
 
 TEST_F(UpdateGuardian, InstallWithoutTheEngineIsPutBack) {
   wt::LogSince log;
-  grace = "5";
-  auto g = Server("mode missing_file\r\n");
-  wt::WriteFile(g->Dir() + "ENGINE.TXT", "");
+  auto g = EngineServer("mode missing_file\r\n");
   ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
   // The client says it installed the build; the server cannot start on it
   // and ends at once, again and again, until its grace is over.
@@ -169,9 +176,7 @@ TEST_F(UpdateGuardian, InstallWithoutTheEngineIsPutBack) {
 
 TEST_F(UpdateGuardian, NewServerThatDoesNotAnswerIsPutBack) {
   wt::LogSince log;
-  grace = "5";
-  auto g = Server("mode silent_server\r\n");
-  wt::WriteFile(g->Dir() + "ENGINE.TXT", "");
+  auto g = EngineServer("mode silent_server\r\n");
   ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
   const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
