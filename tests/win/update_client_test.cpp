@@ -99,6 +99,8 @@ TEST_F(UpdateClient, UpdateRunsUntilTheManifestShowsTheBuild) {
       {"mode disk\r\n", false, 4, 8, "Error! App '90' state is 0x202 after update job.", "build 100\r\n"},
       // Told apart only by the server that then does not come up.
       {"mode missing_file\r\n", true, 1, 0, "", ""},
+      // The server then says nothing.
+      {"mode silent_server\r\n", true, 1, 0, "", "build 101 silent\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.mode);

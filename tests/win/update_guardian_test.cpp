@@ -2,7 +2,9 @@
 // stand-in (tools/steamcmd) and the server's (tools/hlds): a newer build
 // waits for the empty server, is installed and the new build runs; a full
 // disk puts the engine's files back and the old build runs, the build
-// refused from then on; with no client named nothing of it runs.
+// refused from then on; so does a build installed without its engine, whose
+// server cannot start, and one whose server never answers; with no client
+// named nothing of it runs.
 #include <gtest/gtest.h>
 
 #include "record/EventRecord.h"
@@ -20,10 +22,12 @@ struct UpdateGuardian : ::testing::Test {
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::string clientDir = wt::MakeFolder("update_client_" + name);
   std::string client = clientDir + "steamcmd.exe";
+  // The new build's grace: how long it has to answer before it is rolled back.
+  std::string grace = "15";
 
   // A server folder at build 100 whose client offers 101 in the given mode.
   std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true) {
-    std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, "15")};
+    std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, grace.c_str())};
     if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, client.c_str()));
     auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys);
     EXPECT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
@@ -36,6 +40,59 @@ struct UpdateGuardian : ::testing::Test {
     wt::WriteFile(g->Dir() + "cstrike\\dlls\\mp.dll", "game 100\r\n");
     wt::WriteFile(g->Dir() + "PLAYERS.TXT", "2 0");
     return g;
+  }
+
+  // A server that loads its engine (without one it ends at once) and gives
+  // the new build a short grace.
+  std::unique_ptr<wt::GuardedServer> EngineServer(const std::string& mode) {
+    grace = "5";
+    auto g = Server(mode);
+    wt::WriteFile(g->Dir() + "ENGINE.TXT", "");
+    return g;
+  }
+
+  // Starts the guardian over a server nobody is on and waits until its first
+  // server has been ended for the update (the first check comes half a
+  // minute after the start).
+  static void InstallUntilEndedForTheUpdate(wt::GuardedServer& g) {
+    wt::WriteFile(g.Dir() + "PLAYERS.TXT", "0 0");
+    ASSERT_TRUE(g.Install());
+    const DWORD first = g.WaitForLaunch(1, 20000);
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
+  }
+
+  // After the put-back: the old build's files are back, the new build is
+  // refused, the rollback is told once, and the server launched on the old
+  // build runs on, answering, past the grace the new build had.
+  void OldBuildStays(const wt::GuardedServer& g, const wt::LogSince& log) {
+    EXPECT_EQ(wt::ReadFile(g.Dir() + "swds.dll"), "build 100\r\n");
+    EXPECT_EQ(wt::ReadFile(g.Dir() + kRefusedFile), "101\r\n");
+    EXPECT_NE(wt::ReadFile(g.Dir() + kAppManifest).find("\"100\""), std::string::npos);
+    // Every launch of the new build came, and ended, before its end was
+    // seen: the last launch, once it runs, is the old build's.
+    DWORD old = 0;
+    ASSERT_TRUE(wt::WaitFor(
+        [&] {
+          old = g.ServerPids().back();
+          return wt::Watched(old).Running();
+        },
+        20000))
+        << "the old build not launched";
+    wt::Watched running(old);
+    EXPECT_TRUE(wt::Answers(g.Port(), 10000));
+    const size_t launches = g.ServerPids().size();
+    Sleep(std::stoi(grace) * 1000 + 3000);
+    EXPECT_TRUE(running.Running());
+    EXPECT_EQ(g.ServerPids().size(), launches);
+    const std::vector<wt::LoggedEvent> back = log.WithId(EventId::UpdateRolledBack);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(back[0].strings.size(), 4u);
+    EXPECT_EQ(back[0].strings[0], "100");
+    EXPECT_EQ(back[0].strings[1], "101");
+    EXPECT_TRUE(back[0].strings[2].starts_with("the new build did not answer in time")) << back[0].strings[2];
+    EXPECT_EQ(back[0].strings[3], "-");  // every file put back
+    EXPECT_TRUE(log.WithId(EventId::UpdateFailed).empty());
   }
 };
 
@@ -82,12 +139,7 @@ TEST_F(UpdateGuardian, NewerBuildWaitsForTheEmptyServerAndRuns) {
 TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
   wt::LogSince log;
   auto g = Server("mode disk\r\n");
-  wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
-  ASSERT_TRUE(g->Install());
-  const DWORD first = g->WaitForLaunch(1, 20000);
-  ASSERT_NE(first, 0u);
-  wt::Watched one(first);
-  ASSERT_TRUE(one.WaitEnd(90000)) << "not ended for the update";
+  ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
   const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 5000));
@@ -107,6 +159,39 @@ TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
   Sleep(20000);  // the old build stays
   EXPECT_TRUE(two.Running());
   EXPECT_EQ(g->ServerPids().size(), 2u);
+}
+
+TEST_F(UpdateGuardian, InstallWithoutTheEngineIsPutBack) {
+  wt::LogSince log;
+  auto g = EngineServer("mode missing_file\r\n");
+  ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
+  // The client says it installed the build; the server cannot start on it
+  // and ends at once, again and again, until its grace is over.
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 60000));
+  ASSERT_EQ(log.WithId(EventId::Updated).size(), 1u);
+  EXPECT_GE(g->ServerPids().size(), 3u) << "the new build launched once only";
+  ASSERT_NO_FATAL_FAILURE(OldBuildStays(*g, log));
+  EXPECT_EQ(wt::ReadFile(g->Dir() + kSetAsideFolder + "swds.dll"), "build 100\r\n");
+}
+
+TEST_F(UpdateGuardian, NewServerThatDoesNotAnswerIsPutBack) {
+  wt::LogSince log;
+  auto g = EngineServer("mode silent_server\r\n");
+  ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
+  const DWORD second = g->WaitForLaunch(2, 60000);
+  ASSERT_NE(second, 0u);
+  wt::Watched silent(second);
+  ASSERT_TRUE(silent.WaitEnd(30000)) << "the silent server not ended";
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 30000));
+  const std::vector<wt::LoggedEvent> ended = log.WithId(EventId::ServerNotAnswering);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].strings, (std::vector<std::string>{std::to_string(second), "5"}));
+  // It was asked, and said nothing.
+  EXPECT_GT(g->Queries(second), 0);
+  EXPECT_EQ(g->Queries(second), g->Queries(second, "none"));
+  ASSERT_NO_FATAL_FAILURE(OldBuildStays(*g, log));
+  EXPECT_EQ(g->ServerPids().size(), 3u);
+  EXPECT_EQ(log.WithId(EventId::ServerNotAnswering).size(), 1u);
 }
 
 TEST_F(UpdateGuardian, NothingRunsWithoutTheClient) {

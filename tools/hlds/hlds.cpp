@@ -10,6 +10,11 @@
 // its priority class, as it runs its first lines.
 // Then it runs until terminated. A file EXITCODE.TXT beside it holding a
 // number makes it exit at once with that code instead.
+// ENGINE.TXT beside it: it loads its engine as the real server does, so the
+// engine library swds.dll must be beside it too; without it it exits at once
+// with code 1, as the real server that cannot load its engine. A library
+// whose text holds "silent" (a build whose server never comes up to serve)
+// makes it answer nothing, as SILENT.TXT does, for as long as it runs.
 //
 // While it runs it answers the game's info query (A2S_INFO) on UDP
 // 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), as a
@@ -121,6 +126,8 @@ bool Exists(const std::string& file) { return GetFileAttributesA(file.c_str()) !
 
 // Set while the fatal box is up: a server held by its box answers nobody.
 volatile LONG heldByBox = 0;
+// Set at the start from the engine it loaded: a build that never serves.
+bool silentEngine = false;
 
 constexpr char kFatalCaption[] = "Fatal error - Dedicated server";
 
@@ -302,7 +309,7 @@ DWORD WINAPI Respond(LPVOID param) {
                       : n == kRequestSize + 4 && !memcmp(buf + kRequestSize, challenge, 4) ? "challenged"
                                                                                   : "stale";
     std::string sent = "none";
-    if (isRequest && !Exists(me.folder + "SILENT.TXT") && !heldByBox) {
+    if (isRequest && !silentEngine && !Exists(me.folder + "SILENT.TXT") && !heldByBox) {
       auto reply = [&](const std::string& d) {
         sendto(s, d.data(), static_cast<int>(d.size()), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
       };
@@ -574,6 +581,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   DWORD code = 0;
   if (ReadExitCode(folder + "EXITCODE.TXT", code)) return static_cast<int>(code);
+  if (Exists(folder + "ENGINE.TXT")) {
+    if (!Exists(folder + "swds.dll")) return 1;
+    silentEngine = ReadText(folder + "swds.dll").find("silent") != std::string::npos;
+  }
 
   if (HasWord(cmd, "-condebug")) {
     static ConDebug conDebug{folder};

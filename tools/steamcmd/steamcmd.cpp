@@ -19,6 +19,9 @@
 //   mode appinfo_timeout  the app info never comes: exit code 1
 //   mode missing_file     reports success and writes the manifest, but the
 //                         engine library is missing
+//   mode silent_server    installs the build, its engine library reading
+//                         "build <n> silent": the server's stand-in, told by
+//                         its ENGINE.TXT to load it, then answers no query
 //   mode hang             waits for input that never comes (after the null
 //                         device's end of file too), until it is ended
 //   mode hang_update      checks as in success, but an update writes the new
@@ -210,7 +213,8 @@ int main(int argc, char** argv) {
         if (setup.mode == "missing_file")
           DeleteFileA((folder + "swds.dll").c_str());
         else
-          WriteText(folder + "swds.dll", "build " + build + "\r\n");
+          WriteText(folder + "swds.dll",
+                    "build " + build + (setup.mode == "silent_server" ? " silent" : "") + "\r\n");
       }
       Say("Success! App '90' fully installed.");
     } else if (cmd == "+quit") {
