@@ -185,7 +185,8 @@ TEST_F(UpdateGuardian, NewServerThatDoesNotAnswerIsPutBack) {
   ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 30000));
   const std::vector<wt::LoggedEvent> ended = log.WithId(EventId::ServerNotAnswering);
   ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended[0].strings, (std::vector<std::string>{std::to_string(second), "5"}));
+  // The third string, the server's last lines, is a blank without its log.
+  EXPECT_EQ(ended[0].strings, (std::vector<std::string>{std::to_string(second), "5", " "}));
   // It was asked, and said nothing.
   EXPECT_GT(g->Queries(second), 0);
   EXPECT_EQ(g->Queries(second), g->Queries(second, "none"));
