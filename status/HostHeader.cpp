@@ -5,6 +5,8 @@
 namespace zn {
 namespace {
 
+// Letters, digits, the hyphen, the dot, and the underscore some computers'
+// names carry; nothing a browser would send for a name it looked up.
 bool NameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_';
@@ -22,16 +24,24 @@ bool Port(std::string_view text) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (!a.empty() && a.back() == '.') a.remove_suffix(1);
-  if (!b.empty() && b.back() == '.') b.remove_suffix(1);
-  if (a.empty() || a.size() != b.size()) return false;
+// The same letters in any case (ASCII, as names and headers are).
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
 
+// A name is the same with the root's dot at its end; no name is empty.
+bool SameName(std::string_view a, std::string_view b) {
+  if (!a.empty() && a.back() == '.') a.remove_suffix(1);
+  if (!b.empty() && b.back() == '.') b.remove_suffix(1);
+  return !a.empty() && SameLetters(a, b);
+}
+
 }  // namespace
+
+bool HostFieldName(std::string_view name) { return SameLetters(name, "host"); }
 
 std::optional<std::string> HostOfHeader(std::string_view value) {
   std::string_view host;

@@ -15,6 +15,9 @@ namespace zn {
 // The longest name DNS carries, without the root's dot.
 inline constexpr size_t kMaxHostName = 253;
 
+// Whether a header's name is Host's: in any case.
+bool HostFieldName(std::string_view name);
+
 // The host a Host header's value (without the spaces around it) names: a
 // name, a dotted quad or an IPv6 literal, without its brackets and port.
 // Nothing for a value the standard does not allow: a bracket that is not an

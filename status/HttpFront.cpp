@@ -47,13 +47,6 @@ bool FieldName(std::string_view s) {
   return true;
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;  // b is a lower-case word: its letters in either case
-  return true;
-}
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -71,7 +64,7 @@ bool ReadHeaders(std::string_view lines, bool hostRequired, std::optional<std::s
     if (line.empty()) break;
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos || !FieldName(line.substr(0, colon))) return false;
-    if (!SameWord(line.substr(0, colon), "host")) continue;
+    if (!HostFieldName(line.substr(0, colon))) continue;
     if (host) return false;  // two Hosts: which one a client meant is anyone's guess
     host = HostOfHeader(Trimmed(line.substr(colon + 1)));
     if (!host) return false;

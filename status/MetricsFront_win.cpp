@@ -133,9 +133,9 @@ class HostGathering {
   bool any_ = false;
 };
 
-// The names a request may call this computer by besides its addresses; an
-// operator who renames it restarts the guardian for the new name to be
-// answered.
+// The names a request may call this computer by besides its addresses.
+// Read once, as the endpoint starts: a new name takes effect only once
+// Windows restarts, and the guardian with it.
 std::vector<std::string> ComputerNames() {
   std::vector<std::string> names;
   for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
@@ -203,14 +203,16 @@ void Read(Client& c, const Endpoint& e) {
   c.slot.head = true;
   c.slot.headAt = Now();
   c.in.clear();
-  if (state != HeadState::Complete) return Answer(c, Refusal(state));
-  if (!ForThisHost(head, e.ownNames)) return Answer(c, Misdirected());
-  if (NeedsHost(head)) {
+  if (state != HeadState::Complete) {
+    Answer(c, Refusal(state));
+  } else if (!ForThisHost(head, e.ownNames)) {
+    Answer(c, Misdirected());
+  } else if (NeedsHost(head)) {
     c.waiting = true;
     c.head = head;
-    return;
+  } else {
+    Answer(c, Route(head, e.instanceName, e.figures.Now(), AnsiToUtf8));
   }
-  Answer(c, Route(head, e.instanceName, e.figures.Now(), AnsiToUtf8));
 }
 
 // Sends what the socket takes now; true once everything has gone.
