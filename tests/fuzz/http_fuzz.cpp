@@ -41,7 +41,8 @@ void CheckAddressText(const std::string& text) {
   }
   if (zn::Ipv6Literal(text)) {
     FUZZ_CHECK(text.size() >= 2 && text.size() <= 45, "an IPv6 literal of %zu bytes", text.size());
-    for (char c : text) FUZZ_CHECK(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.', "%s", text.c_str());
+    for (char c : text)
+      FUZZ_CHECK(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.', "%s", text.c_str());
   }
 }
 
