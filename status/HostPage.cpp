@@ -6,6 +6,7 @@
 #include "framework/JsonText.h"
 #include "process/Placement.h"
 #include "record/ExitCodeWords.h"
+#include "status/AddressText.h"
 
 namespace zn {
 namespace {
@@ -82,7 +83,10 @@ class Page {
   std::string out_;
 };
 
-std::string ExitCodeText(uint32_t code) {
+// The page's own words for an exit code, in Chinese only and with the hex
+// alone for a status code; the record's ExitCodeText gives both languages
+// and the decimal too, for whoever searches the log.
+std::string ExitCodeInChinese(uint32_t code) {
   char buf[64];
   if (const ExitCodeWords* w = WordsForExitCode(code)) {
     std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(code));
@@ -152,7 +156,7 @@ void LastEndCell(Page& p, const InstanceStatus& i) {
     p.Raw("<span class=\"muted\">").Lit("没有").Raw("</span>");
   } else {
     p.Text(p.Context().localTime(f.lastEnd->at)).Raw("<br>").Lit(RestartReasonText(f.lastEnd->reason));
-    if (f.lastEnd->exitCode) p.Lit("，").Lit(ExitCodeText(*f.lastEnd->exitCode).c_str());
+    if (f.lastEnd->exitCode) p.Lit("，").Lit(ExitCodeInChinese(*f.lastEnd->exitCode).c_str());
   }
   if (!f.dialogCaption.empty() || !f.dialogText.empty()) {
     p.Raw("<div class=\"small\">").Lit("最近的错误窗口：").Raw("</div><pre class=\"box\">");
@@ -224,22 +228,6 @@ void Legend(Page& p) {
   p.Raw("</p>");
 }
 
-bool DottedDecimal(std::string_view text) {
-  int parts = 0;
-  while (parts < 4) {
-    size_t n = 0;
-    unsigned value = 0;
-    while (n < text.size() && n < 4 && text[n] >= '0' && text[n] <= '9') value = value * 10 + (text[n++] - '0');
-    if (n == 0 || n > 3 || value > 255) return false;
-    text.remove_prefix(n);
-    if (++parts < 4) {
-      if (text.empty() || text[0] != '.') return false;
-      text.remove_prefix(1);
-    }
-  }
-  return text.empty();
-}
-
 }  // namespace
 
 std::string EscapeHtml(std::string_view utf8) {
@@ -303,7 +291,7 @@ std::string HostPageHtml(const std::vector<InstanceStatus>& instances, const Pag
 }
 
 std::string TargetAddress(std::string_view settingsText, std::string_view arrivedOn) {
-  if (!DottedDecimal(settingsText)) return "127.0.0.1";
+  if (!DottedQuad(settingsText)) return "127.0.0.1";
   if (settingsText == "0.0.0.0" && !arrivedOn.empty()) return std::string(arrivedOn);
   return std::string(settingsText);
 }

@@ -43,8 +43,8 @@ std::string WhyNotRunning(const InstanceStatus& instance);
 std::string ServiceDiscoveryJson(const std::vector<InstanceStatus>& instances, std::string_view arrivedOn,
                                  ToUtf8Fn toUtf8);
 // The address a scraper reaches a copy at: its settings' dotted address
-// (loopback when they name none, as the endpoint itself binds), the
-// request's own for the any-address.
+// (loopback when they name none, read by DottedQuad as the endpoint reads
+// what it binds), the request's own for the any-address.
 std::string TargetAddress(std::string_view settingsText, std::string_view arrivedOn);
 
 }  // namespace zn

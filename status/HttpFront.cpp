@@ -1,5 +1,9 @@
 #include "status/HttpFront.h"
 
+#include <algorithm>
+
+#include "status/HostHeader.h"
+
 namespace zn {
 namespace {
 
@@ -9,6 +13,7 @@ const char* Reason(int status) {
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 503: return "Service Unavailable";
   }
@@ -32,15 +37,53 @@ bool IsToken(std::string_view s) {
   return true;
 }
 
+// A header's name: the standard's token characters.
+bool FieldName(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos))
+      return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The header lines after the request line, up to the blank one: only the
+// Host is kept, but every line must be a header's.
+bool ReadHeaders(std::string_view lines, bool hostRequired, std::optional<std::string>& host) {
+  while (!lines.empty()) {
+    const size_t next = lines.find('\n');
+    std::string_view line = lines.substr(0, next);
+    lines.remove_prefix(next == std::string_view::npos ? lines.size() : next + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !FieldName(line.substr(0, colon))) return false;
+    if (!HostFieldName(line.substr(0, colon))) continue;
+    if (host) return false;  // two Hosts: which one a client meant is anyone's guess
+    host = HostOfHeader(Trimmed(line.substr(colon + 1)));
+    if (!host) return false;
+  }
+  return host || !hostRequired;
+}
+
 }  // namespace
 
 HeadState ParseRequestHead(std::string_view received, HttpRequestHead& head) {
-  // The end of the head, CRLF CRLF or (from a lax client) LF LF.
-  size_t end = received.find("\r\n\r\n");
-  if (end == std::string_view::npos) end = received.find("\n\n");
+  // The end of the head, CRLF CRLF or (from a lax client) LF LF, whichever
+  // comes first.
+  const size_t crlf = received.find("\r\n\r\n");
+  const size_t lf = received.find("\n\n");
+  const size_t end = std::min(crlf, lf);
   if (end == std::string_view::npos || end > kMaxRequestBytes)
     return received.size() >= kMaxRequestBytes ? HeadState::TooLarge : HeadState::Incomplete;
-  const std::string_view line = received.substr(0, received.find('\n'));
+  const size_t lineEnd = received.find('\n');
+  const std::string_view line = received.substr(0, lineEnd);
   const size_t sp1 = line.find(' ');
   const size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
   if (sp2 == std::string_view::npos) return HeadState::Malformed;
@@ -50,9 +93,17 @@ HeadState ParseRequestHead(std::string_view received, HttpRequestHead& head) {
   if (!version.empty() && version.back() == '\r') version.remove_suffix(1);
   if (!IsToken(method) || target.empty() || target[0] != '/' || version.substr(0, 5) != "HTTP/")
     return HeadState::Malformed;
+  std::optional<std::string> host;
+  const std::string_view headers = end > lineEnd ? received.substr(lineEnd + 1, end - lineEnd - 1) : "";
+  if (!ReadHeaders(headers, version != "HTTP/1.0", host)) return HeadState::Malformed;
   head.method.assign(method);
   head.path.assign(target.substr(0, target.find('?')));
+  head.host = std::move(host);
   return HeadState::Complete;
+}
+
+bool ForThisHost(const HttpRequestHead& head, const std::vector<std::string>& ownNames) {
+  return !head.host || HostServed(*head.host, ownNames);
 }
 
 HttpAnswer Route(const HttpRequestHead& head, const std::string& instanceName, const FiguresSnapshot& figures,
@@ -79,6 +130,8 @@ HttpAnswer HostRoute(const HttpRequestHead& head, const std::vector<InstanceStat
 HttpAnswer Refusal(HeadState state) {
   return state == HeadState::TooLarge ? Plain(431, "request too large\n") : Plain(400, "bad request\n");
 }
+
+HttpAnswer Misdirected() { return Plain(421, "not this computer's name\n"); }
 
 HttpAnswer Busy() { return Plain(503, "busy\n"); }
 

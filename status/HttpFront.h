@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "status/Exposition.h"
 #include "status/Figures.h"
@@ -21,12 +23,24 @@ inline constexpr size_t kMaxRequestBytes = 8192;
 struct HttpRequestHead {
   std::string method;
   std::string path;  // the target without its query
+  // What the Host header names (status/HostHeader.h); none only for an
+  // HTTP/1.0 request without one.
+  std::optional<std::string> host = std::nullopt;
 };
 
 enum class HeadState { Incomplete, Complete, TooLarge, Malformed };
 
-// Looks at everything received so far on a connection.
+// Looks at everything received so far on a connection. A head is malformed
+// by the standard's rules for its Host too: two of them, one whose value is
+// not host[:port], none under HTTP/1.1; and so is a header line that is no
+// name and colon (a folded line, a space before the colon), which could hide
+// a second Host.
 HeadState ParseRequestHead(std::string_view received, HttpRequestHead& head);
+
+// Whether a request may be answered at all: its Host is one HostServed
+// allows, or it has none. Every browser sends one, so a request without it
+// is no page's; the rebinding this stops needs a browser.
+bool ForThisHost(const HttpRequestHead& head, const std::vector<std::string>& ownNames);
 
 // Nothing an answer carries may load, run or be framed.
 inline constexpr char kDenyAllCsp[] = "default-src 'none'; frame-ancestors 'none'";
@@ -52,6 +66,10 @@ HttpAnswer HostRoute(const HttpRequestHead& head, const std::vector<InstanceStat
                      std::string_view arrivedOn);
 // What a request that cannot be answered gets, by its state.
 HttpAnswer Refusal(HeadState state);
+// The answer for a request for a name that is not this computer's: 421, this
+// endpoint is not the one for that name (a 403 would say the client may not,
+// where the truth is that it has come to the wrong place).
+HttpAnswer Misdirected();
 // The answer for a client beyond the connections served at once.
 HttpAnswer Busy();
 

@@ -5,12 +5,14 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "framework/AnsiText.h"
 #include "framework/Handle_win.h"
 #include "record/EventLog_win.h"
 #include "query/UdpQuery_win.h"
+#include "status/AddressText.h"
 #include "status/ClientSlots.h"
 #include "status/HttpFront.h"
 #include "status/StatusCommand_win.h"
@@ -131,6 +133,19 @@ class HostGathering {
   bool any_ = false;
 };
 
+// The names a request may call this computer by besides its addresses.
+// Read once, as the endpoint starts: a new name takes effect only once
+// Windows restarts, and the guardian with it.
+std::vector<std::string> ComputerNames() {
+  std::vector<std::string> names;
+  for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+    char name[256];
+    DWORD size = sizeof name;
+    if (GetComputerNameExA(format, name, &size) && size > 0) names.emplace_back(name, size);
+  }
+  return names;
+}
+
 bool NonBlocking(SOCKET s) {
   u_long on = 1;
   return ioctlsocket(s, FIONBIO, &on) == 0;
@@ -165,9 +180,16 @@ void Answer(Client& c, const HttpAnswer& a) {
   c.answered = true;
 }
 
+// What every connection is answered by, fixed while the endpoint runs.
+struct Endpoint {
+  const std::string& instanceName;
+  Figures& figures;
+  const std::vector<std::string>& ownNames;
+};
+
 // Takes what has come, and answers once the head is complete or cannot be;
 // a request for the host waits for its gathering.
-void Read(Client& c, const std::string& instanceName, Figures& figures) {
+void Read(Client& c, const Endpoint& e) {
   char buf[2048];
   const int n = recv(c.socket.get(), buf, sizeof buf, 0);
   if (n <= 0) {
@@ -181,12 +203,16 @@ void Read(Client& c, const std::string& instanceName, Figures& figures) {
   c.slot.head = true;
   c.slot.headAt = Now();
   c.in.clear();
-  if (state == HeadState::Complete && NeedsHost(head)) {
+  if (state != HeadState::Complete) {
+    Answer(c, Refusal(state));
+  } else if (!ForThisHost(head, e.ownNames)) {
+    Answer(c, Misdirected());
+  } else if (NeedsHost(head)) {
     c.waiting = true;
     c.head = head;
-    return;
+  } else {
+    Answer(c, Route(head, e.instanceName, e.figures.Now(), AnsiToUtf8));
   }
-  Answer(c, state == HeadState::Complete ? Route(head, instanceName, figures.Now(), AnsiToUtf8) : Refusal(state));
 }
 
 // Sends what the socket takes now; true once everything has gone.
@@ -212,8 +238,7 @@ void CloseWhenSent(Client& c) {
 // another's; one that gets none hears it is busy, and goes. A request sent
 // with the connection is read at once, before a later newcomer could take
 // its slot.
-void Accept(const Socket& listener, std::vector<Client>& clients, const std::string& instanceName,
-            Figures& figures) {
+void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint& e) {
   std::erase_if(clients, [](const Client& c) { return !c.socket; });  // no slot for the ended
   for (size_t taken = 0; taken < 2 * kMaxClientSlots; ++taken) {
     sockaddr_in from{};
@@ -241,7 +266,7 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const std::str
       Drain(placed);
     }
     placed = std::move(c);
-    Read(placed, instanceName, figures);
+    Read(placed, e);
     CloseWhenSent(placed);
   }
 }
@@ -250,7 +275,8 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const std::str
 
 in_addr ListenAddress(const std::string& text) {
   in_addr a{};
-  if (inet_pton(AF_INET, text.c_str(), &a) != 1) a.s_addr = htonl(INADDR_LOOPBACK);
+  a.s_addr = htonl(INADDR_LOOPBACK);
+  if (const std::optional<std::array<uint8_t, 4>> quad = DottedQuad(text)) std::memcpy(&a.s_addr, quad->data(), 4);
   return a;
 }
 
@@ -294,6 +320,8 @@ void MetricsFront::Run() {
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
   {
+    const std::vector<std::string> ownNames = ComputerNames();
+    const Endpoint endpoint{instanceName_, figures_, ownNames};
     Socket listener;
     StatusSettings bound{0, ""};
     StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
@@ -393,10 +421,10 @@ void MetricsFront::Run() {
       // Those served first, so that a client accepted on the last pass has
       // its head read before newcomers may take its slot.
       for (Client& c : clients) {
-        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, instanceName_, figures_);
+        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, endpoint);
         CloseWhenSent(c);
       }
-      if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, instanceName_, figures_);
+      if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, endpoint);
       host.Serve(clients);
       // The dead and the slow go; one that never sends delays nobody but itself.
       const uint64_t after = Now();

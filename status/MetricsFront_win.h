@@ -62,8 +62,9 @@ class MetricsFront {
   std::thread thread_;
 };
 
-// The address the settings text names, or loopback when it names none: the
-// figures stay on this host unless the operator clearly says otherwise.
+// The address the settings text names (DottedQuad, as /sd reads it), or
+// loopback when it names none: the figures stay on this host unless the
+// operator clearly says otherwise.
 in_addr ListenAddress(const std::string& text);
 
 }  // namespace zn

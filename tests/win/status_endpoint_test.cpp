@@ -1,10 +1,11 @@
 // The status endpoint of a real guardian under Wine, against hostile
-// clients: wrong methods and paths, a request too large, one split over many
-// packets, clients that connect and say nothing, many at once, slow ones
-// with a flood. Throughout,
-// the tick keeps its second: a switch-off by hand takes effect on time.
+// clients: wrong methods and paths, names not its own, a request too large,
+// one split over many packets, clients that connect and say nothing, many at
+// once, slow ones with a flood. Throughout, the tick keeps its second: a
+// switch-off by hand takes effect on time.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -66,19 +67,19 @@ TEST_F(StatusEndpoint, HostileRequests) {
     int status;
   };
   std::vector<std::string> bytes;
-  for (char c : std::string("GET /health HTTP/1.1\r\nHost: x\r\n\r\n")) bytes.emplace_back(1, c);
+  for (char c : std::string("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) bytes.emplace_back(1, c);
   const Row rows[] = {
-      {"another method", {"POST /metrics HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"}, 0, 405},
-      {"DELETE", {"DELETE /health HTTP/1.1\r\n\r\n"}, 0, 405},
-      {"an unknown path", {"GET /admin HTTP/1.1\r\n\r\n"}, 0, 404},
-      {"a path that climbs", {"GET /../metrics HTTP/1.1\r\n\r\n"}, 0, 404},
+      {"another method", {"POST /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc"}, 0, 405},
+      {"DELETE", {"DELETE /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 405},
+      {"an unknown path", {"GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 404},
+      {"a path that climbs", {"GET /../metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 404},
       {"garbage", {std::string("\x16\x03\x01\x02\x00\x01\r\n\r\n", 10)}, 0, 400},
       {"a head over 8 KB", {"GET /metrics HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n"}, 0, 431},
       {"a head that never ends", {"GET /metrics HTTP/1.1\r\n", std::string(8300, 'b')}, 0, 431},
       {"one byte a packet", bytes, 15, 200},
-      {"a form posted to the page", {"POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\nstop"}, 0, 405},
-      {"HEAD of the list", {"HEAD /sd HTTP/1.1\r\n\r\n"}, 0, 405},
-      {"a page under the list", {"GET /sd/x HTTP/1.1\r\n\r\n"}, 0, 404},
+      {"a form posted to the page", {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\nstop"}, 0, 405},
+      {"HEAD of the list", {"HEAD /sd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 405},
+      {"a page under the list", {"GET /sd/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 404},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -115,6 +116,59 @@ TEST_F(StatusEndpoint, HostPageJsonAndDiscoveryList) {
             0u)
       << sd;
   EXPECT_NE(sd.find("\"server_port\":\"" + std::to_string(server_->Port()) + "\"}}]\n"), std::string::npos) << sd;
+}
+
+// A page whose own name was pointed at this computer (DNS rebinding) asks
+// by that name: refused, with the headers every answer has and nothing of
+// the host. Its addresses, localhost and its own names in any case are
+// answered; a request of HTTP/1.1 must name one.
+TEST_F(StatusEndpoint, AnsweredOnlyByItsOwnNames) {
+  auto lowered = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<std::string> own;
+  for (COMPUTER_NAME_FORMAT f : {ComputerNameNetBIOS, ComputerNameDnsHostname}) {
+    char name[256];
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetComputerNameExA(f, name, &size) && size > 0);
+    own.emplace_back(name, size);
+  }
+  const std::string port = std::to_string(port_);
+  auto ask = [](const std::string& path, const std::string& headers, const char* version = "HTTP/1.1") {
+    return wt::Exchange(port_, {"GET " + path + " " + version + "\r\n" + headers + "\r\n"});
+  };
+  struct Row {
+    std::string what;
+    std::string headers;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"localhost", "Host: localhost:" + port + "\r\n", 200},
+      {"the NetBIOS name " + own[0], "Host: " + own[0] + ":" + port + "\r\n", 200},
+      {"the DNS name in lower case", "Host: " + lowered(own[1]) + "\r\n", 200},
+      {"the IPv6 loopback's literal", "Host: [::1]:" + port + "\r\n", 200},
+      {"a rebound name", "Host: rebind.attacker.example:" + port + "\r\n", 421},
+      {"a name beginning as this one", "Host: " + own[1] + ".attacker.example\r\n", 421},
+      {"no Host", "Accept: */*\r\n", 400},
+      {"two Hosts", "Host: 127.0.0.1\r\nHost: attacker.example\r\n", 400},
+  };
+  for (const char* path : {"/status.json", "/", "/metrics"}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(path) + ", " + row.what);
+      const std::string r = ask(path, row.headers);
+      ASSERT_EQ(wt::StatusOf(r), row.status) << r.substr(0, 300);
+      if (row.status == 200) continue;
+      for (const char* header : {"\r\nContent-Security-Policy: default-src 'none'; frame-ancestors 'none'\r\n",
+                                 "\r\nX-Content-Type-Options: nosniff\r\n", "\r\nCache-Control: no-store\r\n"})
+        EXPECT_NE(r.find(header), std::string::npos) << header;
+      EXPECT_LT(wt::BodyOf(r).size(), 40u);
+      EXPECT_EQ(r.find("ZNTP"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(ask("/", "Host: attacker.example\r\n").rfind("HTTP/1.1 421 Misdirected Request\r\n", 0), 0u);
+  // HTTP/1.0 had no Host; no browser leaves it out, so an old client is served.
+  EXPECT_EQ(wt::StatusOf(ask("/metrics", "", "HTTP/1.0")), 200);
 }
 
 TEST_F(StatusEndpoint, SilentClientsDelayNobodyAndAreDropped) {
@@ -160,7 +214,7 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   const DWORD server = server_->ServerPids().back();
   std::atomic<bool> flooding{true};
   std::thread flood([&] {
-    while (flooding) wt::Exchange(port_, {"GET /metrics HTTP/1.1\r\n\r\n"}, 0, 2000);
+    while (flooding) wt::Exchange(port_, {"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 2000);
   });
   std::vector<Socket> more;
   for (int i = 0; i < 8; ++i) more.push_back(wt::ConnectLoopback(port_));

@@ -26,8 +26,8 @@ TEST(StatusHttp, RequestHeads) {
   const std::vector<HeadRow> rows = {
       {"scrape", "GET /metrics HTTP/1.1\r\nHost: a\r\nAccept: */*\r\n\r\n", HeadState::Complete, "GET", "/metrics"},
       {"query dropped", "GET /metrics?x=1 HTTP/1.0\r\n\r\n", HeadState::Complete, "GET", "/metrics"},
-      {"bare line feeds", "GET /health HTTP/1.1\n\n", HeadState::Complete, "GET", "/health"},
-      {"other method", "DELETE /metrics HTTP/1.1\r\n\r\n", HeadState::Complete, "DELETE", "/metrics"},
+      {"bare line feeds", "GET /health HTTP/1.1\nHost: a\n\n", HeadState::Complete, "GET", "/health"},
+      {"other method", "DELETE /metrics HTTP/1.1\r\nHost: a\r\n\r\n", HeadState::Complete, "DELETE", "/metrics"},
       {"only the first line so far", "GET /metrics HTTP/1.1\r\n", HeadState::Incomplete, "", ""},
       {"nothing yet", "", HeadState::Incomplete, "", ""},
       {"half a line", "GE", HeadState::Incomplete, "", ""},
@@ -39,8 +39,8 @@ TEST(StatusHttp, RequestHeads) {
       {"head ends past the cap",
        "GET /metrics HTTP/1.1\r\nX: " + std::string(kMaxRequestBytes, 'a') + "\r\n\r\n", HeadState::TooLarge, "", ""},
       {"head just under the cap",
-       "GET /metrics HTTP/1.1\r\nX: " + std::string(kMaxRequestBytes - 31, 'a') + "\r\n\r\n", HeadState::Complete,
-       "GET", "/metrics"},
+       "GET /metrics HTTP/1.1\r\nHost: a\r\nX: " + std::string(kMaxRequestBytes - 40, 'a') + "\r\n\r\n",
+       HeadState::Complete, "GET", "/metrics"},
   };
   for (const HeadRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -106,4 +106,10 @@ TEST(StatusHttp, Responses) {
   EXPECT_EQ(Refusal(HeadState::TooLarge).status, 431);
   EXPECT_EQ(Refusal(HeadState::Malformed).status, 400);
   EXPECT_EQ(Busy().status, 503);
+  // Refused like the rest: the same headers, nothing of the endpoint's in the body.
+  EXPECT_EQ(EncodeResponse(Misdirected()),
+            "HTTP/1.1 421 Misdirected Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 25\r\n"
+            "Content-Security-Policy: default-src 'none'; frame-ancestors 'none'\r\n"
+            "X-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
+            "not this computer's name\n");
 }

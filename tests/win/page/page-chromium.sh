@@ -7,7 +7,8 @@
 # states and the payload as text after one refresh of its own (chromium's
 # virtual time runs its 5 s timer at once), nothing from the payload ran, and the
 # browser reports no policy refusal of the page's own style or script. A
-# screenshot at 1280x800 stays in the work folder as host-page.png. Every
+# screenshot at 1280x800 stays in the work folder as host-page.png. A name
+# pointed at this computer from elsewhere gets nothing. Every
 # wait is bounded; everything started here is ended here, by its process id.
 set -u
 wine_run=$1 serve=$2 work=$3
@@ -98,6 +99,17 @@ assert '不可用' in cells['ZNTP3'] and '服务器结束' in cells['ZNTP'], cel
 PY
 touch "$work/resume.req"
 wait_for 20 test -f "$work/resumed" || fail "the third guardian was not let go"
+
+# DNS rebinding as a browser does it: a name of someone else's, resolved to
+# this computer, is sent as the Host and refused, so the page under that name
+# holds nothing of the host; localhost is this computer's own name.
+browser --host-resolver-rules="MAP rebind.test 127.0.0.1" --dump-dom "http://rebind.test:$first/status.json" \
+  >"$work/rebound.html" 2>"$work/chromium-rebound.log" || fail "chromium could not load the rebound name"
+grep -q "not this computer's name" "$work/rebound.html" && ! grep -q "ZNTP" "$work/rebound.html" ||
+  fail "the rebound name was answered: $(head -c 400 "$work/rebound.html")"
+browser --dump-dom "http://localhost:$first/status.json" >"$work/localhost.html" 2>/dev/null &&
+  grep -q '"service":"ZNTP2"' "$work/localhost.html" || fail "localhost was not answered: $(head -c 400 "$work/localhost.html")"
+echo "chromium: a rebound name refused, localhost answered"
 
 # The page's own style and script ran under its policy, and nothing was refused.
 if grep -h -i "content security policy\|Refused to" "$work"/chromium-*.log; then
