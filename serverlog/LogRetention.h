@@ -74,4 +74,5 @@ class ISweepFiles {
 // deletes as the service's account). `ending` is looked at before every
 // request: once set, the pass stops there.
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending);
+
 }  // namespace zn

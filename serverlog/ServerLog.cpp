@@ -25,6 +25,9 @@ void ServerLog::Prepare(TCreateProcessCall& call, const sServerCFG& settings) {
 }
 
 void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
+  // The first look is the body's, before its first launch, which waits for
+  // nothing more: the deletion and the disk come at the first tick.
+  const bool bodysLook = !std::exchange(looked_, true);
   const ServerLogSettings& log = settings.ServerLog;
   folder_ = settings.ServerPath;
   // The server writes the log whenever it was started with the switch, the
@@ -38,9 +41,7 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   tailKept_ = folder && (log.Enabled || switchInParams_);
   if (!folder || !Active(log)) return;
   if (log.Enabled) Rotate(settings.ServerPath, log);
-  // The first look is the body's, before its first launch, which waits for
-  // nothing more: the deletion and the disk come at the first tick.
-  if (!std::exchange(looked_, true)) return;
+  if (bodysLook) return;
   const LogTime now = files_.Now();
   if (retentionDate_ != now.Date()) {
     retentionDate_ = now.Date();
@@ -65,14 +66,16 @@ void ServerLog::Rotate(const std::string& folder, const ServerLogSettings& log) 
   // A rename the server refuses (it is appending a line) leaves the log
   // where it is, still due: the next tick tries again. The rename is whole
   // or nothing, so no line is lost or kept twice.
-  if (files_.MakeFolder(rotated) && files_.Rename(current, InFolder(rotated, RotatedName(now))) == 0) rotation_.Done();
+  if (files_.MakeFolder(rotated) && files_.Rename(current, InFolder(rotated, RotatedName(now))) == 0)
+    rotation_.Done();
 }
 
 SweepPlan ServerLog::PlanSweep(const sServerCFG& settings) {
   const ServerLogSettings& log = settings.ServerLog;
   SweepPlan plan;
   plan.now = files_.Seconds();
-  if (log.KeepDays > 0) plan.folders.push_back({InFolder(settings.ServerPath, kRotatedFolderName), LogOwner::Rotated, log.KeepDays});
+  if (log.KeepDays > 0)
+    plan.folders.push_back({InFolder(settings.ServerPath, kRotatedFolderName), LogOwner::Rotated, log.KeepDays});
   if (log.GameKeepDays <= 0) return plan;
   const std::string game = GameFolderOf(settings.ServerParams);
   if (game.empty()) return plan;

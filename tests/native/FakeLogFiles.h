@@ -26,6 +26,7 @@ struct FakeLogFiles final : zn::ILogFiles {
   bool holdSweeps = false;
   std::vector<zn::SweepPlan> plans, heldPlans;
   int sweepEnds = 0;
+  std::atomic<bool> ending{false};
 
   static constexpr uint32_t kSharingViolation = 32;
   static constexpr uint32_t kAlreadyExists = 183;
@@ -94,7 +95,6 @@ struct FakeLogFiles final : zn::ILogFiles {
     ++spaceLooks;
     return space;
   }
-  std::atomic<bool> ending{false};
   zn::LogTime Now() override { return now; }
   int64_t Seconds() override { return seconds; }
 };

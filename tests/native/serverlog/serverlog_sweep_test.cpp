@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +28,8 @@ struct GatedFiles final : ISweepFiles {
 
   std::vector<FolderEntry> List(const std::string&) override {
     std::vector<FolderEntry> out;
-    for (int i = 0; i < count; ++i) out.push_back({RotatedName({2026, 1, 1, 0, i / 60, i % 60}), false, kNow - 30 * kDay});
+    for (int i = 0; i < count; ++i)
+      out.push_back({RotatedName({2026, 1, 1, 0, i / 60, i % 60}), false, kNow - 30 * kDay});
     return out;
   }
   bool IsLink(const std::string&) override { return false; }
