@@ -98,7 +98,7 @@ struct Outcome {
   // line).
   std::string accounts = {};
   std::string fix = {};
-  // Relaunching, NotAnswering, HeldUpByDialog: the last lines of the
+  // Relaunching, NotAnswering, HeldUpByDialog, UpdateNotAnswering: the last lines of the
   // server's console log, oldest first, when it keeps one; none otherwise.
   std::vector<std::string> lastLines = {};
   uint64_t freeBytes = 0;   // DiskFree, DiskLow

@@ -11,10 +11,10 @@ namespace zn {
 
 // What the server log needs of the platform, each call one short file
 // system request; the Win32 layer is serverlog/LogFiles_win.h, the tests'
-// a fake. Paths are in the program's code page.
-class ILogFiles {
+// a fake. Paths are in the program's code page. List, IsLink and Delete
+// (ISweepFiles) are a deletion pass's, made from its own thread.
+class ILogFiles : public ISweepFiles {
  public:
-  virtual ~ILogFiles() = default;
   // The file's size; none when there is no such file.
   virtual std::optional<uint64_t> SizeOf(const std::string& path) = 0;
   // The folder exists afterwards (made when missing).
@@ -22,9 +22,14 @@ class ILogFiles {
   // Renames a file, never over an existing one: 0, or the platform's error.
   virtual uint32_t Rename(const std::string& from, const std::string& to) = 0;
   // The entries of a folder, none when it cannot be listed.
-  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
-  // Deletes a file (never a folder).
-  virtual bool Delete(const std::string& path) = 0;
+  std::vector<FolderEntry> List(const std::string& folder) override = 0;
+  // Deletes a file (never a folder, never a link).
+  bool Delete(const std::string& path) override = 0;
+  // Hands a deletion pass to a thread of its own (serverlog/LogSweeper.h):
+  // false, and nothing started, while the last one is still under way.
+  virtual bool Sweep(const SweepPlan& plan) = 0;
+  // Ends a pass under way and waits for it.
+  virtual void EndSweep() = 0;
   // Up to maxBytes from the file's end, and whether they start at its
   // beginning; none when it cannot be read.
   struct End {

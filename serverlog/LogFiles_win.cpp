@@ -42,8 +42,9 @@ std::vector<FolderEntry> WinLogFiles::List(const std::string& folder) {
   do {
     // A reparse point (a link to elsewhere) counts as a folder: never
     // deleted, never walked into.
-    const bool folderLike = d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-    out.push_back({d.cFileName, folderLike, UnixSeconds(d.ftLastWriteTime)});
+    const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    const bool folderLike = link || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    out.push_back({d.cFileName, folderLike, UnixSeconds(d.ftLastWriteTime), link});
   } while (FindNextFileA(find, &d));
   FindClose(find);
   return out;
@@ -55,6 +56,11 @@ bool WinLogFiles::Delete(const std::string& path) {
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return false;
   return DeleteFileA(path.c_str()) != 0;
+}
+
+bool WinLogFiles::IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::optional<ILogFiles::End> WinLogFiles::ReadEnd(const std::string& path, size_t maxBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "serverlog/LogFiles.h"
+#include "serverlog/LogSweeper.h"
 
 namespace zn {
 
@@ -7,15 +8,23 @@ namespace zn {
 // in the program's code page, as the settings file holds them.
 class WinLogFiles final : public ILogFiles {
  public:
+  // The pass under way calls back into this object: it ends first.
+  ~WinLogFiles() override { sweeper_.End(); }
   std::optional<uint64_t> SizeOf(const std::string& path) override;
   bool MakeFolder(const std::string& path) override;
   uint32_t Rename(const std::string& from, const std::string& to) override;
   std::vector<FolderEntry> List(const std::string& folder) override;
   bool Delete(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
+  bool Sweep(const SweepPlan& plan) override { return sweeper_.Start(plan); }
+  void EndSweep() override { sweeper_.End(); }
   std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;
   std::optional<Space> SpaceOf(const std::string& folder) override;
   LogTime Now() override;
   int64_t Seconds() override;
+
+ private:
+  LogSweeper sweeper_{*this};
 };
 
 }  // namespace zn

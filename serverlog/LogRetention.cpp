@@ -33,4 +33,34 @@ std::vector<std::string> Expired(const std::vector<FolderEntry>& entries, LogOwn
   return out;
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+
+namespace {
+
+// Trims one folder; false once the pass is to stop.
+bool Trim(const std::string& folder, LogOwner owner, int32_t keepDays, int64_t now, ISweepFiles& files,
+          const std::atomic<bool>& ending) {
+  if (keepDays <= 0) return true;
+  if (ending) return false;
+  if (files.IsLink(folder)) return true;
+  for (const std::string& name : Expired(files.List(folder), owner, keepDays, now)) {
+    if (ending) return false;
+    files.Delete(InFolder(folder, name));
+  }
+  return !ending;
+}
+
+}  // namespace
+
+void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending) {
+  for (const SweepPlan::Folder& f : plan.folders)
+    if (!Trim(f.path, f.owner, f.keepDays, plan.now, files, ending)) return;
+  if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || files.IsLink(plan.plugins)) return;
+  for (const FolderEntry& plugin : files.List(plan.plugins)) {
+    if (!plugin.folder || plugin.link || plugin.name == "." || plugin.name == "..") continue;
+    const std::string logs = InFolder(InFolder(plan.plugins, plugin.name), "logs");
+    if (!Trim(logs, LogOwner::Plugins, plan.pluginKeepDays, plan.now, files, ending)) return;
+  }
+}
+
 }  // namespace zn

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ struct FolderEntry {
   std::string name;
   bool folder = false;
   int64_t modifiedAt = 0;  // seconds since 1970
+  // A reparse point (a junction, a symbolic link): it counts as a folder,
+  // is never deleted and never walked into, whatever it points at.
+  bool link = false;
 };
 
 // Whose files a folder holds, and so which names may go.
@@ -33,5 +37,42 @@ bool OwnersName(LogOwner owner, const std::string& name);
 std::vector<std::string> Expired(const std::vector<FolderEntry>& entries, LogOwner owner, int32_t keepDays,
                                  int64_t now);
 
+// Joined as the server program's path is: a folder that ends in a separator
+// gives a doubled one, which the platform accepts.
+std::string InFolder(const std::string& folder, const std::string& name);
+
+// One deletion pass: the folders it trims, planned on the tick, and walked
+// by whoever runs it (serverlog/LogSweeper.h), away from the tick.
+struct SweepPlan {
+  struct Folder {
+    std::string path;
+    LogOwner owner = LogOwner::Rotated;
+    int32_t keepDays = 0;
+  };
+  std::vector<Folder> folders;
+  // When not empty: the folder each of whose sub-folders' `logs` holds a
+  // plugin's logs (<game>\addons), trimmed with pluginKeepDays.
+  std::string plugins;
+  int32_t pluginKeepDays = 0;
+  int64_t now = 0;  // seconds since 1970, the files' ages are measured from
+};
+
+// What a pass asks of the file system, each call one short request; all
+// from the thread that runs it.
+class ISweepFiles {
+ public:
+  virtual ~ISweepFiles() = default;
+  virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
+  // Whether the path is a reparse point (false when there is none).
+  virtual bool IsLink(const std::string& path) = 0;
+  virtual bool Delete(const std::string& path) = 0;
+};
+
+// Runs a pass: each folder of the plan, and each plugin's `logs`, trimmed
+// by Expired. A folder that is itself a link is not trimmed, and no link is
+// walked into (a junction under addons may point anywhere, and the pass
+// deletes as the service's account). `ending` is looked at before every
+// request: once set, the pass stops there.
+void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending);
 
 }  // namespace zn

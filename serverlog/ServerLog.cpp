@@ -1,5 +1,7 @@
 #include "serverlog/ServerLog.h"
 
+#include <utility>
+
 #include "framework/CommandLine.h"
 #include "serverlog/LogRetention.h"
 #include "settings/ServerPort.h"
@@ -7,10 +9,6 @@
 
 namespace zn {
 namespace {
-
-// Joined as the server program's path is: a folder that ends in a separator
-// gives a doubled one, which the platform accepts.
-std::string In(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
 bool Active(const ServerLogSettings& log) { return log.Enabled || log.GameKeepDays > 0; }
 
@@ -27,6 +25,9 @@ void ServerLog::Prepare(TCreateProcessCall& call, const sServerCFG& settings) {
 }
 
 void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
+  // The first look is the body's, before its first launch, which waits for
+  // nothing more: the deletion and the disk come at the first tick.
+  const bool bodysLook = !std::exchange(looked_, true);
   const ServerLogSettings& log = settings.ServerLog;
   folder_ = settings.ServerPath;
   // The server writes the log whenever it was started with the switch, the
@@ -40,10 +41,14 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   tailKept_ = folder && (log.Enabled || switchInParams_);
   if (!folder || !Active(log)) return;
   if (log.Enabled) Rotate(settings.ServerPath, log);
+  if (bodysLook) return;
   const LogTime now = files_.Now();
   if (retentionDate_ != now.Date()) {
     retentionDate_ = now.Date();
-    DeleteExpired(settings);
+    // Refused while the last pass is still under way: that one is deleting
+    // the same files, and the next day's takes what is left.
+    const SweepPlan plan = PlanSweep(settings);
+    if (!plan.folders.empty() || !plan.plugins.empty()) files_.Sweep(plan);
   }
   const int64_t seconds = files_.Seconds();
   if (!diskAt_ || seconds - *diskAt_ >= static_cast<int64_t>(kDiskEveryMs / 1000) || seconds < *diskAt_) {
@@ -53,34 +58,32 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
 }
 
 void ServerLog::Rotate(const std::string& folder, const ServerLogSettings& log) {
-  const std::string current = In(folder, kConsoleLogName);
+  const std::string current = InFolder(folder, kConsoleLogName);
   const LogTime now = files_.Now();
   const uint64_t limit = static_cast<uint64_t>(log.SizeMB) * 1024 * 1024;
   if (!rotation_.Due(now.Date(), files_.SizeOf(current), limit)) return;
-  const std::string rotated = In(folder, kRotatedFolderName);
+  const std::string rotated = InFolder(folder, kRotatedFolderName);
   // A rename the server refuses (it is appending a line) leaves the log
   // where it is, still due: the next tick tries again. The rename is whole
   // or nothing, so no line is lost or kept twice.
-  if (files_.MakeFolder(rotated) && files_.Rename(current, In(rotated, RotatedName(now))) == 0) rotation_.Done();
+  if (files_.MakeFolder(rotated) && files_.Rename(current, InFolder(rotated, RotatedName(now))) == 0)
+    rotation_.Done();
 }
 
-void ServerLog::DeleteExpired(const sServerCFG& settings) {
+SweepPlan ServerLog::PlanSweep(const sServerCFG& settings) {
   const ServerLogSettings& log = settings.ServerLog;
-  const int64_t now = files_.Seconds();
-  auto trim = [&](const std::string& folder, LogOwner owner, int32_t days) {
-    if (days <= 0) return;
-    for (const std::string& name : Expired(files_.List(folder), owner, days, now)) files_.Delete(In(folder, name));
-  };
-  trim(In(settings.ServerPath, kRotatedFolderName), LogOwner::Rotated, log.KeepDays);
-  if (log.GameKeepDays <= 0) return;
+  SweepPlan plan;
+  plan.now = files_.Seconds();
+  if (log.KeepDays > 0)
+    plan.folders.push_back({InFolder(settings.ServerPath, kRotatedFolderName), LogOwner::Rotated, log.KeepDays});
+  if (log.GameKeepDays <= 0) return plan;
   const std::string game = GameFolderOf(settings.ServerParams);
-  if (game.empty()) return;
-  const std::string gameFolder = In(settings.ServerPath, game);
-  trim(In(gameFolder, "logs"), LogOwner::Game, log.GameKeepDays);
-  const std::string addons = In(gameFolder, "addons");
-  for (const FolderEntry& plugin : files_.List(addons))
-    if (plugin.folder && plugin.name != "." && plugin.name != "..")
-      trim(In(In(addons, plugin.name), "logs"), LogOwner::Plugins, log.GameKeepDays);
+  if (game.empty()) return plan;
+  const std::string gameFolder = InFolder(settings.ServerPath, game);
+  plan.folders.push_back({InFolder(gameFolder, "logs"), LogOwner::Game, log.GameKeepDays});
+  plan.plugins = InFolder(gameFolder, "addons");
+  plan.pluginKeepDays = log.GameKeepDays;
+  return plan;
 }
 
 void ServerLog::MeasureDisk(const std::string& folder) {
@@ -111,11 +114,13 @@ void ServerLog::Amend(Outcome& o) {
       return;
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
+    case Outcome::UpdateEnding:
       // Ended by the guardian's own choice: its end tells nothing of the server.
       ended_ = Ended{o.pid, {}};
       return;
     case Outcome::NotAnswering:
     case Outcome::HeldUpByDialog:
+    case Outcome::UpdateNotAnswering:
       ended_ = Ended{o.pid, Tail()};
       o.lastLines = ended_->lines;
       return;
@@ -132,7 +137,7 @@ void ServerLog::Amend(Outcome& o) {
 
 std::vector<std::string> ServerLog::Tail() {
   if (!tailKept_) return {};
-  const std::optional<ILogFiles::End> end = files_.ReadEnd(In(folder_, kConsoleLogName), kTailBytes);
+  const std::optional<ILogFiles::End> end = files_.ReadEnd(InFolder(folder_, kConsoleLogName), kTailBytes);
   return end ? TailLines(end->bytes, end->fromStart) : std::vector<std::string>{};
 }
 

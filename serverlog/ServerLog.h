@@ -22,14 +22,17 @@ bool HasConDebugSwitch(const std::string& params);
 //   before it added;
 // - as a watch that never asks for an end, once a tick: one look at the
 //   log's size, and its rotation when due (serverlog/LogRotation.h); at its
-//   first look and once a day the deletion of expired logs
-//   (serverlog/LogRetention.h); once a minute the free space of the
-//   server folder's volume, told as a figure, and once a low spell begins,
-//   as such;
+//   first tick and once a day the deletion of expired logs
+//   (serverlog/LogRetention.h), handed to a thread of its own (a pass due
+//   while the last is still under way is skipped); from its first tick,
+//   once a minute, the free space of the server folder's volume, told as a
+//   figure, and once a low spell begins, as such. Its first look, the
+//   body's before the first launch, looks at the log's size only;
 // - as it amends an end the guardian did not choose (the server ended by
-//   itself, or the hang check or the error-box watch ended it), the log's
-//   last lines, read only then, once for each end; a switch-off's or a
-//   scheduled restart's end gets none.
+//   itself, or the hang check, the error-box watch or the update's check of
+//   a new build ended it), the log's last lines, read only then, once for
+//   each end; a switch-off's, a scheduled restart's or the update's planned
+//   end gets none.
 // With none of its keys set, and no -condebug in the parameters, it looks at
 // nothing and tells nothing.
 class ServerLog final : public ILaunchExtra, public IWatch {
@@ -45,10 +48,12 @@ class ServerLog final : public ILaunchExtra, public IWatch {
   std::optional<Outcome> Notice() override;
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
   void Amend(Outcome& outcome) override;
+  // A deletion pass under way ends with the guardian.
+  void Ending() override { files_.EndSweep(); }
 
  private:
   void Rotate(const std::string& folder, const ServerLogSettings& log);
-  void DeleteExpired(const sServerCFG& settings);
+  SweepPlan PlanSweep(const sServerCFG& settings);
   void MeasureDisk(const std::string& folder);
   // The log's last lines now, or none when the server keeps no log.
   std::vector<std::string> Tail();
@@ -62,6 +67,7 @@ class ServerLog final : public ILaunchExtra, public IWatch {
   bool tailKept_ = false;
   std::string paramsSeen_;
   bool switchInParams_ = false;
+  bool looked_ = false;    // the body's first look is over
   int retentionDate_ = 0;  // the local date of the last deletion; 0 none yet
   std::optional<int64_t> diskAt_;
   // The last end told before its relaunch, and the lines it was given.

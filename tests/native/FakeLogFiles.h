@@ -1,6 +1,7 @@
 #pragma once
 // The server log's file system in memory: files by full path with their
 // bytes and time, folders, renames the server refuses, and a volume.
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -15,11 +16,17 @@ struct FakeLogFiles final : zn::ILogFiles {
   std::map<std::string, File> files;
   std::set<std::string> folders;
   std::set<std::string> busy;  // renames of these are refused, as while the server writes
+  std::set<std::string> links;  // reparse points: listed as folders that are links
   std::optional<Space> space;
   zn::LogTime now{2027, 1, 2, 3, 4, 5};
   int64_t seconds = 1'798'000'000;
   int sizeLooks = 0, reads = 0, lists = 0, spaceLooks = 0;
   std::vector<std::string> deleted;
+  // Deletion passes: run at once, or, while held, kept until RunSweeps.
+  bool holdSweeps = false;
+  std::vector<zn::SweepPlan> plans, heldPlans;
+  int sweepEnds = 0;
+  std::atomic<bool> ending{false};
 
   static constexpr uint32_t kSharingViolation = 32;
   static constexpr uint32_t kAlreadyExists = 183;
@@ -52,9 +59,25 @@ struct FakeLogFiles final : zn::ILogFiles {
         out.push_back({path.substr(prefix.size()), false, file.modifiedAt});
     for (const std::string& f : folders)
       if (f.rfind(prefix, 0) == 0 && f.size() > prefix.size() && f.find('\\', prefix.size()) == std::string::npos)
-        out.push_back({f.substr(prefix.size()), true, 0});
+        out.push_back({f.substr(prefix.size()), true, 0, links.count(f) > 0});
     return out;
   }
+  bool IsLink(const std::string& path) override { return links.count(path) > 0; }
+  bool Sweep(const zn::SweepPlan& plan) override {
+    plans.push_back(plan);
+    if (holdSweeps) {
+      if (!heldPlans.empty()) return false;  // one under way
+      heldPlans.push_back(plan);
+      return true;
+    }
+    zn::RunSweep(plan, *this, ending);
+    return true;
+  }
+  void RunSweeps() {
+    for (const zn::SweepPlan& plan : heldPlans) zn::RunSweep(plan, *this, ending);
+    heldPlans.clear();
+  }
+  void EndSweep() override { ++sweepEnds; }
   bool Delete(const std::string& path) override {
     if (!files.erase(path)) return false;
     deleted.push_back(path);

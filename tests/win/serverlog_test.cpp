@@ -195,7 +195,14 @@ TEST(ServerLog, RetentionDeletesOnlyWhatTheTableSays) {
   SetMTime(game + "logs\\L0401000.log", 90);
   ASSERT_TRUE(gt::InstallGuardian(folder.exe));
   ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
-  Sleep(1500);
+  // The pass comes at the first tick after the launch, on a thread of its
+  // own: once all it deletes is gone, nothing else goes with it.
+  EXPECT_TRUE(wt::WaitFor([&] {
+    for (const Row& r : rows)
+      if (r.deleted && wt::FileExists(r.path)) return false;
+    return true;
+  }, 10000));
+  Sleep(500);
   for (const Row& r : rows) EXPECT_EQ(!wt::FileExists(r.path), r.deleted) << r.path;
   EXPECT_TRUE(GetFileAttributesA((game + "logs\\L0401000.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }

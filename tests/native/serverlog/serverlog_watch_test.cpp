@@ -142,7 +142,7 @@ TEST_F(ServerLogWatch, RotatedAtTheFirstTickOfANewDay) {
   EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270102-000000.log").bytes, "yesterday\n");
 }
 
-TEST_F(ServerLogWatch, ExpiredLogsGoAtTheStartAndOnceADayOnlyAsTheTableSays) {
+TEST_F(ServerLogWatch, ExpiredLogsGoAtTheFirstTickAndOnceADayOnlyAsTheTableSays) {
   const int64_t day = 86400, t = files.seconds;
   g.Set(kKeyServerLog, "1");
   g.Set(kKeyGameLogKeepDays, "30");
@@ -163,6 +163,8 @@ TEST_F(ServerLogWatch, ExpiredLogsGoAtTheStartAndOnceADayOnlyAsTheTableSays) {
       {game + "\\maps\\L0101000.log", {"", t - 90 * day}},  // not a folder the table names
   };
   Start();
+  EXPECT_EQ(files.lists, 0) << "nothing before the first launch";
+  Tick();
   std::sort(files.deleted.begin(), files.deleted.end());
   EXPECT_EQ(files.deleted, (std::vector<std::string>{kPieces + "\\qconsole-20261201-000000.log",
                                                       game + "\\addons\\amxmodx\\logs\\L20260102.log",
@@ -176,6 +178,100 @@ TEST_F(ServerLogWatch, ExpiredLogsGoAtTheStartAndOnceADayOnlyAsTheTableSays) {
   Tick();
   EXPECT_EQ(files.deleted.back(), kPieces + "\\qconsole-20261225-000000.log");
   EXPECT_TRUE(files.files.count(kPieces + "\\keep.txt"));
+}
+
+// Years of logs are tens of thousands of deletions: the first launch waits
+// for none of it, the tick only plans the pass and hands it on, and a pass
+// due while the last is still under way is skipped.
+TEST_F(ServerLogWatch, TheFirstLaunchWaitsForNoPassAndTheTickOnlyHandsItOn) {
+  const int64_t day = 86400, t = files.seconds;
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyGameLogKeepDays, "30");
+  files.space = ILogFiles::Space{1ull << 40, 1ull << 41};
+  for (int i = 0; i < 3; ++i)
+    files.files[kPieces + "\\qconsole-202611" + std::to_string(10 + i) + "-000000.log"] = {"", t - 40 * day};
+  files.holdSweeps = true;
+  Start();
+  ASSERT_EQ(procs.calls.size(), 1u);
+  EXPECT_TRUE(files.plans.empty()) << "no pass in the body's first look";
+  EXPECT_EQ(files.lists + files.spaceLooks, 0);
+  Tick();
+  ASSERT_EQ(files.plans.size(), 1u);
+  const SweepPlan& plan = files.plans[0];
+  ASSERT_EQ(plan.folders.size(), 2u);
+  EXPECT_EQ(plan.folders[0].path, kPieces);
+  EXPECT_EQ(plan.folders[0].owner, LogOwner::Rotated);
+  EXPECT_EQ(plan.folders[0].keepDays, 7);
+  EXPECT_EQ(plan.folders[1].path, kFolder + "\\cstrike\\logs");
+  EXPECT_EQ(plan.folders[1].owner, LogOwner::Game);
+  EXPECT_EQ(plan.folders[1].keepDays, 30);
+  EXPECT_EQ(plan.plugins, kFolder + "\\cstrike\\addons");
+  EXPECT_EQ(plan.pluginKeepDays, 30);
+  EXPECT_EQ(plan.now, files.seconds);
+  EXPECT_EQ(files.lists, 0) << "the tick lists nothing itself";
+  EXPECT_TRUE(files.deleted.empty());
+  EXPECT_EQ(files.spaceLooks, 1) << "the disk from the first tick";
+  files.now.day += 1;
+  Tick();
+  EXPECT_EQ(files.plans.size(), 2u) << "due again, refused: the last is under way";
+  files.RunSweeps();
+  EXPECT_EQ(files.deleted.size(), 3u);
+  Tick();
+  EXPECT_EQ(files.plans.size(), 2u) << "skipped for that day, not asked again every tick";
+  files.now.day += 1;
+  Tick();
+  EXPECT_EQ(files.plans.size(), 3u);
+  EXPECT_EQ(files.heldPlans.size(), 1u) << "the next day's pass";
+}
+
+TEST_F(ServerLogWatch, APassUnderWayEndsWithTheGuardian) {
+  g.Set(kKeyServerLog, "1");
+  const int ends = files.sweepEnds;
+  Start();  // the fake host's body stops at once after its launch
+  EXPECT_EQ(files.sweepEnds - ends, 1);
+}
+
+// A junction or symbolic link in the server folder may point anywhere, and
+// the pass deletes as the service's account: none is walked into, and a
+// folder of the table that is itself one is not trimmed.
+TEST_F(ServerLogWatch, NoLinkIsFollowed) {
+  const int64_t day = 86400, t = files.seconds;
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyGameLogKeepDays, "30");
+  const std::string game = kFolder + "\\cstrike", addons = game + "\\addons";
+  const std::string rotated = kPieces + "\\qconsole-20261201-000000.log";
+  const std::string gameLog = game + "\\logs\\L0101000.log";
+  const std::string plugin = addons + "\\amxmodx\\logs\\L20260101.log";
+  const std::string linked = addons + "\\elsewhere\\logs\\L20260101.log";
+  const struct Row {
+    const char* what;
+    std::string link;
+    std::vector<std::string> deleted;
+  } rows[] = {
+      {"no link but the plugin's", addons + "\\elsewhere", {rotated, gameLog, plugin}},
+      {"the rotated logs' folder a link", kPieces, {gameLog, plugin}},
+      {"the game's logs a link", game + "\\logs", {rotated, plugin}},
+      {"addons a link", addons, {rotated, gameLog}},
+      {"a plugin's logs a link", addons + "\\amxmodx\\logs", {rotated, gameLog}},
+  };
+  Start();
+  for (const Row& r : rows) {
+    files.folders = {addons, addons + "\\amxmodx", addons + "\\elsewhere", r.link};
+    files.links = {addons + "\\elsewhere", r.link};
+    files.files.clear();
+    for (const std::string& path : {rotated, gameLog, plugin, linked}) files.files[path] = {"", t - 60 * day};
+    // The newest of a game or plugin folder is kept: each has a younger one.
+    files.files[game + "\\logs\\L1201000.log"] = {"", t};
+    files.files[addons + "\\amxmodx\\logs\\L20261201.log"] = {"", t};
+    files.files[addons + "\\elsewhere\\logs\\L20261201.log"] = {"", t};
+    files.deleted.clear();
+    files.now.day += 1;
+    Tick();
+    std::vector<std::string> deleted = files.deleted, want = r.deleted;
+    std::sort(deleted.begin(), deleted.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(deleted, want) << r.what;
+  }
 }
 
 TEST_F(ServerLogWatch, TheFreeSpaceIsAFigureAndALowSpellOneEntry) {
@@ -214,6 +310,43 @@ TEST_F(ServerLogWatch, EachEndReadsOnceAndTheGuardiansOwnEndsReadNothing) {
     EXPECT_TRUE(after.lastLines.empty()) << kind;
   }
   EXPECT_EQ(files.reads, 1);
+}
+
+// Every end a watch or the guardian causes, and the server's own: the
+// guardian's own choices (a switch-off, a scheduled restart, the update's
+// planned end) quote nothing, a fault a watch found (a hang, an error box,
+// a new build that does not answer) quotes the lines at its termination,
+// and its relaunch quotes the same without reading again.
+TEST_F(ServerLogWatch, WhichEndsQuoteTheLastLines) {
+  g.Set(kKeyServerLog, "1");
+  files.files[kLog] = {"last words\n", files.seconds};
+  Start();
+  const struct Row {
+    Outcome::Kind kind;
+    bool quoted;
+  } rows[] = {
+      {Outcome::NotAnswering, true},  {Outcome::HeldUpByDialog, true}, {Outcome::UpdateNotAnswering, true},
+      {Outcome::SwitchedOff, false},  {Outcome::ScheduledRestart, false}, {Outcome::UpdateEnding, false},
+  };
+  const std::vector<std::string> lines{"last words"};
+  uint32_t pid = 100;
+  for (const Row& r : rows) {
+    Outcome launched{.kind = Outcome::Launched, .pid = ++pid};
+    log.Amend(launched);
+    const int reads = files.reads;
+    Outcome end{.kind = r.kind, .pid = pid};
+    log.Amend(end);
+    Outcome relaunch{.kind = Outcome::Relaunching, .pid = pid};
+    log.Amend(relaunch);
+    EXPECT_EQ(end.lastLines, r.quoted ? lines : std::vector<std::string>{}) << r.kind;
+    EXPECT_EQ(relaunch.lastLines, end.lastLines) << r.kind;
+    EXPECT_EQ(files.reads - reads, r.quoted ? 1 : 0) << r.kind;
+  }
+  Outcome launched{.kind = Outcome::Launched, .pid = ++pid};
+  log.Amend(launched);
+  Outcome byItself{.kind = Outcome::Relaunching, .pid = pid};
+  log.Amend(byItself);
+  EXPECT_EQ(byItself.lastLines, lines) << "ended by itself";
 }
 
 }  // namespace

@@ -2,17 +2,20 @@
 // tick with its keys absent and with 服务器日志=1 (one look at the log's
 // size, a rotation when due) while the stand-in writes 1,000 lines a second,
 // in one run; the last lines' read at an end; and the relaunch delay after a
-// kill with the log off and on (goal: unchanged). Prints figures; asserts
-// nothing. Not run by ctest:
-//   tests/wine/run-in-wine.sh build/win64/bin/win_serverlog_bench.exe [ticks] [kills]
+// kill with the log off and on (goal: unchanged); and the tick a deletion
+// pass is due at, over a folder of expired logs, against the same pass made
+// on the tick. Prints figures; asserts nothing. Not run by ctest:
+//   tests/wine/run-in-wine.sh build/win64/bin/win_serverlog_bench.exe [ticks] [kills] [expired]
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/Timing.h"
 #include "serverlog/LogFiles_win.h"
+#include "serverlog/LogRotation.h"
 #include "serverlog/ServerLog.h"
 #include "support/GuardianTest.h"
 #include "support/WinTest.h"
@@ -65,11 +68,81 @@ double KillAndRelaunch(const std::string& dir) {
   return static_cast<double>(GetTickCount() - killedAt);
 }
 
+// A server folder whose ZNTP日志 holds `count` rotated logs a month old.
+std::string Expired(const char* name, int count) {
+  const std::string dir = wt::MakeFolder(name);
+  const std::string pieces = dir + zn::kRotatedFolderName + "\\";
+  CreateDirectoryA(pieces.c_str(), nullptr);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= 30ULL * 86400ULL * 10000000ULL;
+  const FILETIME then{t.LowPart, t.HighPart};
+  for (int i = 0; i < count; ++i) {
+    const zn::LogTime at{2026, 1, 1 + i / 86400, i / 3600 % 24, i / 60 % 60, i % 60};
+    const HANDLE h = CreateFileA((pieces + zn::RotatedName(at)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    SetFileTime(h, nullptr, nullptr, &then);
+    CloseHandle(h);
+  }
+  return dir;
+}
+
+int Left(const std::string& dir) {
+  int n = 0;
+  WIN32_FIND_DATAA d;
+  const HANDLE find = FindFirstFileA((dir + zn::kRotatedFolderName + "\\qconsole-*").c_str(), &d);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  do ++n;
+  while (FindNextFileA(find, &d));
+  FindClose(find);
+  return n;
+}
+
+// The tick a pass is due at, and how long the pass takes on its own thread;
+// against the same pass made on the tick, as it once was.
+void DueTick(int expired) {
+  zn::sServerCFG settings;
+  settings.ServerParams = zn::kDefaultServerParams;
+  settings.ServerLog.Enabled = true;
+  zn::WatchedServer server;
+  server.running = true;
+  zn::WinLogFiles files;
+  {
+    settings.ServerPath = Expired("serverlog bench pass on the tick", expired);
+    zn::SweepPlan plan{{{settings.ServerPath + zn::kRotatedFolderName, zn::LogOwner::Rotated, 7}}, "", 0,
+                       files.Seconds()};
+    const std::atomic<bool> ending{false};
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    zn::RunSweep(plan, files, ending);
+    QueryPerformanceCounter(&b);
+    printf("%-44s %.1f ms (%d left)\n", "pass made on the tick (before)", Us(a, b) / 1000, Left(settings.ServerPath));
+  }
+  settings.ServerPath = Expired("serverlog bench pass on its thread", expired);
+  zn::ServerLog log(files);
+  log.Observe(server, settings);  // the body's look: no pass
+  LARGE_INTEGER a, b, c;
+  QueryPerformanceCounter(&a);
+  log.Observe(server, settings);  // the first tick: the pass is due
+  while (log.Notice()) {
+  }
+  QueryPerformanceCounter(&b);
+  while (Left(settings.ServerPath) > 0) Sleep(10);
+  QueryPerformanceCounter(&c);
+  printf("%-44s %.1f ms\n", "tick the pass is due at (after)", Us(a, b) / 1000);
+  printf("%-44s %.1f ms\n", "the pass on its own thread, through", Us(a, c) / 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? atoi(argv[1]) : 3000;
   const int kills = argc > 2 ? atoi(argv[2]) : 10;
+  const int expired = argc > 3 ? atoi(argv[3]) : 20000;
+  printf("a deletion pass over %d expired logs:\n", expired);
+  DueTick(expired);
 
   {
     const std::string dir = wt::MakeFolder("serverlog bench looks");
