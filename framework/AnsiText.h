@@ -54,6 +54,9 @@ std::string NamePart(std::string_view path, LeadByteRule isLead, std::string_vie
 // is. No GBK second byte is an ASCII digit, colon, comma, hyphen or blank,
 // so the result splits safely byte by byte.
 std::string WithAsciiForms(std::string_view gbkText);
+// The same bytes, ASCII letters in any case (header names, host names, the
+// client's keys); every other byte, a double-byte character's too, as it is.
+bool SameAsciiLetters(std::string_view a, std::string_view b);
 // Blanks (spaces, tabs) off both ends.
 std::string_view TrimBlanks(std::string_view text);
 // A list as an operator types it into the settings file ("05:00, 17:30",

@@ -1,5 +1,6 @@
 #include "status/HostHeader.h"
 
+#include "framework/AnsiText.h"
 #include "status/AddressText.h"
 
 namespace zn {
@@ -22,26 +23,16 @@ bool Port(std::string_view text) {
   return value <= 65535;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The same letters in any case (ASCII, as names and headers are).
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // A name is the same with the root's dot at its end; no name is empty.
 bool SameName(std::string_view a, std::string_view b) {
   if (!a.empty() && a.back() == '.') a.remove_suffix(1);
   if (!b.empty() && b.back() == '.') b.remove_suffix(1);
-  return !a.empty() && SameLetters(a, b);
+  return !a.empty() && SameAsciiLetters(a, b);
 }
 
 }  // namespace
 
-bool HostFieldName(std::string_view name) { return SameLetters(name, "host"); }
+bool HostFieldName(std::string_view name) { return SameAsciiLetters(name, "host"); }
 
 std::optional<std::string> HostOfHeader(std::string_view value) {
   std::string_view host;

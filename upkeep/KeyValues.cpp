@@ -1,16 +1,9 @@
 #include "upkeep/KeyValues.h"
 
+#include "framework/AnsiText.h"
+
 namespace zn {
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -107,7 +100,7 @@ bool ReadEntries(Tokens& tokens, KvNode& into, size_t depth, bool closed) {
 
 const KvNode* KvNode::Find(std::string_view name) const {
   for (const KvNode& c : children)
-    if (SameKey(c.key, name)) return &c;
+    if (SameAsciiLetters(c.key, name)) return &c;
   return nullptr;
 }
 
@@ -169,7 +162,7 @@ std::optional<uint64_t> OfferedBuild(const KvNode& appInfo, std::string_view bra
 
 std::optional<uint64_t> InstalledBuild(std::string_view manifestText) {
   const std::optional<KvNode> state = ReadKeyValues(manifestText);
-  if (!state || !SameKey(state->key, "AppState")) return std::nullopt;
+  if (!state || !SameAsciiLetters(state->key, "AppState")) return std::nullopt;
   return BuildIdOf(state->Find("buildid"));
 }
 
