@@ -209,8 +209,10 @@ void TGuardian::LaunchServer() {
 
 bool TGuardian::TryAtNextTick() {
   // The first launch of a run keeps the rule: an install that cannot start
-  // its server at all is given up at once, as it always was.
-  if (!ranThisRun_ || !LaunchFailureMayPass(lastLaunchError_) || passingTries_ >= kPassingLaunchTries) return false;
+  // its server at all is given up at once, as it always was. The system's
+  // own failure there is no verdict on the install.
+  if (!LaunchFailureMayPass(lastLaunchError_) || passingTries_ >= kPassingLaunchTries) return false;
+  if (!ranThisRun_ && !LaunchFailureOfTheSystem(lastLaunchError_)) return false;
   ++passingTries_;
   Tell({.kind = Outcome::LaunchRetried, .error = lastLaunchError_, .retry = passingTries_,
         .retryCount = kPassingLaunchTries});

@@ -31,8 +31,27 @@ inline bool LaunchFailureMayPass(uint32_t error) {
          std::end(kLastingLaunchErrors);
 }
 
+// The system's own state, not the install's: its internal error, its memory,
+// its resources. Seen under load at the very first creation of a service
+// run, so a first launch failing so is tried again too; a first launch
+// failing otherwise keeps the rule that an install which cannot start its
+// server is given up at once.
+inline constexpr uint32_t kSystemLaunchErrors[] = {
+    8,     // ERROR_NOT_ENOUGH_MEMORY
+    14,    // ERROR_OUTOFMEMORY
+    1359,  // ERROR_INTERNAL_ERROR
+    1450,  // ERROR_NO_SYSTEM_RESOURCES
+    1455,  // ERROR_COMMITMENT_LIMIT
+};
+
+inline bool LaunchFailureOfTheSystem(uint32_t error) {
+  return std::find(std::begin(kSystemLaunchErrors), std::end(kSystemLaunchErrors), error) !=
+         std::end(kSystemLaunchErrors);
+}
+
 // A relaunch failing so is tried again at the following ticks, once a second,
-// for up to a minute, before the guardian gives up.
+// for up to a minute, before the guardian gives up; a first launch only for
+// the system's failures.
 inline constexpr int32_t kPassingLaunchTries = 60;
 
 }  // namespace zn

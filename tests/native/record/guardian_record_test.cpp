@@ -210,7 +210,10 @@ TEST_F(GuardianRecord, APassingRelaunchFailureIsTriedAgainForAMinute) {
       {"not found", kNotFound, false, 1000, false, 1},
       {"bad image", kBadImage, false, 1000, false, 1},
       {"access denied", kDenied, false, 1000, false, 1},
-      {"first launch", kInternalError, true, 1000, false, 1},
+      // The first launch: the system's failure is tried again, the rest given up at once.
+      {"first launch, internal error, back after 5 s", kInternalError, true, 5, true, 7},
+      {"first launch, internal error for good", kInternalError, true, 1000, false, 61},
+      {"first launch, sharing violation", kSharingViolation, true, 1000, false, 1},
   };
   for (const Row& row : rows) {
     FakeProcesses p;
@@ -257,7 +260,10 @@ TEST_F(GuardianRecord, APassingRelaunchFailureIsTriedAgainForAMinute) {
       retried += e.id == EventId::LaunchRetried;
       relaunching += e.id == EventId::ServerRelaunched;
     }
-    EXPECT_EQ(retried, row.tries > 1 ? 1 : 0) << row.name;
+    // (The fake's body ends right after its first launch, and the record's
+    // end writes out what it held: retries of a first launch after that are
+    // told anew, once.)
+    EXPECT_EQ(retried, row.tries > 1 ? (row.firstLaunch ? 2 : 1) : 0) << row.name;
     EXPECT_EQ(relaunching, row.firstLaunch ? 0 : 1) << row.name;
     EXPECT_EQ(p.badCloses, 0) << row.name;
   }
