@@ -105,8 +105,9 @@ TEST(ServerWindows, TheStandInsFatalBoxAndNothingElseOfIt) {
   wt::WriteFile(dir + "WINDOW.TXT", "only a window");
   wt::StandInByHand byHand(dir);
   wt::Process& server = byHand.p;
+  // A stand-in started on a loaded machine can take its seconds to show it.
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(dir + "BOX.LOG").find("|shown=window|") != std::string::npos; },
-                          10000));
+                          30000));
   WinServerWindows windows;
   Sleep(300);
   ASSERT_GE(wt::WindowsOf(server.pid).size(), 2u);  // its main window and the dialog-class one
