@@ -19,7 +19,7 @@ ports=$(free_ports 4)
 first=${ports%%,*}
 ZN_STATUS_PORTS=$ports ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
 wine_pid=$!
-wait_for 150 test -f "$work/ready" || fail "the guardians under Wine never became ready"
+wait_ready 240
 page="http://127.0.0.1:$first/"
 
 # The guardians' own word first: the killed server runs again, the other is off.

@@ -15,7 +15,7 @@ ports=$(free_ports 2)
 port=${ports%,*} prom_port=${ports#*,}
 ZN_STATUS_PORT=$port ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
 wine_pid=$!
-wait_for 120 test -f "$work/ready" || fail "the guardian under Wine never became ready"
+wait_ready 120
 
 get "http://127.0.0.1:$port/metrics" >"$work/metrics.txt" || fail "no answer from /metrics"
 promtool check metrics <"$work/metrics.txt" || fail "promtool refuses the exposition: $(cat "$work/metrics.txt")"

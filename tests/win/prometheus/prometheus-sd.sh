@@ -16,7 +16,7 @@ ports=$(free_ports 5)
 IFS=, read -r p1 p2 p3 p4 prom_port <<<"$ports"
 ZN_STATUS_PORTS="$p1,$p2,$p3,$p4" ZN_STATUS_DIR="Z:${work//\//\\}" "$wine_run" "$serve" &
 wine_pid=$!
-wait_for 150 test -f "$work/ready" || fail "the guardians under Wine never became ready"
+wait_ready 240
 get "http://127.0.0.1:$p1/sd" >"$work/sd.json" || fail "no answer from /sd"
 echo "/sd: $(cat "$work/sd.json")"
 

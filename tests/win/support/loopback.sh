@@ -33,3 +33,16 @@ wait_for() {  # seconds, then a command that succeeds once the wait is over
   local until=$((SECONDS + $1)); shift
   until "$@"; do (( SECONDS < until )) || return 1; sleep 0.5; done
 }
+# Waits (seconds) for the Windows side's "ready" file; fails at once, with
+# its exit code (which step it stopped at), when it has ended without one.
+wait_ready() {
+  local until=$((SECONDS + $1)) rc
+  until [ -f "$work/ready" ]; do
+    if ! kill -0 "$wine_pid" 2>/dev/null; then
+      wait "$wine_pid"; rc=$?; wine_pid=
+      fail "the Windows side ended with code $rc before it was ready"
+    fi
+    (( SECONDS < until )) || fail "the Windows side was not ready within $1 s"
+    sleep 0.5
+  done
+}
