@@ -341,5 +341,5 @@ TEST(StatusEndpointCounts, AKillAndASwitchOffOnAreOneEndEach) {
   EXPECT_NE(json.out.find("\"restarts\":2,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"last_restart\":{\"reason\":\"switched_off\""), std::string::npos) << json.out;
   const wt::Captured text = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status", false);
-  EXPECT_NE(text.out.find("重启 2 次，最近一次: 关闭 "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("重启 2 次，最近一次: 关闭 "), std::string::npos) << text.out << text.err;
 }

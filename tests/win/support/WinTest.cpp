@@ -142,8 +142,21 @@ Captured RunCaptured(const std::string& commandLine, bool separateError) {
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi{};
   std::string line = commandLine;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-    return c;
+  // The system answers 1359 now and then when it could not create a process
+  // on a loaded machine: that one refusal, and no other, is tried again, and
+  // the output says so.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+      break;
+    const DWORD error = GetLastError();
+    c.err = "[ the command could not be started: error " + std::to_string(error) + " ]";
+    if (error != ERROR_INTERNAL_ERROR || attempt == 4) return c;
+    std::printf("[ note ] the system refused to create %s with error 1359; trying again (%d of 4)\n",
+                commandLine.c_str(), attempt + 1);
+    std::fflush(stdout);
+    Sleep(1000);
+  }
+  c.err.clear();
   zn::KernelHandle process(pi.hProcess), thread(pi.hThread);
   outW.reset();
   errW.reset();
