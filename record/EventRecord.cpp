@@ -221,6 +221,7 @@ void EventRecorder::Told(const Outcome& o) {
       Record({EventId::ServerSwitchedOff, EventType::Information, {std::to_string(o.pid)}}, "");
       break;
     case Outcome::NotAnswering:
+    case Outcome::UpdateNotAnswering:  // a new build silent past its grace ends as a hung server does
       Record({EventId::ServerNotAnswering, EventType::Warning,
               {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
              "");
@@ -284,12 +285,6 @@ void EventRecorder::Told(const Outcome& o) {
     }
     case Outcome::UpdateChecked:
       // A check with nothing to do is no news; the figures show the build.
-      break;
-    case Outcome::UpdateNotAnswering:
-      // Ended as a hung server is, after the new build's grace.
-      Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
-             "");
       break;
     case Outcome::UpdateBranchRefused:
       Record({EventId::UpdateBranchRefused, EventType::Warning, {o.leftOut.empty() ? "-" : o.leftOut[0]}}, "");
