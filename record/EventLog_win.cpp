@@ -62,6 +62,7 @@ static_assert(kStatusInvalidCRuntimeParameter == STATUS_INVALID_CRUNTIME_PARAMET
 static_assert(ZN_MSG_FILES_PERMISSIVE == EventId::FilesPermissive);
 static_assert(ZN_MSG_FILE_NOT_PROTECTED == EventId::FileNotProtected);
 static_assert(ZN_MSG_CHANNEL_NAME_TAKEN == EventId::ChannelNameTaken);
+static_assert(ZN_MSG_SERVICE_STEP_FAILED == EventId::ServiceStepFailed);
 static_assert(ZN_MSG_DISK_LOW == EventId::DiskLow);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);

@@ -149,6 +149,10 @@ void EventRecorder::Tick(const TickOutcome& o) {
   Flush();
 }
 
+EventEntry ServiceStepFailedEntry(const std::string& message, const std::string& error, const std::string& program) {
+  return {EventId::ServiceStepFailed, EventType::Warning, {message, error.empty() ? "-" : error, program}};
+}
+
 EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string& error) {
   return {EventId::ChannelNameTaken, EventType::Warning, {pipeName, error}};
 }

@@ -76,6 +76,9 @@ inline constexpr uint32_t AlertsDropped = 0x8000001B;
 // Another process holds the local channel's pipe name; the guardian asks for
 // it again every second.
 inline constexpr uint32_t ChannelNameTaken = 0x8000001E;
+// A step of an install or a removal the service control manager refused,
+// with its reason; written by the window's and the silent runs alike.
+inline constexpr uint32_t ServiceStepFailed = 0x80000014;
 // Entries of "CPU亲和" that name no core of the host, and a "进程优先级" that
 // is none of the words: ignored, the server launched all the same.
 inline constexpr uint32_t CoresLeftOut = 0x80000021;
@@ -136,6 +139,10 @@ std::string BytesText(uint64_t bytes);
 std::string NeverRanText(NeverRanReason why);
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
+
+// Entry 20: the step's message as the window shows it, the error
+// (ErrorText, blank when the platform gave none), the program.
+EventEntry ServiceStepFailedEntry(const std::string& message, const std::string& error, const std::string& program);
 
 // Entry 30: the pipe's name, the error (ErrorText).
 EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string& error);

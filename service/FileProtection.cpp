@@ -26,6 +26,7 @@ class CreationNoted final : public IServiceManager {
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
   bool Delete(ServiceRef service) override { return inner_.Delete(service); }
   void Close(ServiceRef service) override { inner_.Close(service); }
+  uint32_t LastError() override { return inner_.LastError(); }
 
   std::string created;
 

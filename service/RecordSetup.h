@@ -43,6 +43,7 @@ class RecordSetupServiceManager final : public IServiceManager {
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;
+  uint32_t LastError() override { return inner_.LastError(); }
 
  private:
   IServiceManager& inner_;

@@ -13,8 +13,8 @@ namespace {
 
 using Action = void (*)(IServiceManager&, IRegistrationHost&, bool);
 
-void WithRecord(Action action, SC_HANDLE handle, IRegistrationHost& host, bool byOperator) {
-  WinServiceManager manager(handle);
+void WithRecord(Action action, SC_HANDLE handle, IRegistrationHost& host, bool byOperator, DWORD openError) {
+  WinServiceManager manager(handle, openError);
   WinRecordSetup record;
   RecordSetupServiceManager scm(manager, record, ExePath());
   action(scm, host, byOperator);
@@ -33,17 +33,17 @@ std::string GuardianServiceName(SC_HANDLE handle) {
   return own ? own.name : InstanceName(kFirstInstance);
 }
 
-void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {
+void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator, DWORD openError) {
   WithRecord(
       [](IServiceManager& manager, IRegistrationHost& actionHost, bool operatorRun) {
         WinFileSecurity files;
         InstallProtectingFiles(manager, actionHost, files, operatorRun, ProgramFolder() + kSettingsFileName);
       },
-      scm, host, byOperator);
+      scm, host, byOperator, openError);
 }
 
-void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator) {
-  WithRecord(RemoveAction, scm, host, byOperator);
+void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator, DWORD openError) {
+  WithRecord(RemoveAction, scm, host, byOperator, openError);
 }
 
 }  // namespace zn

@@ -25,7 +25,8 @@ std::string GuardianServiceName(SC_HANDLE scm);
 // an installed service gets its event source and failure actions, a removed
 // one takes the source with it. An install that registered the service also
 // protects the program and its settings file and checks the server's files.
-void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator);
-void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator);
+// openError: why scm is null, given as the reason of the step that needed it.
+void InstallGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator, DWORD openError = 0);
+void RemoveGuardian(SC_HANDLE scm, IRegistrationHost& host, bool byOperator, DWORD openError = 0);
 
 }  // namespace zn

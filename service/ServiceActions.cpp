@@ -5,6 +5,7 @@
 #include "framework/CommandLine.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
+#include "record/EventRecord.h"
 
 namespace zn {
 namespace {
@@ -21,6 +22,22 @@ bool Installed(IServiceManager& scm, IRegistrationHost& host) {
   return static_cast<bool>(InstalledInstance(scm, host.ProgramPath(), SamePathOf(host)));
 }
 
+constexpr uint32_t kServiceNotActive = 1062;  // ERROR_SERVICE_NOT_ACTIVE
+
+// A failed step on a service that was there to ask: the operator sees its
+// message with the platform's reason, and the record gets it either way, so
+// a silent run that failed leaves a reason behind. A stop refused because
+// the guardian had already stopped is shown, but is no failure to record.
+void Failed(IServiceManager& scm, IRegistrationHost& host, bool byOperator, const std::string& source,
+            const char* message) {
+  const uint32_t code = scm.LastError();
+  const std::string words = code ? host.ErrorWords(code) : std::string();
+  if (code != kServiceNotActive)
+    host.Record(source, ServiceStepFailedEntry(message, code ? ErrorText(code, words) : std::string(),
+                                               host.ProgramPath()));
+  if (byOperator) host.ShowMessage(FailureMessage(message, code, words));
+}
+
 // A stale registration's program is gone, so it can hardly be running; if it
 // still is, it is stopped first, or its deletion would wait for it.
 void RemoveStale(IServiceManager& scm, IRegistrationHost& host, const std::string& name) {
@@ -31,6 +48,12 @@ void RemoveStale(IServiceManager& scm, IRegistrationHost& host, const std::strin
 }
 
 }  // namespace
+
+std::string FailureMessage(const char* message, uint32_t code, const std::string& words) {
+  std::string text = message;
+  if (code) text += "\r\n原因：错误 " + ErrorText(code, words);
+  return text;
+}
 
 ServiceRecord GuardianServiceRecord(const std::string& programPath, int instance, const std::string& serverFolder) {
   ServiceRecord r;
@@ -88,14 +111,18 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
   }
   if (plan.kind == InstallPlan::Stale) RemoveStale(scm, host, plan.name);
 
-  ServiceRef service = scm.Create(GuardianServiceRecord(program, plan.number, host.ServerFolderText()));
+  const ServiceRecord record = GuardianServiceRecord(program, plan.number, host.ServerFolderText());
+  ServiceRef service = scm.Create(record);
   if (service) {
-    bool started = scm.Start(service);
-    if (byOperator) host.ShowMessage(started ? kMsgInstalledAndStarted : kMsgStartFailed);
+    if (scm.Start(service)) {
+      if (byOperator) host.ShowMessage(kMsgInstalledAndStarted);
+    } else {
+      Failed(scm, host, byOperator, record.name, kMsgStartFailed);
+    }
     scm.Close(service);
-  } else if (byOperator) {
+  } else {
     // Also what an existing registration gives: it is left as it is, not started.
-    host.ShowMessage(kMsgInstallFailed);
+    Failed(scm, host, byOperator, record.name, kMsgInstallFailed);
   }
 
   host.SetServiceButtons(Installed(scm, host));
@@ -105,19 +132,30 @@ void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator
   // Only the copy's own instance: another instance's name is never opened.
   // A failed open does not end the action: the stop and the deletion then
   // fail on the absent handle, and the operator hears about each.
+  // Only the first failure of a missing service has a reason to give.
   FamilyMember own = OwnInstance(Family(scm), host.ProgramPath(), SamePathOf(host));
+  const std::string source = own ? own.name : InstanceName(kFirstInstance);
   ServiceRef service = own ? scm.Open(own.name, kServiceAllAccess) : nullptr;
-  if (!service && byOperator) host.ShowMessage(kMsgOpenFailed);
+  if (!service && own) Failed(scm, host, byOperator, source, kMsgOpenFailed);
+  else if (!service && byOperator) host.ShowMessage(kMsgOpenFailed);
 
   host.WaitAndPump(kRemoveWaitMs);
 
-  if (!scm.Stop(service) && byOperator) host.ShowMessage(kMsgStopFailed);
+  if (!scm.Stop(service)) {
+    if (service) Failed(scm, host, byOperator, source, kMsgStopFailed);
+    else if (byOperator) host.ShowMessage(kMsgStopFailed);
+  }
 
   // Gives the stopping guardian time to end before it is deleted.
   host.WaitAndPump(kRemoveWaitMs);
 
-  bool deleted = scm.Delete(service);
-  if (byOperator) host.ShowMessage(deleted ? kMsgRemoved : kMsgRemoveFailed);
+  if (scm.Delete(service)) {
+    if (byOperator) host.ShowMessage(kMsgRemoved);
+  } else if (service) {
+    Failed(scm, host, byOperator, source, kMsgRemoveFailed);
+  } else if (byOperator) {
+    host.ShowMessage(kMsgRemoveFailed);
+  }
 
   scm.Close(service);
 

@@ -50,6 +50,9 @@ class IServiceManager : public IServiceDirectory {
   virtual bool Stop(ServiceRef service) = 0;   // the stop control
   virtual bool Delete(ServiceRef service) = 0;
   virtual void Close(ServiceRef service) = 0;  // null is ignored
+  // The platform's code for the last of these calls that failed; 0 when it
+  // gave none. Read right after the failed call.
+  virtual uint32_t LastError() = 0;
 };
 
 // What the actions need of the window and the platform around them.
@@ -71,6 +74,8 @@ class IRegistrationHost {
   // One entry in the restart record under the given source.
   virtual void Record(const std::string& source, const EventEntry& entry) = 0;
   virtual void ShowMessage(const std::string& text) = 0;  // returns when closed
+  // The platform's words for an error code; empty when it has none.
+  virtual std::string ErrorWords(uint32_t code) = 0;
   // Waits, then processes the calling thread's pending messages.
   virtual void WaitAndPump(uint32_t ms) = 0;
   virtual void SetServiceButtons(bool installed) = 0;
@@ -86,6 +91,10 @@ inline constexpr char kMsgRemoved[] = "守护者已被成功卸载";
 inline constexpr char kMsgRemoveFailed[] = "无法卸载守护者！";
 
 inline constexpr uint32_t kRemoveWaitMs = 1000;
+
+// What an operator is shown for a failed step: the step's message, then the
+// platform's reason on a line of its own where it gave one.
+std::string FailureMessage(const char* message, uint32_t code, const std::string& words);
 
 // The installed test: the copy's own instance (OwnInstance) opens with all
 // service rights. Its number is 0 when the copy is not installed.

@@ -7,6 +7,8 @@ namespace {
 
 SC_HANDLE Sc(ServiceRef service) { return reinterpret_cast<SC_HANDLE>(service); }
 ServiceRef Ref(SC_HANDLE handle) { return reinterpret_cast<ServiceRef>(handle); }
+// A null service after a refusal that has set the thread's code.
+ServiceRef Ref(std::nullptr_t, bool) { return nullptr; }
 
 // Null handles are refused here, as the platform refuses them, rather than
 // handed to the manager's remote calls.
@@ -57,22 +59,17 @@ bool WinServiceManager::CommandLine(const std::string& name, std::string& text) 
 }
 
 ServiceRef WinServiceManager::Open(const std::string& name, uint32_t access) {
-  if (!manager_) {
-    Refuse();
-    return nullptr;
-  }
-  return Ref(OpenServiceA(manager_, name.c_str(), access));
+  if (!manager_) return Kept(Ref(nullptr, Refuse()));
+  return Kept(Ref(OpenServiceA(manager_, name.c_str(), access)));
 }
 
 ServiceRef WinServiceManager::Create(const ServiceRecord& r) {
-  if (!manager_) {
-    Refuse();
-    return nullptr;
-  }
+  if (!manager_) return Kept(Ref(nullptr, Refuse()));
   SC_HANDLE service = CreateServiceA(manager_, r.name.c_str(), r.displayName.c_str(), r.desiredAccess,
                                      r.serviceType, r.startType, r.errorControl, r.commandLine.c_str(), nullptr,
                                      nullptr, nullptr, nullptr, nullptr);
-  if (service && !r.description.empty()) {
+  if (!service) return Kept(Ref(service));
+  if (!r.description.empty()) {
     // The Services console's description column; a failure leaves the
     // service as it is, without one.
     SERVICE_DESCRIPTIONA description{const_cast<char*>(r.description.c_str())};
@@ -82,19 +79,19 @@ ServiceRef WinServiceManager::Create(const ServiceRecord& r) {
 }
 
 bool WinServiceManager::Start(ServiceRef service) {
-  if (!service) return Refuse();
-  return StartServiceA(Sc(service), 0, nullptr) != FALSE;
+  if (!service) return Kept(Refuse());
+  return Kept(StartServiceA(Sc(service), 0, nullptr) != FALSE);
 }
 
 bool WinServiceManager::Stop(ServiceRef service) {
-  if (!service) return Refuse();
+  if (!service) return Kept(Refuse());
   SERVICE_STATUS status{};
-  return ControlService(Sc(service), SERVICE_CONTROL_STOP, &status) != FALSE;
+  return Kept(ControlService(Sc(service), SERVICE_CONTROL_STOP, &status) != FALSE);
 }
 
 bool WinServiceManager::Delete(ServiceRef service) {
-  if (!service) return Refuse();
-  return DeleteService(Sc(service)) != FALSE;
+  if (!service) return Kept(Refuse());
+  return Kept(DeleteService(Sc(service)) != FALSE);
 }
 
 // Adopted by the owner type, which closes it and ignores null.

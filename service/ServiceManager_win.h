@@ -12,7 +12,9 @@ namespace zn {
 // be null (the open was refused); every operation then fails.
 class WinServiceManager final : public IServiceManager {
  public:
-  explicit WinServiceManager(SC_HANDLE manager) : manager_(manager) {}
+  // openError: why manager is null, kept as the code of every call refused
+  // for it (the thread's own code is then ERROR_INVALID_HANDLE).
+  explicit WinServiceManager(SC_HANDLE manager, DWORD openError = 0) : manager_(manager), openError_(openError) {}
 
   std::vector<std::string> ServiceNames() override;
   bool CommandLine(const std::string& name, std::string& text) override;
@@ -22,9 +24,20 @@ class WinServiceManager final : public IServiceManager {
   bool Stop(ServiceRef service) override;
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;
+  uint32_t LastError() override { return lastError_; }
 
  private:
+  // Kept from the failed call itself: what runs between it and the reader
+  // (a record's write, a message box) sets the thread's own code again.
+  template <typename T>
+  T Kept(T result) {
+    if (!result) lastError_ = !manager_ && openError_ ? openError_ : GetLastError();
+    return result;
+  }
+
   SC_HANDLE manager_;
+  DWORD openError_;
+  DWORD lastError_ = 0;
 };
 
 }  // namespace zn

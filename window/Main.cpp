@@ -116,6 +116,7 @@ TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   SettingsFile = TIniFile(WinProfile::Instance(), ExeFolder + kSettingsFileName);  // 4
   Settings = sServerCFG{};                                               // 5
   ScmHandle.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));  // 6, unchecked
+  if (!ScmHandle) ScmOpenError = GetLastError();
   LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
 }
 

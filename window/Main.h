@@ -35,6 +35,9 @@ class TfMain {
   // The local service control manager, all manager rights; null when the
   // open failed.
   ServiceHandle ScmHandle;
+  // Why ScmHandle is null (an operator without the rights gets none), so a
+  // failed install or removal can say so.
+  DWORD ScmOpenError = 0;
 
   // Fill: the show event, also run once at start-up in every mode.
   void FormShow();

@@ -28,6 +28,7 @@ class WindowHost final : public IRegistrationHost {
   IProfile& Profile() override { return WinProfile::Instance(); }
   void Record(const std::string& source, const EventEntry& entry) override { WinEventSink(source).Write(entry); }
   void ShowMessage(const std::string& text) override { zn::ShowMessage(text); }
+  std::string ErrorWords(uint32_t code) override { return SystemErrorText(code); }
   void WaitAndPump(uint32_t ms) override {
     Sleep(ms);
     ProcessMessages();
@@ -48,12 +49,12 @@ class WindowHost final : public IRegistrationHost {
 // pass none and get a silent run.
 void TfMain::BBInstallClick(const void* sender) {
   WindowHost host(*this);
-  InstallGuardian(ScmHandle.get(), host, sender != nullptr);
+  InstallGuardian(ScmHandle.get(), host, sender != nullptr, ScmOpenError);
 }
 
 void TfMain::BBUninstallClick(const void* sender) {
   WindowHost host(*this);
-  RemoveGuardian(ScmHandle.get(), host, sender != nullptr);
+  RemoveGuardian(ScmHandle.get(), host, sender != nullptr, ScmOpenError);
 }
 
 }  // namespace zn

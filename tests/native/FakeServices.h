@@ -81,11 +81,13 @@ class FakeServiceManager : public zn::IServiceManager {
   zn::ServiceRef Open(const std::string& name, uint32_t access) override {
     Note("open", name);
     EXPECT_EQ(access, 0xF01FFu);
-    return managerOpen && Find(name) ? Handle(name) : nullptr;
+    if (!managerOpen) return Refused(kInvalidHandle);
+    return Find(name) ? Handle(name) : Refused(kNoSuchService);
   }
   zn::ServiceRef Create(const zn::ServiceRecord& record) override {
     Note("create", record.name);
-    if (!managerOpen || Find(record.name)) return nullptr;
+    if (!managerOpen) return Refused(kInvalidHandle);
+    if (Find(record.name)) return Refused(kServiceExists);
     created = record;
     services[zn::AsciiUpper(record.name)].record = record;
     return Handle(record.name);
@@ -93,20 +95,26 @@ class FakeServiceManager : public zn::IServiceManager {
   bool Start(zn::ServiceRef ref) override {
     FakeService* s = Of(ref);
     Note("start", NameOf(ref));
-    if (!s || s->running || s->marked || startRefused) return false;
+    if (!s) return Refused(kInvalidHandle);
+    if (s->running) return Refused(kAlreadyRunning);
+    if (s->marked) return Refused(kMarkedForDeletion);
+    if (startRefused) return Refused(kStartTimedOut);
     return s->running = true;
   }
   bool Stop(zn::ServiceRef ref) override {
     FakeService* s = Of(ref);
     Note("stop", NameOf(ref));
-    if (!s || !s->running) return false;
+    if (!s) return Refused(kInvalidHandle);
+    if (!s->running) return Refused(kNotActive);
     s->running = false;
     return true;
   }
   bool Delete(zn::ServiceRef ref) override {
     FakeService* s = Of(ref);
     Note("delete", NameOf(ref));
-    if (!s || s->marked || deleteRefused) return false;
+    if (!s) return Refused(kInvalidHandle);
+    if (s->marked) return Refused(kMarkedForDeletion);
+    if (deleteRefused) return Refused(kAccessDenied);
     return s->marked = true;
   }
   void Close(zn::ServiceRef ref) override {
@@ -118,9 +126,25 @@ class FakeServiceManager : public zn::IServiceManager {
     open_.erase(it);
     Reap(key);
   }
+  uint32_t LastError() override { return lastError; }
+
+  // The platform's codes for the refusals above.
+  static constexpr uint32_t kAccessDenied = 5, kInvalidHandle = 6, kAlreadyRunning = 1056, kStartTimedOut = 1053,
+                            kNotActive = 1062, kNoSuchService = 1060, kMarkedForDeletion = 1072,
+                            kServiceExists = 1073;
+  uint32_t lastError = 0;
 
  private:
   static uintptr_t Id(zn::ServiceRef ref) { return reinterpret_cast<uintptr_t>(ref); }
+  // A refusal as the platform gives it: nothing, and its code kept.
+  struct Refusal {
+    operator bool() const { return false; }
+    operator zn::ServiceRef() const { return nullptr; }
+  };
+  Refusal Refused(uint32_t code) {
+    lastError = code;
+    return {};
+  }
   void Note(const char* call, const std::string& name) {
     log.push_back(form_ == CallLog::Named ? call + (" " + name) : call);
   }
@@ -244,6 +268,7 @@ class FakeServices final : public FakeServiceManager, public zn::IRegistrationHo
   std::vector<zn::EventEntry> recorded;
   FakeProfile profile;
   void ShowMessage(const std::string& text) override { log.push_back("msg " + text); }
+  std::string ErrorWords(uint32_t code) override { return "words of " + std::to_string(code); }
   void WaitAndPump(uint32_t ms) override { log.push_back("wait " + std::to_string(ms)); }
   void SetServiceButtons(bool installed) override {
     log.push_back(installed ? "buttons installed" : "buttons not installed");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/Paths_win.h"
+#include "record/EventLog_win.h"
 #include "service/ServiceActions.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
@@ -183,6 +184,7 @@ class RecordingHost final : public IRegistrationHost {
   IProfile& Profile() override { return WinProfile::Instance(); }
   void Record(const std::string&, const EventEntry&) override { messages.push_back("record"); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::string ErrorWords(uint32_t code) override { return SystemErrorText(code); }
   void WaitAndPump(uint32_t) override {}
   void SetServiceButtons(bool installed) override { buttons = installed; }
 };
@@ -194,17 +196,28 @@ TEST(RegistrationWithoutManager, EveryOperationFailsInTurn) {
   EXPECT_EQ(host.messages, (std::vector<std::string>{kMsgOpenFailed, kMsgStopFailed, kMsgRemoveFailed}));
   EXPECT_EQ(host.buttons, 0);
 
+  // The refused creation gives its reason, to the record and the operator.
   host.messages.clear();
   InstallAction(scm, host, true);
-  EXPECT_EQ(host.messages, std::vector<std::string>{kMsgInstallFailed});
+  const std::string reason = FailureMessage(kMsgInstallFailed, ERROR_INVALID_HANDLE, SystemErrorText(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{"record", reason}));
   EXPECT_EQ(host.buttons, 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
   host.messages.clear();
   RemoveAction(scm, host, false);
   InstallAction(scm, host, false);
-  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(host.messages, std::vector<std::string>{"record"});
   EXPECT_FALSE(wt::ServiceExists(kName));
+}
+
+// Why the manager could not be opened is the reason a step refused for it gives.
+TEST(RegistrationWithoutManager, TheManagersOwnRefusalIsTheReason) {
+  WinServiceManager scm(nullptr, ERROR_ACCESS_DENIED);
+  RecordingHost host;
+  InstallAction(scm, host, true);
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(host.messages[1], FailureMessage(kMsgInstallFailed, ERROR_ACCESS_DENIED, SystemErrorText(ERROR_ACCESS_DENIED)));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "record/EventLog_win.h"
+#include "service/ServiceActions.h"
 #include "settings/ServerCFG.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
@@ -155,8 +157,9 @@ TEST_F(ServiceButtons, InstallOnTopOfALaterRegistrationFails) {
   ExpectButtons(false);
   ASSERT_TRUE(wt::CreateTestService(kName, "earlier registration", Quoted(exe) + " /Start_Service"));
 
+  // With the manager's own reason for the refusal.
   wt::Click(install);
-  ExpectMessages({"安装守护者出错！"});
+  ExpectMessages({zn::FailureMessage("安装守护者出错！", ERROR_SERVICE_EXISTS, zn::SystemErrorText(ERROR_SERVICE_EXISTS))});
   ExpectButtons(true);
   EXPECT_EQ(wt::ServiceState(kName), static_cast<DWORD>(SERVICE_STOPPED));
   EXPECT_EQ(wt::QueryConfig(kName).displayName, "earlier registration");

@@ -133,7 +133,10 @@ TEST_F(Install, AnInstallThatRegistersNothingChangesNoFile) {
     EXPECT_TRUE(std::none_of(host.log.begin(), host.log.end(), [](const std::string& l) {
       return l.rfind("protect", 0) == 0;
     })) << c.name;
-    EXPECT_TRUE(host.recorded.empty()) << c.name;
+    // Only a refused step's own reason, never a file's.
+    EXPECT_TRUE(std::all_of(host.recorded.begin(), host.recorded.end(), [](const EventEntry& e) {
+      return e.id == EventId::ServiceStepFailed;
+    })) << c.name;
     EXPECT_EQ(permissive.reads, 0) << c.name;
   }
 }

@@ -337,6 +337,7 @@ class Copy final : public IRegistrationHost {
     said.push_back("record " + source + " " + std::to_string(ShownEventId(e.id)));
   }
   void ShowMessage(const std::string& text) override { said.push_back(text); }
+  std::string ErrorWords(uint32_t) override { return {}; }
   void WaitAndPump(uint32_t) override {}
   void SetServiceButtons(bool installed) override { installedButtons = installed; }
 
@@ -386,7 +387,8 @@ TEST_F(Host, InstallingAgainFailsAsItAlwaysDid) {
   scm.Find("ZNTP2")->running = false;
   Copy second = Nth(2);
   InstallAction(scm, second, true);
-  EXPECT_THAT(second.said, ElementsAre(kMsgInstallFailed));
+  EXPECT_THAT(second.said,
+              ElementsAre("record ZNTP2 20", FailureMessage(kMsgInstallFailed, FakeServiceManager::kServiceExists, "")));
   EXPECT_FALSE(scm.Find("ZNTP2")->running);
   EXPECT_THAT(scm.log, ElementsAre("create ZNTP2", "open ZNTP2"));
 }

@@ -15,6 +15,11 @@ using namespace zn;
 namespace {
 
 std::string Msg(const char* text) { return std::string("msg ") + text; }
+// A refused step as the operator sees it: its message and the fake's reason.
+std::string Msg(const char* text, uint32_t code) {
+  return "msg " + FailureMessage(text, code, "words of " + std::to_string(code));
+}
+using F = FakeServiceManager;
 
 const std::string& kServerFolder = kFakeServerFolder;
 const std::string& kProgram = kFakeProgram;
@@ -59,20 +64,25 @@ TEST(Registration, InstallAction) {
       // Silent runs never look for the server.
       {"silent, no server", false, false, true, false, false,
        {"apply", "create", "start", "close", "open", "close", "buttons installed"}, true},
+      // A refused step is recorded with the platform's reason, silent or not.
       {"operator, start refused", true, true, true, false, true,
-       {"apply", exists, "create", "start", Msg(kMsgStartFailed), "close", "open", "close", "buttons installed"},
+       {"apply", exists, "create", "start", "record ZNTP", Msg(kMsgStartFailed, F::kStartTimedOut), "close", "open",
+        "close", "buttons installed"},
        false},
       {"silent, start refused", false, true, true, false, true,
-       {"apply", "create", "start", "close", "open", "close", "buttons installed"}, false},
+       {"apply", "create", "start", "record ZNTP", "close", "open", "close", "buttons installed"}, false},
       // An existing registration is neither replaced nor started.
       {"operator, already registered", true, true, true, true, false,
-       {"apply", exists, "create", Msg(kMsgInstallFailed), "open", "close", "buttons installed"}, false},
+       {"apply", exists, "create", "record ZNTP", Msg(kMsgInstallFailed, F::kServiceExists), "open", "close",
+        "buttons installed"},
+       false},
       {"silent, already registered", false, true, true, true, false,
-       {"apply", "create", "open", "close", "buttons installed"}, false},
+       {"apply", "create", "record ZNTP", "open", "close", "buttons installed"}, false},
       {"operator, no manager", true, true, false, false, false,
-       {"apply", exists, "create", Msg(kMsgInstallFailed), "buttons not installed"}, false},
+       {"apply", exists, "create", "record ZNTP", Msg(kMsgInstallFailed, F::kInvalidHandle), "buttons not installed"},
+       false},
       {"silent, no manager", false, true, false, false, false,
-       {"apply", "create", "buttons not installed"}, false},
+       {"apply", "create", "record ZNTP", "buttons not installed"}, false},
   };
   for (const InstallCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,9 +138,10 @@ TEST(Registration, RemoveAction) {
        false},
       {"silent, running", false, true, true, true, 0,
        {"open", "wait 1000", "stop", "wait 1000", "delete", "close", "buttons not installed"}, false},
+      // A guardian already stopped is said with its reason, and not recorded.
       {"operator, stopped", true, true, true, false, 0,
-       {"open", "wait 1000", "stop", Msg(kMsgStopFailed), "wait 1000", "delete", Msg(kMsgRemoved), "close",
-        "buttons not installed"},
+       {"open", "wait 1000", "stop", Msg(kMsgStopFailed, F::kNotActive), "wait 1000", "delete", Msg(kMsgRemoved),
+        "close", "buttons not installed"},
        false},
       // Only marked for deletion while another handle holds it: still installed.
       {"operator, held elsewhere", true, true, true, true, 1,
@@ -167,6 +178,23 @@ TEST(Registration, InstalledTestClosesWhatItOpens) {
   EXPECT_EQ(w.OpenHandles(), 0);
   w.managerOpen = false;
   EXPECT_EQ(installed(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the record keeps of a refused step: the window's message, the
+// platform's code with its words, and the program.
+TEST(Registration, ARefusedStepRecordsItsReason) {
+  FakeServices w;
+  w.deleteRefused = true;
+  w.registered = true;
+  w.running = true;
+  RemoveAction(w, w, false);
+  ASSERT_EQ(w.recorded.size(), 1u);
+  EXPECT_EQ(w.recorded[0], ServiceStepFailedEntry(kMsgRemoveFailed, "5 (words of 5)", kProgram));
+  EXPECT_EQ(w.recorded[0].type, EventType::Warning);
 }
 
 }  // namespace
