@@ -7,6 +7,8 @@
 
 #include "framework/Paths_win.h"
 #include "record/EventLog_win.h"
+#include "record/EventRecord.h"
+#include "support/EventLogReader.h"
 #include "service/ServiceActions.h"
 #include "service/ServiceManager_win.h"
 #include "settings/Profile_win.h"
@@ -106,9 +108,16 @@ TEST_F(Registration, InstallOnTopOfAnExistingRegistrationLeavesItStopped) {
   std::string exe = wt::InstallProgram(folder);
   ASSERT_TRUE(wt::CreateTestService(kName, "earlier registration", Quoted(exe) + " /Start_Service"));
 
+  wt::LogSince log;
   wt::SilentRun run = wt::RunWatched(Quoted(exe) + " /INSTALL");
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_FALSE(run.showedWindow);
+  // The silent run leaves the manager's reason in the record.
+  std::vector<wt::LoggedEvent> refused;
+  wt::WaitFor([&] { return !(refused = log.WithId(EventId::ServiceStepFailed)).empty(); }, 30000);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].strings.at(0), kMsgInstallFailed);
+  EXPECT_EQ(refused[0].strings.at(1).rfind("1073", 0), 0u) << refused[0].strings.at(1);
 
   // The start would have been asked for before the program ended.
   EXPECT_EQ(wt::ServiceState(kName), static_cast<DWORD>(SERVICE_STOPPED));
