@@ -56,6 +56,7 @@ class AlertSink final : public IOutcomeSink {
   void Told(const Outcome& outcome) override;
   void Tick() override;
   void Ending() override;
+  uint32_t EndingMayTakeMs() const override { return Alerter::kEndingWaitMs; }
 
  private:
   Alerter& alerter_;

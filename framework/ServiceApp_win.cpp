@@ -29,15 +29,23 @@ bool TService::UnlessStopping(const std::function<void()>& action) {
   return run;
 }
 
-void TService::ReportStatus(DWORD state, DWORD exitCode) {
+void TService::ReportStopProgress(DWORD ms) {
+  if (currentState_ != SERVICE_STOP_PENDING) return;
+  ReportStatus(SERVICE_STOP_PENDING, NO_ERROR, ms + kStopWaitHintMs);
+}
+
+void TService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHintMs) {
   EnterCriticalSection(&statusLock_);
+  // The checkpoint rises with each report of a pending state and is 0 in any other.
+  checkPoint_ = state == SERVICE_STOP_PENDING ? checkPoint_ + 1 : 0;
   currentState_ = state;
   SERVICE_STATUS status{};
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS;
   status.dwCurrentState = state;
   status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
   status.dwWin32ExitCode = exitCode;
-  status.dwWaitHint = state == SERVICE_STOP_PENDING ? 5000 : 0;
+  status.dwCheckPoint = checkPoint_;
+  status.dwWaitHint = state == SERVICE_STOP_PENDING ? waitHintMs : 0;
   if (statusHandle_) SetServiceStatus(statusHandle_, &status);
   LeaveCriticalSection(&statusLock_);
 }

@@ -36,6 +36,10 @@ class TService {
   // flag set, the requester answered) only once action has returned. For
   // the short calls whose effect a stop must either see or prevent.
   bool UnlessStopping(const std::function<void()>& action);
+  // While a stop is under way: one more step of it, which may take up to
+  // ms; reported stop-pending with the next checkpoint, as the manager
+  // expects of a stop that takes longer than its last wait hint.
+  void ReportStopProgress(DWORD ms);
   // True while the service thread runs the body.
   bool ServiceThreadExists() const { return serviceThreadRunning_.load(); }
 
@@ -60,7 +64,7 @@ class TService {
  private:
   static void WINAPI ServiceMain(DWORD argc, LPSTR* argv);
   static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
-  void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR);
+  void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHintMs = kStopWaitHintMs);
   void PumpMainThread();
 
   std::string name_;
@@ -70,7 +74,11 @@ class TService {
   std::atomic<DWORD> serviceThreadId_{0};
   DWORD mainThreadId_ = 0;
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
+  // The hint of a stop step that gives none of its own: the last tick's
+  // end, a record's flush.
+  static constexpr DWORD kStopWaitHintMs = 5000;
   std::atomic<DWORD> currentState_{SERVICE_STOPPED};
+  DWORD checkPoint_ = 0;  // under statusLock_
   CRITICAL_SECTION statusLock_;
   CRITICAL_SECTION stopGate_;  // a stop's acceptance against UnlessStopping
 };

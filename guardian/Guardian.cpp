@@ -249,11 +249,15 @@ void TGuardian::Execute() {
   AwaitTick();
   // No later tick takes what is left: every notice goes out now.
   for (IWatch* watch : watches_) {
+    host_.StopProgress(watch->EndingMayTakeMs());
     watch->Ending();
     while (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
   }
   // Entries held back this last minute are told before the guardian ends.
-  for (IOutcomeSink* sink : sinks_) sink->Ending();
+  for (IOutcomeSink* sink : sinks_) {
+    host_.StopProgress(sink->EndingMayTakeMs());
+    sink->Ending();
+  }
 }
 
 void TGuardian::AwaitTick() {

@@ -53,6 +53,10 @@ class IGuardianHost {
   // read when Settings() last read it (the record is then the last one read
   // whole), or 0.
   virtual uint32_t SettingsReadError() { return 0; }
+  // The stop goes on to a step that may take up to ms: the service manager
+  // is told it is still under way (a control program that sees no progress
+  // within the last hint takes the service for hung).
+  virtual void StopProgress(uint32_t ms) { (void)ms; }
 };
 
 }  // namespace zn

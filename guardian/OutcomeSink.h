@@ -19,6 +19,8 @@ class IOutcomeSink {
   virtual void Tick() {}
   // The guardian's body ends: what is held back goes out now (bounded).
   virtual void Ending() {}
+  // The bound of Ending, so the stop can say so beforehand.
+  virtual uint32_t EndingMayTakeMs() const { return 0; }
 };
 
 }  // namespace zn

@@ -56,6 +56,7 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
   void ServeRequests() override { ProcessRequests(true); }
   void SetWatchTimer(bool enabled) override { Timer1->SetEnabled(enabled); }
   void RemoveOwnService() override { removeOwnService_(); }
+  void StopProgress(uint32_t ms) override { ReportStopProgress(ms); }
 
   // The server's end brings the tick forward.
   HANDLE MainObject() override { return static_cast<HANDLE>(ServerEndToAwait()); }

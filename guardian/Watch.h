@@ -67,6 +67,8 @@ class IWatch {
   // stopped with nothing of it left running. May wait for that work; what it
   // has to tell goes out through Notice.
   virtual void Ending() {}
+  // At most how long Ending may take, so the stop can say so beforehand.
+  virtual uint32_t EndingMayTakeMs() const { return 0; }
 };
 
 }  // namespace zn

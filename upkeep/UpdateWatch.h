@@ -103,6 +103,8 @@ class UpdateWatch final : public IWatch {
   // files in place, so the next start runs it and checks again; a stop while
   // a silent new build is being rolled back finishes the rollback.
   void Ending() override;
+  // The client's end and a put-back's retries on a held file.
+  uint32_t EndingMayTakeMs() const override { return 30000; }
 
  private:
   Outcome Told(Outcome::Kind kind) const;

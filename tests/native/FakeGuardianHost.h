@@ -107,6 +107,9 @@ struct FakeGuardianHost : zn::IGuardianHost {
     timer = enabled;
     events.push_back(enabled ? "timer on" : "timer off");
   }
+  // The stop's steps as reported to the manager, each with its bound.
+  std::vector<uint32_t> stopProgress;
+  void StopProgress(uint32_t ms) override { stopProgress.push_back(ms); }
   void RemoveOwnService() override {
     ++removes;
     events.push_back(timer ? "remove(timer on)" : "remove");

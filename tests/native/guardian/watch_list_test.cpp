@@ -38,6 +38,8 @@ struct ScriptedWatch final : IWatch {
     log.push_back(name + " ending");
     notices = atEnd;
   }
+  uint32_t endingBound = 0;
+  uint32_t EndingMayTakeMs() const override { return endingBound; }
   std::optional<Outcome> Notice() override {
     if (notices.empty()) return std::nullopt;
     Outcome o = notices.front();
@@ -57,6 +59,8 @@ struct RecordingSink final : IOutcomeSink {
   }
   void Tick() override { log.push_back(name + " tick"); }
   void Ending() override { log.push_back(name + " ending"); }
+  uint32_t endingBound = 0;
+  uint32_t EndingMayTakeMs() const override { return endingBound; }
 };
 
 struct WatchListTest : ::testing::Test {
@@ -94,6 +98,15 @@ TEST_F(WatchListTest, TheBodyTellsEverySinkInOrderAndEndsWithThem) {
                      "b told " + std::to_string(Outcome::UpdateRolledBack), "a ending", "b ending"}));
   EXPECT_EQ(a.told[1].pid, ServerProcess.dwProcessId);
   EXPECT_EQ(a.told[1].commandLine, procs.calls[0].commandLine);
+}
+
+// Each step of the stop is announced with what it may take, so the service
+// manager sees a stop that goes on, not one that hangs.
+TEST_F(WatchListTest, EveryEndingStepOfTheStopIsReportedWithItsBound) {
+  first.endingBound = 30000;
+  b.endingBound = 2000;
+  g.Execute();
+  EXPECT_EQ(g.stopProgress, (std::vector<uint32_t>{30000, 0, 0, 2000}));
 }
 
 TEST_F(WatchListTest, NobodyAsksEveryWatchLooksAndTheSinksTick) {
