@@ -14,6 +14,7 @@ const char* Reason(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 421: return "Misdirected Request";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 503: return "Service Unavailable";
   }
@@ -134,6 +135,8 @@ HttpAnswer Refusal(HeadState state) {
 HttpAnswer Misdirected() { return Plain(421, "not this computer's name\n"); }
 
 HttpAnswer Busy() { return Plain(503, "busy\n"); }
+
+HttpAnswer TooMany() { return Plain(429, "too many requests from this address\n"); }
 
 std::string EncodeResponse(const HttpAnswer& a) {
   std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + Reason(a.status) + "\r\n";

@@ -72,6 +72,8 @@ HttpAnswer Refusal(HeadState state);
 HttpAnswer Misdirected();
 // The answer for a client beyond the connections served at once.
 HttpAnswer Busy();
+// The answer for an address that connects more often than its bound.
+HttpAnswer TooMany();
 
 // Status line, the headers (the connection closes after every answer; no
 // answer is kept, sniffed or framed) and the body.

@@ -187,9 +187,17 @@ struct Endpoint {
   const std::vector<std::string>& ownNames;
 };
 
+std::vector<ClientSlot> SlotsOf(const std::vector<Client>& clients) {
+  std::vector<ClientSlot> slots;
+  slots.reserve(clients.size());
+  for (const Client& c : clients) slots.push_back(c.slot);
+  return slots;
+}
+
 // Takes what has come, and answers once the head is complete or cannot be;
-// a request for the host waits for its gathering.
-void Read(Client& c, const Endpoint& e) {
+// a request for the host waits for its gathering in the host's queue, where
+// it holds no slot, or hears it is busy when that queue is full.
+void Read(Client& c, const Endpoint& e, const std::vector<Client>& clients) {
   char buf[2048];
   const int n = recv(c.socket.get(), buf, sizeof buf, 0);
   if (n <= 0) {
@@ -208,8 +216,13 @@ void Read(Client& c, const Endpoint& e) {
   } else if (!ForThisHost(head, e.ownNames)) {
     Answer(c, Misdirected());
   } else if (NeedsHost(head)) {
-    c.waiting = true;
-    c.head = head;
+    if (AdmitHostWait(SlotsOf(clients), c.slot.peer)) {
+      c.waiting = true;
+      c.slot.hostQueue = true;
+      c.head = head;
+    } else {
+      Answer(c, Busy());
+    }
   } else {
     Answer(c, Route(head, e.instanceName, e.figures.Now(), AnsiToUtf8));
   }
@@ -237,8 +250,8 @@ void CloseWhenSent(Client& c) {
 // served are read in between. Each gets a slot by the rule, which may be
 // another's; one that gets none hears it is busy, and goes. A request sent
 // with the connection is read at once, before a later newcomer could take
-// its slot.
-void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint& e) {
+// its slot. An address over its rate hears so before any of that.
+void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint& e, PeerRate& rate) {
   std::erase_if(clients, [](const Client& c) { return !c.socket; });  // no slot for the ended
   for (size_t taken = 0; taken < 2 * kMaxClientSlots; ++taken) {
     sockaddr_in from{};
@@ -250,9 +263,12 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint
     c.socket = std::move(s);
     c.slot = {ntohl(from.sin_addr.s_addr), Now(), false, 0};
     c.arrivedOn = LocalAddress(c.socket.get());
-    std::vector<ClientSlot> served;
-    for (const Client& other : clients) served.push_back(other.slot);
-    const Admission admission = AdmitClient(served, c.slot.peer);
+    if (!rate.Allow(c.slot.peer, c.slot.since)) {
+      Answer(c, TooMany());
+      Drain(c);
+      continue;
+    }
+    const Admission admission = AdmitClient(SlotsOf(clients), c.slot.peer);
     if (admission.kind == Admission::Refuse) {
       Answer(c, Busy());
       Drain(c);
@@ -266,7 +282,7 @@ void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint
       Drain(placed);
     }
     placed = std::move(c);
-    Read(placed, e);
+    Read(placed, e, clients);
     CloseWhenSent(placed);
   }
 }
@@ -326,6 +342,7 @@ void MetricsFront::Run() {
     StatusSettings bound{0, ""};
     StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
     std::vector<Client> clients;
+    PeerRate rate;
     HostGathering host([this] { Wake(); });
     UdpQueryChannel udp;
     InfoQuery query;
@@ -421,10 +438,10 @@ void MetricsFront::Run() {
       // Those served first, so that a client accepted on the last pass has
       // its head read before newcomers may take its slot.
       for (Client& c : clients) {
-        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, endpoint);
+        if (!c.answered && !c.waiting && FD_ISSET(c.socket.get(), &readable)) Read(c, endpoint, clients);
         CloseWhenSent(c);
       }
-      if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, endpoint);
+      if (FD_ISSET(listener.get(), &readable)) Accept(listener, clients, endpoint, rate);
       host.Serve(clients);
       // The dead and the slow go; one that never sends delays nobody but itself.
       const uint64_t after = Now();

@@ -5,6 +5,7 @@
 // switch-off by hand takes effect on time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <thread>
@@ -210,27 +211,25 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 3000));
 
   // A switch-off by hand while clients flood the endpoint: the tick sees it
-  // within its second, as without the endpoint.
+  // within its second, as without the endpoint. The flood comes from an
+  // address of its own, whose rate is bounded apart from the probes'.
   const DWORD server = server_->ServerPids().back();
-  std::atomic<bool> flooding{true};
-  std::thread flood([&] {
-    while (flooding) wt::Exchange(port_, {"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, 0, 2000);
-  });
+  auto flood = std::make_unique<wt::RequestFlood>(port_, std::vector<uint32_t>{0x7F000002}, 1, "/metrics");
   std::vector<Socket> more;
   for (int i = 0; i < 8; ++i) more.push_back(wt::ConnectLoopback(port_));
   const ULONGLONG edited = GetTickCount64();
   gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "0");
   EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 3000));
   const ULONGLONG took = GetTickCount64() - edited;
-  flooding = false;
-  flood.join();
+  flood.reset();
   EXPECT_LT(took, 2500u);
   std::printf("switch-off under load: %llu ms\n", static_cast<unsigned long long>(took));
   more.clear();
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 503; }, 3000));
-  EXPECT_EQ(wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")),
+  const std::string metrics = wt::Get(port_, "/metrics");
+  EXPECT_EQ(wt::Sample(wt::BodyOf(metrics),
                        "zenthrop_server_restarts_total{instance_name=\"ZNTP\",reason=\"switched_off\"}"),
-            "1");
+            "1") << metrics;
   gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "1");
   EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 5000));
 }
@@ -255,6 +254,31 @@ TEST_F(StatusEndpoint, SlowClientsAndAFloodDelayNoProbe) {
               attack.Connections(), attack.Drops());
   for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << "probe " << i << " after " << took[i] << " ms";
   EXPECT_GT(attack.Drops(), 0) << "the slow clients were never dropped";
+}
+
+// Browsers (or a script) asking for the host's page in a loop from two
+// addresses, four connections each: the probes and scrapes of a third are
+// answered all the same, since a page waits for its gathering apart from
+// the slots they need.
+TEST_F(StatusEndpoint, PagesInALoopFromTwoAddressesDelayNoProbeOrScrape) {
+  auto probe = [](std::vector<int>& statuses) {
+    for (int i = 0; i < 20; ++i, Sleep(250))
+      statuses.push_back(wt::StatusOf(wt::Get(port_, i % 2 ? "/metrics" : "/health")));
+  };
+  auto answered = [](const std::vector<int>& statuses) { return std::count(statuses.begin(), statuses.end(), 200); };
+  std::vector<int> quiet, flooded;
+  probe(quiet);
+  long pages = 0;
+  {
+    wt::RequestFlood flood(port_, {0x7F000002, 0x7F000003}, 4);
+    ASSERT_TRUE(wt::WaitFor([&] { return flood.Requests() >= 8; }, 30000)) << "the flood never got going";
+    probe(flooded);
+    pages = flood.Requests();
+  }
+  std::printf("probes answered: %lld of %zu without the flood, %lld of %zu during it (%ld page requests)\n",
+              static_cast<long long>(answered(quiet)), quiet.size(), static_cast<long long>(answered(flooded)),
+              flooded.size(), pages);
+  for (size_t i = 0; i < flooded.size(); ++i) EXPECT_EQ(flooded[i], 200) << "probe " << i << " during the flood";
 }
 
 // A port another program holds: recorded once, the guardian guards on, and

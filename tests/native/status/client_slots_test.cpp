@@ -82,3 +82,50 @@ TEST(ClientSlots, AnAttackKeepsRoomForAProbe) {
     }
   }
 }
+
+namespace {
+ClientSlot Waiting(uint32_t peer, uint64_t since) { return {peer, since, true, since + 10, true}; }
+}  // namespace
+
+// Page requests waiting for the host's gathering hold no slot; the last free
+// slots are for an address that holds none.
+TEST(ClientSlots, PagesWaitApartAndTheLastSlotsAreForNewAddresses) {
+  const Admission admit{Admission::Admit, 0}, refuse{Admission::Refuse, 0};
+  auto replace = [](size_t i) { return Admission{Admission::Replace, i}; };
+  std::vector<ClientSlot> pages;
+  for (uint64_t i = 0; i < 4; ++i) pages.push_back(Waiting(A, i)), pages.push_back(Waiting(B, i));
+  std::vector<ClientSlot> six = {Answering(A, 1), Answering(A, 2), Sending(A, 3), Answering(B, 4), Answering(B, 5),
+                                 Answering(B, 6)};
+  const std::vector<Row> rows = {
+      {"eight pages waiting for the host, a probe from their address", pages, A, admit},
+      {"eight pages waiting for the host, a probe from another", pages, C, admit},
+      {"six taken: a new address gets one of the last two", six, C, admit},
+      {"six taken: an address holding some takes its own oldest still sending", six, A, replace(2)},
+      {"six taken: an address holding only answered ones is refused", six, B, refuse},
+  };
+  for (const Row& r : rows) EXPECT_EQ(AdmitClient(r.served, r.peer), r.expected) << r.name;
+
+  std::vector<ClientSlot> queue = {Waiting(A, 1), Waiting(B, 2), Answering(C, 3)};
+  EXPECT_TRUE(AdmitHostWait(queue, A));
+  queue.push_back(Waiting(A, 4));
+  EXPECT_FALSE(AdmitHostWait(queue, A)) << "one address waits with two pages at most";
+  EXPECT_TRUE(AdmitHostWait(queue, C));
+  for (uint32_t p = 10; queue.size() < kMaxHostWaiting + 1; ++p) queue.push_back(Waiting(p, 5));
+  EXPECT_FALSE(AdmitHostWait(queue, C)) << "the queue is full";
+}
+
+TEST(ClientSlots, AnAddressConnectingInALoopIsBoundedAndNoOtherIs) {
+  PeerRate rate;
+  uint32_t allowed = 0;
+  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(A, 10'000);
+  EXPECT_EQ(allowed, PeerRate::kBurst) << "a burst, then no more at the same moment";
+  EXPECT_TRUE(rate.Allow(B, 10'000)) << "another address has its own bound";
+  allowed = 0;
+  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(A, 11'000);
+  EXPECT_EQ(allowed, PeerRate::kPerSecond) << "a second later, a second's worth";
+  // A probe a second, a scrape every few: never near the bound.
+  for (uint64_t t = 20'000; t < 80'000; t += 200) ASSERT_TRUE(rate.Allow(C, t)) << t;
+  // Past the addresses it remembers, a new one starts with its full burst.
+  for (uint32_t p = 100; p < 100 + PeerRate::kRatePeers; ++p) rate.Allow(p, 90'000);
+  EXPECT_TRUE(rate.Allow(0x0B000001, 90'000));
+}

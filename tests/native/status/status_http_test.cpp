@@ -106,6 +106,8 @@ TEST(StatusHttp, Responses) {
   EXPECT_EQ(Refusal(HeadState::TooLarge).status, 431);
   EXPECT_EQ(Refusal(HeadState::Malformed).status, 400);
   EXPECT_EQ(Busy().status, 503);
+  EXPECT_EQ(TooMany().status, 429);
+  EXPECT_NE(EncodeResponse(TooMany()).find("HTTP/1.1 429 Too Many Requests\r\n"), std::string::npos);
   // Refused like the rest: the same headers, nothing of the endpoint's in the body.
   EXPECT_EQ(EncodeResponse(Misdirected()),
             "HTTP/1.1 421 Misdirected Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 25\r\n"

@@ -10,13 +10,13 @@
 namespace wt {
 namespace {
 
-// A connection to the endpoint from 127.0.0.2: the attack's own address, as
-// an attacker's host would have, beside the probes' 127.0.0.1.
-zn::Socket ConnectFromAside(uint16_t port) {
+// A connection to the endpoint from 127.0.0.2 (or another address): the
+// attack's own, as an attacker's host would have, beside the probes' 127.0.0.1.
+zn::Socket ConnectFromAside(uint16_t port, uint32_t address = 0x7F000002) {
   zn::Socket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   sockaddr_in from{};
   from.sin_family = AF_INET;
-  from.sin_addr.s_addr = htonl(0x7F000002);
+  from.sin_addr.s_addr = htonl(address);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -78,6 +78,35 @@ void EndpointAttack::Flood() {
     held.push_back(std::move(s));
     if (held.size() > 16) held.pop_front();
   }
+}
+
+RequestFlood::RequestFlood(uint16_t port, const std::vector<uint32_t>& addresses, int each, const std::string& path)
+    : port_(port) {
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (uint32_t address : addresses)
+    for (int i = 0; i < each; ++i)
+      threads_.emplace_back([this, address, request] {
+        while (running_) {
+          zn::Socket s = ConnectFromAside(port_, address);
+          if (!s) {
+            Sleep(20);
+            continue;
+          }
+          ++requests_;
+          DWORD timeout = 5000;
+          setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+          send(s.get(), request.data(), static_cast<int>(request.size()), 0);
+          char buf[4096];
+          while (running_ && recv(s.get(), buf, sizeof buf, 0) > 0) {
+          }
+        }
+      });
+}
+
+void RequestFlood::Stop() {
+  running_ = false;
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
 }
 
 }  // namespace wt

@@ -5,6 +5,7 @@
 // threads from construction to Stop (or destruction).
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,24 @@ class EndpointAttack {
   const uint16_t port_;
   std::atomic<bool> running_{true};
   std::atomic<long> connections_{0}, drops_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Requests in a loop: `each` connections from each of the addresses, every
+// one asking GET path and reading the answer, again and again, until Stop.
+class RequestFlood {
+ public:
+  RequestFlood(uint16_t port, const std::vector<uint32_t>& addresses, int each, const std::string& path = "/");
+  ~RequestFlood() { Stop(); }
+  RequestFlood(const RequestFlood&) = delete;
+  RequestFlood& operator=(const RequestFlood&) = delete;
+  void Stop();
+  long Requests() const { return requests_; }
+
+ private:
+  const uint16_t port_;
+  std::atomic<bool> running_{true};
+  std::atomic<long> requests_{0};
   std::vector<std::thread> threads_;
 };
 
