@@ -30,23 +30,42 @@ constexpr char kStyle[] =
     "pre{white-space:pre-wrap;word-break:break-all;margin:4px 0 0;font-size:12px;background:#f3f3f3;padding:4px;"
     "max-height:8em;overflow:auto}"
     ".legend span{display:inline-block;margin-right:10px;font-size:12px}.legend svg{vertical-align:middle}"
-    "svg.day{display:block;margin-bottom:2px}";
+    "svg.day{display:block;margin-bottom:2px}"
+    "#lost{background:#c0392b;color:#fff;font-weight:bold;padding:8px 12px;margin:0 0 12px}"
+    "body.stale #host{opacity:.45;filter:grayscale(1)}";
 
 // Every kPageRefreshSeconds the page fetches itself and swaps in the parts
 // that change: the server wrote (and escaped) them, so the script builds no
 // markup of its own and nothing flickers. Only the body's markup is parsed:
 // the new answer's style and script carry another nonce, which the browser
 // would refuse (harmlessly, but loudly) even in a document that never runs.
-// A refresh that fails keeps the last one shown. The body counts the
-// refreshes (data-refreshed), for whoever wants to see that they happen.
+// A row that did not change stays as it is; one that did is replaced, its
+// log box scrolled to the newest line unless the operator had scrolled it
+// away from there and its lines are the same. Two refreshes that fail in a
+// row show the banner with the time of the last good one and grey the rows;
+// the next good one takes them away. The body counts the refreshes
+// (data-refreshed), for whoever wants to see that they happen.
 constexpr char kScriptHead[] =
-    "(function(){var busy=false;setInterval(function(){if(busy)return;busy=true;"
+    "(function(){var busy=false,failed=0,b=document.body,lost=document.getElementById('lost');"
+    "function end(p){p.scrollTop=p.scrollHeight}"
+    "function rows(n){return n.querySelectorAll('tr[data-service]')}"
+    "document.querySelectorAll('pre.log').forEach(end);"
+    "function swap(o,n){var op=o.querySelector('pre.log'),kept=op&&op.scrollTop+op.clientHeight<op.scrollHeight-2,"
+    "st=op?op.scrollTop:0,ot=op?op.textContent:null;n=document.adoptNode(n);o.replaceWith(n);"
+    "var np=n.querySelector('pre.log');if(np){if(kept&&np.textContent==ot)np.scrollTop=st;else end(np)}}"
+    "setInterval(function(){if(busy)return;busy=true;"
     "fetch(location.pathname,{cache:'no-store'}).then(function(r){if(!r.ok)throw r.status;return r.text()})"
     ".then(function(t){var d=new DOMParser().parseFromString(t.slice(t.indexOf('<body'),t.lastIndexOf('<script')),"
-    "'text/html');"
-    "['at','host'].forEach(function(id){var n=d.getElementById(id),o=document.getElementById(id);"
-    "if(n&&o)o.replaceWith(document.adoptNode(n))});var b=document.body.dataset;b.refreshed=(+b.refreshed||0)+1})"
-    ".catch(function(){}).then(function(){busy=false})},";
+    "'text/html');failed=0;lost.hidden=true;b.classList.remove('stale');"
+    "var na=d.getElementById('at'),oa=document.getElementById('at');if(na&&oa)oa.replaceWith(document.adoptNode(na));"
+    "var nh=d.getElementById('host'),oh=document.getElementById('host');if(nh&&oh){var nr=rows(nh),or=rows(oh),"
+    "same=nr.length==or.length;for(var i=0;same&&i<nr.length;i++)same=nr[i].dataset.service==or[i].dataset.service;"
+    "if(!same){oh.replaceWith(document.adoptNode(nh));document.querySelectorAll('pre.log').forEach(end)}"
+    "else for(var j=0;j<nr.length;j++)if(nr[j].outerHTML!=or[j].outerHTML)swap(or[j],nr[j])}"
+    "b.dataset.refreshed=(+b.dataset.refreshed||0)+1})"
+    ".catch(function(){if(++failed>=2&&lost.hidden){lost.querySelector('span').textContent="
+    "document.getElementById('at').dataset.time;lost.hidden=false;b.classList.add('stale')}})"
+    ".then(function(){busy=false})},";
 constexpr char kScriptTail[] = ")})();";
 
 // The page's own words, in the program's code page like every literal here.
@@ -272,8 +291,19 @@ std::string HostPageHtml(const std::vector<InstanceStatus>& instances, const Pag
       .Raw("</title><meta name=\"viewport\" content=\"width=device-width\">")
       .Raw("<noscript><meta http-equiv=\"refresh\" content=\"").Num(kPageRefreshSeconds).Raw("\"></noscript>")
       .Raw("<style nonce=\"").Raw(c.nonce).Raw("\">").Raw(kStyle).Raw("</style></head><body><h1>").Lit(kTitle)
-      .Raw("</h1><p id=\"at\">").Lit("更新于 ").Text(c.localTime(c.now)).Lit("，共 ").Num(instances.size())
-      .Lit(" 个守护者").Raw("</p>");
+      .Raw("</h1><p id=\"lost\" hidden>").Lit("无法连接守护者（上次更新 ").Raw("<span></span>").Lit("）")
+      .Raw("</p><p id=\"at\" data-time=\"").Text(c.localTime(c.now)).Raw("\">").Lit("更新于 ")
+      .Text(c.localTime(c.now)).Lit("，共 ").Num(instances.size()).Lit(" 个守护者");
+  if (!c.servedBy.empty()) {
+    p.Lit("，本页由 ").Text(c.servedBy);
+    const auto own = std::find_if(instances.begin(), instances.end(),
+                                  [&c](const InstanceStatus& i) { return i.service == c.servedBy; });
+    if (own != instances.end() && !own->serverFolder.empty())
+      p.Lit("（").Text(own->serverFolder).Lit("）提供");
+    else
+      p.Lit(" 提供");
+  }
+  p.Raw("</p>");
   Legend(p);
   p.Raw("<main id=\"host\">");
   if (instances.empty()) {

@@ -24,6 +24,9 @@ struct PageContext {
   // Fresh for every answer: the page's own style and script carry it, and
   // nothing else on the page may run or style.
   std::string nonce;
+  // The copy whose endpoint serves the page, named on it: a wall-mounted tab
+  // says whose data it shows, and whose endpoint it lost.
+  std::string servedBy;
 };
 
 std::string HostPageHtml(const std::vector<InstanceStatus>& instances, const PageContext& context);

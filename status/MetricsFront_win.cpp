@@ -59,8 +59,9 @@ std::string LocalAddress(SOCKET s) {
   return text;
 }
 
-HttpAnswer HostAnswer(const Client& c, const std::vector<InstanceStatus>& host) {
-  PageContext context{UnixNow(), LocalTimeText, AnsiToUtf8, c.head.path == "/" ? PageNonce() : std::string()};
+HttpAnswer HostAnswer(const Client& c, const std::vector<InstanceStatus>& host, const std::string& servedBy) {
+  PageContext context{UnixNow(), LocalTimeText, AnsiToUtf8, c.head.path == "/" ? PageNonce() : std::string(),
+                      servedBy};
   if (c.head.path == "/" && context.nonce.empty()) return {503, "text/plain; charset=utf-8", "no page\n"};
   return HostRoute(c.head, host, context, c.arrivedOn);
 }
@@ -71,7 +72,8 @@ HttpAnswer HostAnswer(const Client& c, const std::vector<InstanceStatus>& host) 
 // and the servers too.
 class HostGathering {
  public:
-  explicit HostGathering(std::function<void()> wake) : wake_(std::move(wake)) {}
+  HostGathering(std::string servedBy, std::function<void()> wake)
+      : servedBy_(std::move(servedBy)), wake_(std::move(wake)) {}
   ~HostGathering() {
     if (thread_.joinable()) thread_.join();
   }
@@ -87,7 +89,7 @@ class HostGathering {
       const bool full = c.head.path != "/sd";
       if (fresh && (lastFull_ || !full)) {
         c.waiting = false;
-        c.out = EncodeResponse(HostAnswer(c, last_));
+        c.out = EncodeResponse(HostAnswer(c, last_, servedBy_));
         c.answered = true;
         continue;
       }
@@ -121,6 +123,7 @@ class HostGathering {
     any_ = true;
   }
 
+  const std::string servedBy_;
   std::function<void()> wake_;
   std::thread thread_;
   bool runningFull_ = false;
@@ -343,7 +346,7 @@ void MetricsFront::Run() {
     StatusSettings failed{0, ""};  // the last settings that could not be bound, recorded once
     std::vector<Client> clients;
     PeerRate rate;
-    HostGathering host([this] { Wake(); });
+    HostGathering host(instanceName_, [this] { Wake(); });
     UdpQueryChannel udp;
     InfoQuery query;
     int32_t asked = 0;
