@@ -6,20 +6,14 @@
 # level or above (or of the tests, which no folder may see), and on a folder
 # of sources that has no level.
 set -u
+# Top to bottom, the folders of one level on one line: the program's own
+# list, whichever tree is checked.
+levels_file="$(cd "$(dirname "$0")/../.." && pwd)/cmake/Levels.txt"
 cd "${1:-$(dirname "$0")/../..}"
-# Top to bottom; the folders of one level separated by blanks.
-levels=(
-  "app"
-  "window"
-  "status alerts console hang schedule dialog serverlog upkeep"
-  "service"
-  "access"
-  "record"
-  "guardian"
-  "process query"
-  "settings"
-  "framework"
-)
+levels=()
+while IFS= read -r line; do
+  [[ $line =~ ^[a-z] ]] && levels+=("$line")
+done <"$levels_file"
 layers=()
 for l in "${levels[@]}"; do for f in $l; do layers+=("$f"); done; done
 
@@ -50,6 +44,16 @@ for dir in */; do
     status=1
   fi
 done
+# The README's table of the folders says the same levels.
+if [[ -f README.md ]]; then
+  said=$(grep -E '^\| [0-9]+ \| `[a-z]+/` \|' README.md | sed -E 's/^\| ([0-9]+) \| `([a-z]+)\/`.*/\1 \2/')
+  meant=$(for i in "${!levels[@]}"; do for f in ${levels[$i]}; do echo "$(( i + 1 )) $f"; done; done)
+  if [[ $(sort <<<"$said") != $(sort <<<"$meant") ]]; then
+    echo "FAIL README.md's table of folders differs from cmake/Levels.txt:"
+    diff <(sort <<<"$meant") <(sort <<<"$said") | sed 's/^/  /'
+    status=1
+  fi
+fi
 total=0
 for folder in "${layers[@]}"; do [[ -d $folder ]] && total=$(( total + $(lines_of "$folder") )); done
 arrows=0
