@@ -41,9 +41,8 @@ for k in keys:
 for s in switches:
     need('the switch', s, re.escape(s) + r'\b', re.escape(s) + r'\b')
 for p in paths:
-    # "/" alone is the page; the guide names it as a path of its own too.
-    form = r'(?<![\w.])' + re.escape(p) + (r'(?![\w/.])' if p != '/' else r'(?=[\s，、）)])')
-    need('the path', p, form, form)
+    # The README's "GET /path", the guide's list of paths, one to a line.
+    need('the path', p, r'`GET ' + re.escape(p) + r'`', r'(?m)^\s+' + re.escape(p) + r'\s')
 for n in entries:
     # The README's table of entries, the guide's own (or its words "记录 N").
     need('the entry', n, rf'(?m)^\| {n} \|', rf'(?m)^\s*{n}\s|记录\s*{n}\b')
