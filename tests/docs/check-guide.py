@@ -5,8 +5,8 @@ The Chinese guide (release/guide.zh.txt) and the README's operator sections
 must both name everything an operator can set, ask or be told: every key of
 the settings file (settings/SettingsKeys.h), every command-line switch
 (app/Mode.h), every path of the status endpoint the README lists, every entry
-of the restart record (record/GuardianEvents.mc) and every alert kind
-(alerts/AlertText.h). The names are read from the program's own sources, so a
+of the restart record (record/GuardianEvents.mc), every alert kind
+(alerts/AlertText.h) and every figure of /metrics the README names. The names are read from the program's own sources, so a
 new one that only one of the two documents names fails here. Prints what each
 document lacks and exits 1 when anything is missing."""
 import re
@@ -28,6 +28,8 @@ switches = [s.title() if s not in ('/UNINSTALL',) else '/UnInstall'
 paths = sorted(set(re.findall(r'`GET (/[a-z.]*)`', operator)))
 entries = sorted({int(n) for n in re.findall(r'^MessageId=(\d+)', source('record/GuardianEvents.mc'), re.M)})
 kinds = re.findall(r'\{AlertKind::\w+, "([a-z_]+)"', source('alerts/AlertText.h'))
+# The figures the README names for /metrics ("_bots" stands for its series' full name).
+figures = sorted(set(re.findall(r'`(zenthrop_[a-z_]+)', operator)))
 
 missing = []
 def need(what, name, readme_form, guide_form):
@@ -48,9 +50,12 @@ for n in entries:
     need('the entry', n, rf'(?m)^\| {n} \|', rf'(?m)^\s*{n}\s|记录\s*{n}\b')
 for k in kinds:
     need('the alert kind', k, r'`' + re.escape(k) + r'`', re.escape(k) + r'\b')
+for f in figures:
+    need('the figure', f, re.escape(f), re.escape(f) + r'\b')
 
 for m in missing:
     print('MISSING', m)
-print(f'{len(keys)} keys, {len(switches)} switches, {len(paths)} paths, {len(entries)} entries, {len(kinds)} alert kinds; '
+print(f'{len(keys)} keys, {len(switches)} switches, {len(paths)} paths, {len(entries)} entries, {len(kinds)} alert kinds, '
+      f'{len(figures)} figures; '
       f'{len(missing)} missing')
 sys.exit(1 if missing else 0)
