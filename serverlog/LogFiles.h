@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "serverlog/LogRetention.h"
@@ -43,6 +44,9 @@ class ILogFiles : public ISweepFiles {
     uint64_t totalBytes = 0;
   };
   virtual std::optional<Space> SpaceOf(const std::string& folder) = 0;
+  // UTF-8 text in the program's code page, by the platform's tables (a
+  // character the code page lacks as the platform replaces it).
+  virtual std::string FromUtf8(std::string_view utf8) = 0;
   // The clocks: local time, and seconds since 1970 (file ages).
   virtual LogTime Now() = 0;
   virtual int64_t Seconds() = 0;

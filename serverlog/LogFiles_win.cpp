@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "framework/AnsiText.h"
+
 namespace zn {
 namespace {
 
@@ -92,6 +94,8 @@ std::optional<ILogFiles::Space> WinLogFiles::SpaceOf(const std::string& folder) 
   if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, nullptr)) return std::nullopt;
   return Space{available.QuadPart, total.QuadPart};
 }
+
+std::string WinLogFiles::FromUtf8(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 LogTime WinLogFiles::Now() {
   SYSTEMTIME t;

@@ -20,6 +20,7 @@ class WinLogFiles final : public ILogFiles {
   void EndSweep() override { sweeper_.End(); }
   std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;
   std::optional<Space> SpaceOf(const std::string& folder) override;
+  std::string FromUtf8(std::string_view utf8) override;
   LogTime Now() override;
   int64_t Seconds() override;
 

@@ -138,7 +138,8 @@ void ServerLog::Amend(Outcome& o) {
 std::vector<std::string> ServerLog::Tail() {
   if (!tailKept_) return {};
   const std::optional<ILogFiles::End> end = files_.ReadEnd(InFolder(folder_, kConsoleLogName), kTailBytes);
-  return end ? TailLines(end->bytes, end->fromStart) : std::vector<std::string>{};
+  if (!end) return {};
+  return TailLines(end->bytes, end->fromStart, [this](std::string_view utf8) { return files_.FromUtf8(utf8); });
 }
 
 }  // namespace zn

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "Utf8.h"
 #include "serverlog/LogFiles.h"
 
 struct FakeLogFiles final : zn::ILogFiles {
@@ -95,6 +96,8 @@ struct FakeLogFiles final : zn::ILogFiles {
     ++spaceLooks;
     return space;
   }
+  // By the C library's tables, as the platform's would.
+  std::string FromUtf8(std::string_view utf8) override { return Iconv(utf8, "GBK", "UTF-8"); }
   zn::LogTime Now() override { return now; }
   int64_t Seconds() override { return seconds; }
 };

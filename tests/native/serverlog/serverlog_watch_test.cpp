@@ -98,6 +98,19 @@ TEST_F(ServerLogWatch, TheSwitchIsAddedOnceAndTheLastLinesGoBelowEntry3) {
   EXPECT_EQ(files.reads, 1) << "read once, at the end";
 }
 
+// A current client's player name is UTF-8 in a log whose server speaks
+// GBK: each line reaches the record in the program's code page.
+TEST_F(ServerLogWatch, AUtf8LineOfTheLogIsQuotedAsTheTextItIs) {
+  g.Set(kKeyServerLog, "1");
+  Start();
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  files.files[kLog] = {"\"\xE7\x8E\xA9\xE5\xAE\xB6<2>\" say hi\r\n\xD6\xD0\xCE\xC4\r\n", 0};
+  Tick();
+  const std::vector<EventEntry> ended = WithId(EventId::ServerRelaunched);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].strings.back(), "\r\nqconsole.log:\r\n\"\xCD\xE6\xBC\xD2<2>\" say hi\r\n\xD6\xD0\xCE\xC4");
+}
+
 TEST_F(ServerLogWatch, AnOperatorsOwnSwitchIsQuotedTooButNothingIsRotated) {
   g.Set(kKeyServerParams, "-game cstrike -condebug");
   files.files[kLog] = {std::string(11 * 1024 * 1024, 'x') + "\nlast words\n", 0};
