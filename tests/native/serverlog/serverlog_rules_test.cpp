@@ -94,6 +94,61 @@ TEST(LogRetention, OnlyTheOwnersOldFilesGo) {
   }
 }
 
+// The newest pieces are kept while they fit in the total, then every older
+// one goes; the newest is kept whatever its size.
+TEST(LogRetention, PastTheTotalTheOldestPiecesGo) {
+  const int64_t t = 1'800'000'000;
+  const auto piece = [t](const char* name, int64_t age, uint64_t size) {
+    return FolderEntry{name, false, t - age, size};
+  };
+  struct Case {
+    const char* what;
+    std::vector<FolderEntry> entries;
+    uint64_t total;
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"within the total",
+       {piece("qconsole-20270101-000000.log", 20, 3), piece("qconsole-20270102-000000.log", 10, 3)},
+       6,
+       {}},
+      {"the oldest first",
+       {piece("qconsole-20270101-000000.log", 30, 3), piece("qconsole-20270103-000000.log", 10, 3),
+        piece("qconsole-20270102-000000.log", 20, 3)},
+       7,
+       {"qconsole-20270101-000000.log"}},
+      {"an older small one goes too once one did not fit",
+       {piece("qconsole-20270103-000000.log", 10, 5), piece("qconsole-20270102-000000.log", 20, 5),
+        piece("qconsole-20270101-000000.log", 30, 1)},
+       7,
+       {"qconsole-20270102-000000.log", "qconsole-20270101-000000.log"}},
+      {"the newest alone past the total is kept",
+       {piece("qconsole-20270102-000000.log", 10, 9), piece("qconsole-20270101-000000.log", 20, 1)},
+       5,
+       {"qconsole-20270101-000000.log"}},
+      {"a tie in time: the name says which is older",
+       {piece("qconsole-20270101-000000.log", 10, 3), piece("qconsole-20270101-000001.log", 10, 3)},
+       4,
+       {"qconsole-20270101-000000.log"}},
+      {"only the pieces count and go",
+       {piece("qconsole.log", 99, 100), piece("notes.txt", 99, 100),
+        FolderEntry{"qconsole-20260101-000000.log", true, 0, 0}, piece("qconsole-20270101-000000.log", 10, 3)},
+       1,
+       {}},
+      {"0 keeps all",
+       {piece("qconsole-20270101-000000.log", 10, 3), piece("qconsole-20270102-000000.log", 20, 3)},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OverTotal(c.entries, c.total), c.gone) << c.what;
+  // In a pass, the days go first and the total counts what is left.
+  const SweepPlan::Folder rotated{"C:\\srv\\ZNTP", LogOwner::Rotated, 7, 4};
+  const std::vector<FolderEntry> entries = {piece("qconsole-20261201-000000.log", 10 * 86400, 1),
+                                            piece("qconsole-20270101-000000.log", 200, 3),
+                                            piece("qconsole-20270102-000000.log", 100, 3)};
+  EXPECT_EQ(ToDelete(entries, rotated, t),
+            (std::vector<std::string>{"qconsole-20261201-000000.log", "qconsole-20270101-000000.log"}));
+}
+
 TEST(LogRetention, TheGameFolderAsTheServerTakesIt) {
   EXPECT_EQ(GameFolderOf("-game cstrike -port 27015"), "cstrike");
   EXPECT_EQ(GameFolderOf("-port 27015 -GAME czero -game valve"), "czero");
