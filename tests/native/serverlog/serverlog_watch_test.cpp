@@ -293,29 +293,34 @@ TEST_F(ServerLogWatch, TheVolumeIsMeasuredForTheStatusEndpointOrTheAlertsWithout
 // The piece that holds all of a day is named after that day, not after the
 // midnight that rotated it.
 TEST_F(ServerLogWatch, APieceIsNamedAfterItsFirstLine) {
+  struct Step {
+    const char* what;
+    std::string bytes;
+    LogTime made;  // the log's making time, as the platform gives it
+    LogTime rotatedAt;
+    std::string name;
+  } steps[] = {
+      {"made at its first line", "the fourth\n", {2027, 1, 4, 0, 0, 7}, {2027, 1, 5, 0, 0, 0},
+       "qconsole-20270104-000007.log"},
+      // The server makes its log again at once, under the name just
+      // renamed: the file system may give it the old one's making time.
+      {"never before the rotation that began it", "the fifth\n", {2027, 1, 4, 0, 0, 7}, {2027, 1, 6, 0, 0, 0},
+       "qconsole-20270105-000000.log"},
+      {"a piece of that name already there: the rotation's own time", "the sixth\n", {2027, 1, 5, 0, 0, 0},
+       {2027, 1, 7, 0, 0, 1}, "qconsole-20270107-000001.log"},
+  };
   g.Set(kKeyServerLog, "1");
-  files.files[kLog] = {"the fourth\n", files.seconds, LogTime{2027, 1, 4, 0, 0, 7}};
+  files.files[kPieces + "\\qconsole-20270106-000000.log"] = {"kept\n", files.seconds};
   files.now = {2027, 1, 4, 23, 59, 59};
   Start();
   Tick();
-  files.now = {2027, 1, 5, 0, 0, 0};
-  Tick();
-  EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270104-000007.log").bytes, "the fourth\n")
-      << "made at its first line";
-  // The server makes its log again at once, under the name just renamed:
-  // the file system may give it the old one's making time.
-  files.files[kLog] = {"the fifth\n", files.seconds, LogTime{2027, 1, 4, 0, 0, 7}};
-  Tick();
-  files.now = {2027, 1, 6, 0, 0, 0};
-  Tick();
-  EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270105-000000.log").bytes, "the fifth\n")
-      << "never before the rotation that began it";
-  // A piece of that name already there: the rotation's own time.
-  files.files[kLog] = {"the sixth\n", files.seconds, LogTime{2027, 1, 5, 0, 0, 0}};
-  files.files[kPieces + "\\qconsole-20270106-000000.log"] = {"kept\n", files.seconds};
-  files.now = {2027, 1, 7, 0, 0, 1};
-  Tick();
-  EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270107-000001.log").bytes, "the sixth\n");
+  for (const Step& s : steps) {
+    files.files[kLog] = {s.bytes, files.seconds, s.made};
+    files.now = s.rotatedAt;
+    Tick();
+    ASSERT_TRUE(files.files.count(kPieces + "\\" + s.name)) << s.what;
+    EXPECT_EQ(files.files.at(kPieces + "\\" + s.name).bytes, s.bytes) << s.what;
+  }
   EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270106-000000.log").bytes, "kept\n");
 }
 
