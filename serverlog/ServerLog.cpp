@@ -42,7 +42,7 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   const bool folder = !settings.ServerPath.empty();
   tailKept_ = folder && (log.Enabled || switchInParams_);
   if (!folder) return;
-  if (Active(log) && log.Enabled) Rotate(settings.ServerPath, log);
+  if (log.Enabled) Rotate(settings.ServerPath, log);
   if (bodysLook) return;
   if (Active(log)) Trim(settings);
   // The free space is a figure of the status endpoint and an alert's cause
@@ -66,15 +66,14 @@ void ServerLog::Rotate(const std::string& folder, const ServerLogSettings& log) 
   const std::string rotated = InFolder(folder, kRotatedFolderName);
   // A rename the server refuses (it is appending a line) leaves the log
   // where it is, still due: the next tick tries again. The rename is whole
-  // or nothing, so no line is lost or kept twice. A piece already of that
-  // name (two rotations within a second of its start) takes the rotation's.
-  uint32_t error = files_.MakeFolder(rotated) ? 0 : 1;
-  if (error == 0) {
-    const LogTime start = PieceStart(files_.CreatedAt(current), rotatedAt_, now);
-    error = files_.Rename(current, InFolder(rotated, RotatedName(start)));
-    if (error == ILogFiles::kNameTaken && start != now)
-      error = files_.Rename(current, InFolder(rotated, RotatedName(now)));
-  }
+  // or nothing, so no line is lost or kept twice. Where a piece of the name
+  // is there already (a log made again after a guardian's restart may carry
+  // the last piece's making time), the piece takes the rotation's time.
+  if (!files_.MakeFolder(rotated)) return;
+  const LogTime start = PieceStart(files_.CreatedAt(current), rotatedAt_, now);
+  uint32_t error = files_.Rename(current, InFolder(rotated, RotatedName(start)));
+  if (error == ILogFiles::kNameTaken && start != now)
+    error = files_.Rename(current, InFolder(rotated, RotatedName(now)));
   if (error == 0) {
     rotation_.Done();
     hold_.Over();

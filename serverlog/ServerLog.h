@@ -27,8 +27,8 @@ bool HasConDebugSwitch(const std::string& params);
 //   after a rotation while the pieces have a total size, the deletion of
 //   old logs (serverlog/LogRetention.h), handed to a thread of its own (a
 //   pass due while the last is still under way waits for the next tick);
-//   a deletion key that cannot be read deletes nothing and is told once
-//   for each value; from its first tick, once a minute, whenever a log key
+//   a deletion key that cannot be read deletes nothing and is told, once
+//   until the keys that cannot be read change; from its first tick, once a minute, whenever a log key
 //   is set or the status endpoint or the alerts are on, the free space of
 //   the server folder's volume, told as a figure, and once a low spell
 //   begins, as such. Its first look, the body's before the first launch,
