@@ -83,9 +83,9 @@ class ISweepFiles {
 };
 
 // Runs a pass: each folder of the plan trimmed by ToDelete, and each
-// plugin's `logs` by Expired. A folder that is itself a link is not trimmed, and no link is
-// walked into (a junction under addons may point anywhere, and the pass
-// deletes as the service's account). `ending` is looked at before every
+// plugin's `logs` by Expired. A folder that is itself a link is not
+// trimmed, and no link is walked into (a junction under addons may point
+// anywhere, and the pass deletes as the service's account). `ending` is looked at before every
 // request: once set, the pass stops there.
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending);
 
