@@ -57,6 +57,9 @@ struct Outcome {
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
+    LogRetentionUnreadable, // deletion keys whose values cannot be used, so they delete nothing: leftOut (the keys)
+    LogRotationHeld,    // the console log's rotation refused for a spell: file (the log), waitedMinutes,
+                        // text (who holds it, as the platform names them; empty when it cannot), error
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -302,6 +302,17 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::DiskFree:
       break;
+    case Outcome::LogRetentionUnreadable: {
+      std::string keys;
+      for (const std::string& k : o.leftOut) keys += (keys.empty() ? "" : "、") + k;
+      Record({EventId::LogRetentionUnreadable, EventType::Warning, {keys}}, keys);
+      break;
+    }
+    case Outcome::LogRotationHeld:
+      Record({EventId::LogRotationHeld, EventType::Warning,
+              {o.file, std::to_string(o.waitedMinutes), OrDash(o.text), Error(o.error)}},
+             o.file);
+      break;
     case Outcome::DiskLow:
       // The watch tells each low spell once.
       Record({EventId::DiskLow, EventType::Warning, {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)}}, "");

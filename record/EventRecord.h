@@ -85,6 +85,10 @@ inline constexpr uint32_t CoresLeftOut = 0x80000021;
 inline constexpr uint32_t PriorityUnknown = 0x80000022;
 // The server folder's volume is low on free space (once a spell).
 inline constexpr uint32_t DiskLow = 0x8000001F;
+// A deletion key of the server log that cannot be read, so deletes nothing;
+// the console log's rotation refused for a spell by a program holding it.
+inline constexpr uint32_t LogRetentionUnreadable = 0x80000017;
+inline constexpr uint32_t LogRotationHeld = 0x80000020;
 // The game's update through its client (upkeep/UpdateWatch.h): a newer build
 // found, waiting for an empty server, the server ended for it, installed,
 // failed, and the old build put back.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "serverlog/LogRetention.h"
@@ -17,9 +18,16 @@ class ILogFiles : public ISweepFiles {
  public:
   // The file's size; none when there is no such file.
   virtual std::optional<uint64_t> SizeOf(const std::string& path) = 0;
+  // When the file was made, in local time; none when it cannot be told.
+  virtual std::optional<LogTime> CreatedAt(const std::string& path) = 0;
+  // Who holds the file open, as the platform names them ("HLDS.EXE (pid
+  // 412)"); empty when it cannot say.
+  virtual std::string HolderOf(const std::string& path) = 0;
   // The folder exists afterwards (made when missing).
   virtual bool MakeFolder(const std::string& path) = 0;
-  // Renames a file, never over an existing one: 0, or the platform's error.
+  // Renames a file, never over an existing one: 0, or the platform's error
+  // (kNameTaken for an existing one).
+  static constexpr uint32_t kNameTaken = 183;
   virtual uint32_t Rename(const std::string& from, const std::string& to) = 0;
   // The entries of a folder, none when it cannot be listed.
   std::vector<FolderEntry> List(const std::string& folder) override = 0;
@@ -43,6 +51,9 @@ class ILogFiles : public ISweepFiles {
     uint64_t totalBytes = 0;
   };
   virtual std::optional<Space> SpaceOf(const std::string& folder) = 0;
+  // UTF-8 text in the program's code page, by the platform's tables (a
+  // character the code page lacks as the platform replaces it).
+  virtual std::string FromUtf8(std::string_view utf8) = 0;
   // The clocks: local time, and seconds since 1970 (file ages).
   virtual LogTime Now() = 0;
   virtual int64_t Seconds() = 0;

@@ -1,8 +1,13 @@
 #include "serverlog/LogFiles_win.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 
 #include <ctime>
+#include <vector>
+
+#include "framework/AnsiText.h"
+#include "framework/Handle.h"
 
 namespace zn {
 namespace {
@@ -44,7 +49,8 @@ std::vector<FolderEntry> WinLogFiles::List(const std::string& folder) {
     // deleted, never walked into.
     const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     const bool folderLike = link || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    out.push_back({d.cFileName, folderLike, UnixSeconds(d.ftLastWriteTime), link});
+    const uint64_t size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    out.push_back({d.cFileName, folderLike, UnixSeconds(d.ftLastWriteTime), size, link});
   } while (FindNextFileA(find, &d));
   FindClose(find);
   return out;
@@ -92,6 +98,61 @@ std::optional<ILogFiles::Space> WinLogFiles::SpaceOf(const std::string& folder) 
   if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, nullptr)) return std::nullopt;
   return Space{available.QuadPart, total.QuadPart};
 }
+
+namespace {
+
+// A Restart Manager session, ended with RmEndSession; its handles are small
+// numbers from 0, so none is held as the largest.
+using RestartSession = UniqueAny<DWORD, RmEndSession, static_cast<DWORD>(-1)>;
+
+std::wstring Wide(const std::string& ansi) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), out.data(), n);
+  return out;
+}
+
+}  // namespace
+
+std::optional<LogTime> WinLogFiles::CreatedAt(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      !FileTimeToLocalFileTime(&data.ftCreationTime, &local) || !FileTimeToSystemTime(&local, &t))
+    return std::nullopt;
+  return LogTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+// The Restart Manager names the processes that have a file open, whatever
+// their sharing; asked only once a refusal has lasted, as a session costs.
+std::string WinLogFiles::HolderOf(const std::string& path) {
+  DWORD handle = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (RmStartSession(&handle, 0, key) != ERROR_SUCCESS) return {};
+  const RestartSession session(handle);
+  const std::wstring file = Wide(path);
+  LPCWSTR files[] = {file.c_str()};
+  if (RmRegisterResources(session.get(), 1, files, 0, nullptr, 0, nullptr) != ERROR_SUCCESS) return {};
+  std::vector<RM_PROCESS_INFO> info;
+  UINT needed = 0, count = 0;
+  DWORD reasons = 0;
+  DWORD result = RmGetList(session.get(), &needed, &count, nullptr, &reasons);
+  // The list may grow between the two calls: asked again while it does.
+  for (int tries = 0; result == ERROR_MORE_DATA && tries < 3; ++tries) {
+    info.resize(needed);
+    count = needed;
+    result = RmGetList(session.get(), &needed, &count, info.data(), &reasons);
+  }
+  if (result != ERROR_SUCCESS) return {};
+  std::string out;
+  for (UINT i = 0; i < count && i < info.size(); ++i)
+    out += (out.empty() ? "" : ", ") + WideToAnsi(info[i].strAppName) + " (pid " +
+           std::to_string(info[i].Process.dwProcessId) + ")";
+  return out;
+}
+
+std::string WinLogFiles::FromUtf8(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 LogTime WinLogFiles::Now() {
   SYSTEMTIME t;

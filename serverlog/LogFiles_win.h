@@ -11,6 +11,8 @@ class WinLogFiles final : public ILogFiles {
   // The pass under way calls back into this object: it ends first.
   ~WinLogFiles() override { sweeper_.End(); }
   std::optional<uint64_t> SizeOf(const std::string& path) override;
+  std::optional<LogTime> CreatedAt(const std::string& path) override;
+  std::string HolderOf(const std::string& path) override;
   bool MakeFolder(const std::string& path) override;
   uint32_t Rename(const std::string& from, const std::string& to) override;
   std::vector<FolderEntry> List(const std::string& folder) override;
@@ -20,6 +22,7 @@ class WinLogFiles final : public ILogFiles {
   void EndSweep() override { sweeper_.End(); }
   std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;
   std::optional<Space> SpaceOf(const std::string& folder) override;
+  std::string FromUtf8(std::string_view utf8) override;
   LogTime Now() override;
   int64_t Seconds() override;
 

@@ -1,5 +1,7 @@
 #include "serverlog/LogRetention.h"
 
+#include <algorithm>
+
 #include "framework/CommandLine.h"
 #include "serverlog/LogRotation.h"
 
@@ -33,19 +35,52 @@ std::vector<std::string> Expired(const std::vector<FolderEntry>& entries, LogOwn
   return out;
 }
 
+std::vector<std::string> OverTotal(const std::vector<FolderEntry>& entries, uint64_t maxBytes) {
+  if (maxBytes == 0) return {};
+  std::vector<const FolderEntry*> pieces;
+  for (const FolderEntry& e : entries)
+    if (!e.folder && IsRotatedName(e.name)) pieces.push_back(&e);
+  // Newest first; the names, which carry the time, settle a tie.
+  std::sort(pieces.begin(), pieces.end(), [](const FolderEntry* a, const FolderEntry* b) {
+    return a->modifiedAt != b->modifiedAt ? a->modifiedAt > b->modifiedAt : a->name > b->name;
+  });
+  std::vector<std::string> out;
+  uint64_t kept = 0;
+  bool full = false;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const uint64_t room = kept < maxBytes ? maxBytes - kept : 0;
+    full = full || (i > 0 && pieces[i]->size > room);
+    if (full)
+      out.push_back(pieces[i]->name);
+    else
+      kept += pieces[i]->size;
+  }
+  return out;
+}
+
+std::vector<std::string> ToDelete(const std::vector<FolderEntry>& entries, const SweepPlan::Folder& folder,
+                                  int64_t now) {
+  std::vector<std::string> out = Expired(entries, folder.owner, folder.keepDays, now);
+  if (folder.owner != LogOwner::Rotated || folder.maxBytes == 0) return out;
+  std::vector<FolderEntry> rest;
+  for (const FolderEntry& e : entries)
+    if (std::find(out.begin(), out.end(), e.name) == out.end()) rest.push_back(e);
+  for (std::string& name : OverTotal(rest, folder.maxBytes)) out.push_back(std::move(name));
+  return out;
+}
+
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
 namespace {
 
 // Trims one folder; false once the pass is to stop.
-bool Trim(const std::string& folder, LogOwner owner, int32_t keepDays, int64_t now, ISweepFiles& files,
-          const std::atomic<bool>& ending) {
-  if (keepDays <= 0) return true;
+bool Trim(const SweepPlan::Folder& folder, int64_t now, ISweepFiles& files, const std::atomic<bool>& ending) {
+  if (folder.keepDays <= 0 && folder.maxBytes == 0) return true;
   if (ending) return false;
-  if (files.IsLink(folder)) return true;
-  for (const std::string& name : Expired(files.List(folder), owner, keepDays, now)) {
+  if (files.IsLink(folder.path)) return true;
+  for (const std::string& name : ToDelete(files.List(folder.path), folder, now)) {
     if (ending) return false;
-    files.Delete(InFolder(folder, name));
+    files.Delete(InFolder(folder.path, name));
   }
   return !ending;
 }
@@ -54,12 +89,12 @@ bool Trim(const std::string& folder, LogOwner owner, int32_t keepDays, int64_t n
 
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending) {
   for (const SweepPlan::Folder& f : plan.folders)
-    if (!Trim(f.path, f.owner, f.keepDays, plan.now, files, ending)) return;
+    if (!Trim(f, plan.now, files, ending)) return;
   if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || files.IsLink(plan.plugins)) return;
   for (const FolderEntry& plugin : files.List(plan.plugins)) {
     if (!plugin.folder || plugin.link || plugin.name == "." || plugin.name == "..") continue;
     const std::string logs = InFolder(InFolder(plan.plugins, plugin.name), "logs");
-    if (!Trim(logs, LogOwner::Plugins, plan.pluginKeepDays, plan.now, files, ending)) return;
+    if (!Trim({logs, LogOwner::Plugins, plan.pluginKeepDays}, plan.now, files, ending)) return;
   }
 }
 

@@ -8,13 +8,15 @@ namespace zn {
 
 // Which old log files are deleted: only files, only in the folders the
 // table names, only by the names their writers give them, only once older
-// than the days kept. Nothing else is ever deleted.
+// than the days kept or, in the rotated pieces' folder, past its total
+// size. Nothing else is ever deleted.
 
 // One entry of a folder as the platform lists it.
 struct FolderEntry {
   std::string name;
   bool folder = false;
   int64_t modifiedAt = 0;  // seconds since 1970
+  uint64_t size = 0;       // a file's bytes
   // A reparse point (a junction, a symbolic link): it counts as a folder,
   // is never deleted and never walked into, whatever it points at.
   bool link = false;
@@ -37,6 +39,12 @@ bool OwnersName(LogOwner owner, const std::string& name);
 std::vector<std::string> Expired(const std::vector<FolderEntry>& entries, LogOwner owner, int32_t keepDays,
                                  int64_t now);
 
+// The names of the rotated pieces past a total of maxBytes: the newest
+// kept while they fit, then every older one, so the oldest go first. The
+// newest piece is kept whatever its size (it is the one just rotated), so
+// the folder holds at most the total and one piece. maxBytes 0 keeps all.
+std::vector<std::string> OverTotal(const std::vector<FolderEntry>& entries, uint64_t maxBytes);
+
 // Joined as the server program's path is: a folder that ends in a separator
 // gives a doubled one, which the platform accepts.
 std::string InFolder(const std::string& folder, const std::string& name);
@@ -48,6 +56,7 @@ struct SweepPlan {
     std::string path;
     LogOwner owner = LogOwner::Rotated;
     int32_t keepDays = 0;
+    uint64_t maxBytes = 0;  // the rotated pieces' total; 0 none
   };
   std::vector<Folder> folders;
   // When not empty: the folder each of whose sub-folders' `logs` holds a
@@ -56,6 +65,11 @@ struct SweepPlan {
   int32_t pluginKeepDays = 0;
   int64_t now = 0;  // seconds since 1970, the files' ages are measured from
 };
+
+// What one folder of a pass deletes, of the entries it lists: the expired,
+// then, of the rest, those past the total.
+std::vector<std::string> ToDelete(const std::vector<FolderEntry>& entries, const SweepPlan::Folder& folder,
+                                  int64_t now);
 
 // What a pass asks of the file system, each call one short request; all
 // from the thread that runs it.
@@ -68,10 +82,10 @@ class ISweepFiles {
   virtual bool Delete(const std::string& path) = 0;
 };
 
-// Runs a pass: each folder of the plan, and each plugin's `logs`, trimmed
-// by Expired. A folder that is itself a link is not trimmed, and no link is
-// walked into (a junction under addons may point anywhere, and the pass
-// deletes as the service's account). `ending` is looked at before every
+// Runs a pass: each folder of the plan trimmed by ToDelete, and each
+// plugin's `logs` by Expired. A folder that is itself a link is not
+// trimmed, and no link is walked into (a junction under addons may point
+// anywhere, and the pass deletes as the service's account). `ending` is looked at before every
 // request: once set, the pass stops there.
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending);
 

@@ -25,6 +25,11 @@ bool NameShaped(const std::string& name, const char* shape) {
 
 bool IsRotatedName(const std::string& name) { return NameShaped(name, "qconsole-########-######.log"); }
 
+LogTime PieceStart(std::optional<LogTime> made, std::optional<LogTime> lastRotation, const LogTime& now) {
+  if (made && (!lastRotation || *made >= *lastRotation)) return *made;
+  return lastRotation ? *lastRotation : now;
+}
+
 bool LogRotation::Due(int date, std::optional<uint64_t> size, uint64_t limitBytes) {
   if (lastDate_ != 0 && date != lastDate_) newDay_ = true;
   lastDate_ = date;

@@ -88,8 +88,11 @@ Value Read(TIniFile& f, const SettingKey& key, const Value& def) {
     case KeyKind::Flag:
       return {{}, f.ReadBool(kSection, key.key, def.number != 0) ? 1 : 0};
     case KeyKind::Number: {
-      const int32_t n = f.ReadInteger(kSection, key.key, def.number);
-      return {{}, n >= key.lo && n <= key.hi ? n : def.number};
+      // An absent (or empty) key is the default; one present but refused
+      // is the row's refusal where it has one.
+      const int32_t fallback = key.refused && !f.ReadString(kSection, key.key, "").empty() ? *key.refused : def.number;
+      const int32_t n = f.ReadInteger(kSection, key.key, fallback);
+      return {{}, n >= key.lo && n <= key.hi ? n : fallback};
     }
   }
   return def;

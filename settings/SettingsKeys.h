@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -37,6 +38,7 @@ inline constexpr char kKeyServerLog[] = "服务器日志";
 inline constexpr char kKeyLogSizeMB[] = "日志大小";
 inline constexpr char kKeyLogKeepDays[] = "日志保留天数";
 inline constexpr char kKeyGameLogKeepDays[] = "游戏日志保留天数";
+inline constexpr char kKeyLogTotalMB[] = "日志总大小";
 inline constexpr char kKeyUpdateProgram[] = "更新程序";
 inline constexpr char kKeyUpdateCheckMinutes[] = "更新检查分钟";
 inline constexpr char kKeyUpdateBranch[] = "更新分支";
@@ -105,11 +107,19 @@ inline constexpr int32_t kDefaultLogSizeMB = 10;
 inline constexpr int32_t kMaxLogSizeMB = 1024;
 inline constexpr int32_t kDefaultLogKeepDays = 7;
 inline constexpr int32_t kMaxKeepDays = 36500;
+// The rotated pieces together: a small disk's share by default.
+inline constexpr int32_t kDefaultLogTotalMB = 1024;
+inline constexpr int32_t kMaxLogTotalMB = 1024 * 1024;
+// A deletion rule's value the file holds but that cannot be used (not a
+// number, out of its range): the rule deletes nothing, rather than the
+// default deleting what the operator meant to keep.
+inline constexpr int32_t kRetentionUnreadable = -1;
 struct ServerLogSettings {
   bool Enabled = false;                   // 服务器日志: each launch adds -condebug; the log is rotated
   int32_t SizeMB = kDefaultLogSizeMB;     // rotated past this size
   int32_t KeepDays = kDefaultLogKeepDays; // rotated logs older than this are deleted; 0 keeps all
   int32_t GameKeepDays = 0;               // the game's own logs older than this are deleted; 0 keeps all
+  int32_t TotalMB = kDefaultLogTotalMB;   // the oldest rotated logs are deleted past this total; 0 keeps all
   bool operator==(const ServerLogSettings&) const = default;
 };
 
@@ -179,9 +189,11 @@ struct SettingKey {
   KeyDefault rule = KeyDefault::Fixed;
   const char* text = "";  // a Text key's fixed default
   int32_t number = 0;     // a Flag's or Number's fixed default
-  // A Number outside [lo, hi] (or not a number at all) gives the default.
+  // A Number outside [lo, hi] (or not a number at all) gives the default,
+  // or, for a row that has one, its value for a refusal.
   int32_t lo = std::numeric_limits<int32_t>::min();
   int32_t hi = std::numeric_limits<int32_t>::max();
+  std::optional<int32_t> refused = std::nullopt;
   // Where the value lives in the one record: a field of its own, or one in
   // the part of a rule that has several keys.
   FieldIn<sServerCFG, std::string, bool, int32_t> record = {};
@@ -241,9 +253,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyLogSizeMB, .kind = KeyKind::Number, .number = kDefaultLogSizeMB, .lo = 1, .hi = kMaxLogSizeMB,
      .serverLog = &ServerLogSettings::SizeMB},
     {.key = kKeyLogKeepDays, .kind = KeyKind::Number, .number = kDefaultLogKeepDays, .lo = 0, .hi = kMaxKeepDays,
-     .serverLog = &ServerLogSettings::KeepDays},
+     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::KeepDays},
     {.key = kKeyGameLogKeepDays, .kind = KeyKind::Number, .number = 0, .lo = 0, .hi = kMaxKeepDays,
-     .serverLog = &ServerLogSettings::GameKeepDays},
+     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::GameKeepDays},
+    {.key = kKeyLogTotalMB, .kind = KeyKind::Number, .number = kDefaultLogTotalMB, .lo = 0, .hi = kMaxLogTotalMB,
+     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::TotalMB},
     // And the update's: validation off, as it rewrites the operator's edited files.
     {.key = kKeyUpdateProgram, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateProgram},
     {.key = kKeyUpdateCheckMinutes, .kind = KeyKind::Number, .number = kDefaultUpdateCheckMinutes,

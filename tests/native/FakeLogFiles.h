@@ -6,12 +6,14 @@
 #include <set>
 #include <string>
 
+#include "Utf8.h"
 #include "serverlog/LogFiles.h"
 
 struct FakeLogFiles final : zn::ILogFiles {
   struct File {
     std::string bytes;
     int64_t modifiedAt = 0;
+    std::optional<zn::LogTime> createdAt = std::nullopt;  // local time; none: the platform cannot tell
   };
   std::map<std::string, File> files;
   std::set<std::string> folders;
@@ -37,6 +39,16 @@ struct FakeLogFiles final : zn::ILogFiles {
     if (it == files.end()) return std::nullopt;
     return it->second.bytes.size();
   }
+  std::optional<zn::LogTime> CreatedAt(const std::string& path) override {
+    auto it = files.find(path);
+    return it == files.end() ? std::nullopt : it->second.createdAt;
+  }
+  std::string holder;  // who the platform says holds a busy file
+  int holderLooks = 0;
+  std::string HolderOf(const std::string&) override {
+    ++holderLooks;
+    return holder;
+  }
   bool MakeFolder(const std::string& path) override {
     folders.insert(path);
     return true;
@@ -56,10 +68,10 @@ struct FakeLogFiles final : zn::ILogFiles {
     const std::string prefix = folder + "\\";
     for (const auto& [path, file] : files)
       if (path.rfind(prefix, 0) == 0 && path.find('\\', prefix.size()) == std::string::npos)
-        out.push_back({path.substr(prefix.size()), false, file.modifiedAt});
+        out.push_back({path.substr(prefix.size()), false, file.modifiedAt, file.bytes.size()});
     for (const std::string& f : folders)
       if (f.rfind(prefix, 0) == 0 && f.size() > prefix.size() && f.find('\\', prefix.size()) == std::string::npos)
-        out.push_back({f.substr(prefix.size()), true, 0, links.count(f) > 0});
+        out.push_back({f.substr(prefix.size()), true, 0, 0, links.count(f) > 0});
     return out;
   }
   bool IsLink(const std::string& path) override { return links.count(path) > 0; }
@@ -95,6 +107,8 @@ struct FakeLogFiles final : zn::ILogFiles {
     ++spaceLooks;
     return space;
   }
+  // By the C library's tables, as the platform's would.
+  std::string FromUtf8(std::string_view utf8) override { return Iconv(utf8, "GBK", "UTF-8"); }
   zn::LogTime Now() override { return now; }
   int64_t Seconds() override { return seconds; }
 };

@@ -209,4 +209,44 @@ TEST(ServerLog, RetentionDeletesOnlyWhatTheTableSays) {
   EXPECT_TRUE(GetFileAttributesA((game + "logs\\L0401000.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// "-1" keeps every piece and says so; a change of the keys counts within
+// seconds, not the next day; and past a total the oldest pieces go, by the
+// sizes the platform lists.
+TEST(ServerLog, AnUnreadableRetentionKeepsAllAChangeCountsAtOnceAndTheTotalTrimsTheOldest) {
+  wt::LogSince log;
+  const gt::GuardianFolder folder("serverlog unreadable");
+  const std::string ini = folder.dir + kSettingsFileName;
+  gt::SetKey(ini, kKeyServerLog, "1");
+  gt::SetKey(ini, kKeyLogKeepDays, "-1");
+  const std::string pieces = folder.dir + kRotatedFolderName + "\\";
+  CreateDirectoryA(pieces.c_str(), nullptr);
+  const std::string eleven = pieces + "qconsole-20261221-000000.log", nine = pieces + "qconsole-20261223-000000.log";
+  const std::string older = pieces + "qconsole-20270101-000000.log", newer = pieces + "qconsole-20270102-000000.log";
+  for (const auto& [path, days] : {std::pair{eleven, 11}, {nine, 9}}) {
+    wt::WriteFile(path, "old\n");
+    SetMTime(path, days);
+  }
+  for (const auto& [path, days] : {std::pair{older, 2}, {newer, 1}}) {
+    wt::WriteFile(path, std::string(700 * 1024, 'x'));
+    SetMTime(path, days);
+  }
+  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
+  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
+  std::vector<wt::LoggedEvent> told;
+  ASSERT_TRUE(wt::WaitFor([&] { return !(told = log.WithId(EventId::LogRetentionUnreadable)).empty(); }, 10000));
+  ASSERT_FALSE(told[0].strings.empty());
+  EXPECT_EQ(told[0].strings[0], kKeyLogKeepDays);
+  Sleep(1500);  // the first pass, planned with the entry, has had its time
+  for (const std::string& path : {eleven, nine, older, newer}) EXPECT_TRUE(wt::FileExists(path)) << path;
+
+  gt::SetKey(ini, kKeyLogKeepDays, "10");
+  EXPECT_TRUE(wt::WaitFor([&] { return !wt::FileExists(eleven); }, 10000)) << "the change counts within seconds";
+  EXPECT_TRUE(wt::FileExists(nine));
+  gt::SetKey(ini, kKeyLogTotalMB, "1");
+  EXPECT_TRUE(wt::WaitFor([&] { return !wt::FileExists(older); }, 10000)) << "past 1 MB: the oldest go";
+  EXPECT_FALSE(wt::FileExists(nine)) << "older still";
+  EXPECT_TRUE(wt::FileExists(newer));
+  EXPECT_EQ(log.WithId(EventId::LogRetentionUnreadable).size(), 1u);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -58,6 +59,12 @@ TEST_F(StatusEndpoint, MetricsAndHealth) {
   EXPECT_NE(wt::Get(port_, "/metrics").find("zenthrop_server_info{instance_name=\"ZNTP\",map=\"de_dust2\",name=\"Stand-in HLDS\"} 1"),
             std::string::npos);
   EXPECT_EQ(wt::BodyOf(wt::Get(port_, "/health")), "ok\n");
+  // The volume is measured for the endpoint itself, no log key set.
+  std::string free;
+  EXPECT_TRUE(wt::WaitFor(
+      [&] { return !(free = wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")), "zenthrop_disk_free_bytes{")).empty(); },
+      10000));
+  EXPECT_GT(std::strtoull(free.c_str(), nullptr, 10), 0ull) << free;
 }
 
 TEST_F(StatusEndpoint, HostileRequests) {

@@ -5,12 +5,16 @@
 #include "settings/ServerPort.h"
 #include "serverlog/LogRotation.h"
 #include "serverlog/LogTail.h"
+#include "Utf8.h"
 
 using namespace zn;
 
 namespace {
 
 constexpr uint64_t kMB = 1024 * 1024;
+
+// The platform's conversion, by the C library's tables.
+std::string ToGbk(std::string_view utf8) { return Iconv(utf8, "GBK", "UTF-8"); }
 
 TEST(LogRotation, PastTheSizeAtANewDayAndARefusedRenameTriedAgain) {
   struct Step {
@@ -90,6 +94,61 @@ TEST(LogRetention, OnlyTheOwnersOldFilesGo) {
   }
 }
 
+// The newest pieces are kept while they fit in the total, then every older
+// one goes; the newest is kept whatever its size.
+TEST(LogRetention, PastTheTotalTheOldestPiecesGo) {
+  const int64_t t = 1'800'000'000;
+  const auto piece = [t](const char* name, int64_t age, uint64_t size) {
+    return FolderEntry{name, false, t - age, size};
+  };
+  struct Case {
+    const char* what;
+    std::vector<FolderEntry> entries;
+    uint64_t total;
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"within the total",
+       {piece("qconsole-20270101-000000.log", 20, 3), piece("qconsole-20270102-000000.log", 10, 3)},
+       6,
+       {}},
+      {"the oldest first",
+       {piece("qconsole-20270101-000000.log", 30, 3), piece("qconsole-20270103-000000.log", 10, 3),
+        piece("qconsole-20270102-000000.log", 20, 3)},
+       7,
+       {"qconsole-20270101-000000.log"}},
+      {"an older small one goes too once one did not fit",
+       {piece("qconsole-20270103-000000.log", 10, 5), piece("qconsole-20270102-000000.log", 20, 5),
+        piece("qconsole-20270101-000000.log", 30, 1)},
+       7,
+       {"qconsole-20270102-000000.log", "qconsole-20270101-000000.log"}},
+      {"the newest alone past the total is kept",
+       {piece("qconsole-20270102-000000.log", 10, 9), piece("qconsole-20270101-000000.log", 20, 1)},
+       5,
+       {"qconsole-20270101-000000.log"}},
+      {"a tie in time: the name says which is older",
+       {piece("qconsole-20270101-000000.log", 10, 3), piece("qconsole-20270101-000001.log", 10, 3)},
+       4,
+       {"qconsole-20270101-000000.log"}},
+      {"only the pieces count and go",
+       {piece("qconsole.log", 99, 100), piece("notes.txt", 99, 100),
+        FolderEntry{"qconsole-20260101-000000.log", true, 0, 0}, piece("qconsole-20270101-000000.log", 10, 3)},
+       1,
+       {}},
+      {"0 keeps all",
+       {piece("qconsole-20270101-000000.log", 10, 3), piece("qconsole-20270102-000000.log", 20, 3)},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OverTotal(c.entries, c.total), c.gone) << c.what;
+  // In a pass, the days go first and the total counts what is left.
+  const SweepPlan::Folder rotated{"C:\\srv\\ZNTP", LogOwner::Rotated, 7, 4};
+  const std::vector<FolderEntry> entries = {piece("qconsole-20261201-000000.log", 10 * 86400, 1),
+                                            piece("qconsole-20270101-000000.log", 200, 3),
+                                            piece("qconsole-20270102-000000.log", 100, 3)};
+  EXPECT_EQ(ToDelete(entries, rotated, t),
+            (std::vector<std::string>{"qconsole-20261201-000000.log", "qconsole-20270101-000000.log"}));
+}
+
 TEST(LogRetention, TheGameFolderAsTheServerTakesIt) {
   EXPECT_EQ(GameFolderOf("-game cstrike -port 27015"), "cstrike");
   EXPECT_EQ(GameFolderOf("-port 27015 -GAME czero -game valve"), "czero");
@@ -123,16 +182,55 @@ TEST(LogTail, TheLastLinesWholeAndInOrder) {
       {"a broken character after a carriage return", "o\r\n\r\xB7", true, {"o"}},
       {"a first byte whose second is none GBK has", "a\xB7\rb\n", true, {"a\rb"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(TailLines(c.end, c.fromStart), c.lines) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(TailLines(c.end, c.fromStart, ToGbk), c.lines) << c.what;
 }
 
 TEST(LogTail, AtMostTwentyLines) {
   std::string end;
   for (int i = 1; i <= 30; ++i) end += "line " + std::to_string(i) + "\n";
-  const std::vector<std::string> lines = TailLines(end, true);
+  const std::vector<std::string> lines = TailLines(end, true, ToGbk);
   ASSERT_EQ(lines.size(), kTailLines);
   EXPECT_EQ(lines.front(), "line 11");
   EXPECT_EQ(lines.back(), "line 30");
+}
+
+// A current client sends its player's name in UTF-8, the server's own texts
+// may be GBK: each line is read in the encoding it is whole in.
+TEST(LogTail, AUtf8LineIsReadAsUtf8AnyOtherAsGbk) {
+  const std::string player = "\xE7\x8E\xA9\xE5\xAE\xB6";  // 玩家 in UTF-8
+  const std::string playerGbk = "\xCD\xE6\xBC\xD2";
+  const std::string zhongwenGbk = "\xD6\xD0\xCE\xC4";  // 中文 in GBK: D6 opens a UTF-8 pair D0 cannot end
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string read;
+  } cases[] = {
+      {"a player's name in UTF-8", "\"" + player + "<3><STEAM_0:1:2><>\" connected\r\n",
+       "\"" + playerGbk + "<3><STEAM_0:1:2><>\" connected"},
+      {"a GBK line", "say " + zhongwenGbk + "\n", "say " + zhongwenGbk},
+      {"pure ASCII is both: as it is", "Map de_dust2\n", "Map de_dust2"},
+      {"a UTF-8 character cut short at the end is left out", "hi " + player + "\xE5\xAE", "hi " + playerGbk},
+      // GBK bytes that form valid UTF-8 cannot be told from it.
+      {"GBK that happens to be UTF-8 is read as UTF-8", "\xE4\xB8\xAD\xE6\x96\x87\n", zhongwenGbk},
+      // None of these is UTF-8, so the line is GBK, its broken pairs left out.
+      {"an overlong pair", "a\xC0\xAF\n", "a\xC0\xAF"},
+      {"an overlong triple", "a\xE0\x80\xAF\n", "a\xE0\x80"},
+      {"a surrogate", "a\xED\xA0\x80\n", "a\xED\xA0\x80"},
+      {"past U+10FFFF", "a\xF4\x90\x80\x80\n", "a\xF4\x90\x80\x80"},
+      {"a stray continuation byte", "a\x80" + player + "\n", "a\x80" + player},  // as GBK pairs
+      {"UTF-8 and GBK in one line: GBK", player + zhongwenGbk + "\n", player + zhongwenGbk},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TailLines(c.line, true, ToGbk), std::vector<std::string>{c.read}) << c.what;
+
+  // What the conversion is given: the whole UTF-8 text, an emoji included,
+  // and nothing for ASCII.
+  std::vector<std::string> given;
+  const auto keep = [&given](std::string_view utf8) {
+    given.emplace_back(utf8);
+    return std::string("x");
+  };
+  TailLines("plain\n\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n", true, keep);
+  EXPECT_EQ(given, std::vector<std::string>{"\xE4\xB8\xAD\xF0\x9F\x98\x80"});
 }
 
 TEST(DiskSpace, LowBelowAGigabyteOrFivePercentWhicheverIsSmaller) {

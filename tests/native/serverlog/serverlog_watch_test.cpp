@@ -98,6 +98,19 @@ TEST_F(ServerLogWatch, TheSwitchIsAddedOnceAndTheLastLinesGoBelowEntry3) {
   EXPECT_EQ(files.reads, 1) << "read once, at the end";
 }
 
+// A current client's player name is UTF-8 in a log whose server speaks
+// GBK: each line reaches the record in the program's code page.
+TEST_F(ServerLogWatch, AUtf8LineOfTheLogIsQuotedAsTheTextItIs) {
+  g.Set(kKeyServerLog, "1");
+  Start();
+  procs.EndProcess(ServerProcess.hProcess, 1, 61'000);
+  files.files[kLog] = {"\"\xE7\x8E\xA9\xE5\xAE\xB6<2>\" say hi\r\n\xD6\xD0\xCE\xC4\r\n", 0};
+  Tick();
+  const std::vector<EventEntry> ended = WithId(EventId::ServerRelaunched);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].strings.back(), "\r\nqconsole.log:\r\n\"\xCD\xE6\xBC\xD2<2>\" say hi\r\n\xD6\xD0\xCE\xC4");
+}
+
 TEST_F(ServerLogWatch, AnOperatorsOwnSwitchIsQuotedTooButNothingIsRotated) {
   g.Set(kKeyServerParams, "-game cstrike -condebug");
   files.files[kLog] = {std::string(11 * 1024 * 1024, 'x') + "\nlast words\n", 0};
@@ -114,7 +127,7 @@ TEST_F(ServerLogWatch, RotatedPastTheSizeARefusedRenameTriedAgainNextTick) {
   g.Set(kKeyServerLog, "1");
   g.Set(kKeyLogSizeMB, "1");
   Start();
-  files.files[kLog] = {std::string(1024 * 1024 + 1, 'a'), 0};
+  files.files[kLog] = {std::string(1024 * 1024 + 1, 'a'), files.seconds};
   files.busy.insert(kLog);
   files.now = {2027, 1, 2, 3, 4, 5};
   Tick();
@@ -178,6 +191,170 @@ TEST_F(ServerLogWatch, ExpiredLogsGoAtTheFirstTickAndOnceADayOnlyAsTheTableSays)
   Tick();
   EXPECT_EQ(files.deleted.back(), kPieces + "\\qconsole-20261225-000000.log");
   EXPECT_TRUE(files.files.count(kPieces + "\\keep.txt"));
+}
+
+// "-1" or a word is no number of days: it keeps everything rather than
+// falling back to a default that deletes what the operator meant to keep,
+// and says so once; and a change of the keys counts at the next tick.
+TEST_F(ServerLogWatch, AnUnreadableRetentionKeepsEverythingAndAChangeCountsAtTheNextTick) {
+  const int64_t day = 86400, t = files.seconds;
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyLogKeepDays, "-1");
+  const std::string older = kPieces + "\\qconsole-20261221-000000.log";
+  const std::string old = kPieces + "\\qconsole-20261222-000000.log";
+  files.files = {{older, {"", t - 11 * day}}, {old, {"", t - 9 * day}}};
+  Start();
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_TRUE(files.deleted.empty()) << "-1 keeps everything";
+  std::vector<EventEntry> told = WithId(EventId::LogRetentionUnreadable);
+  ASSERT_EQ(told.size(), 1u) << "once, not every tick";
+  EXPECT_EQ(told[0].type, EventType::Warning);
+  EXPECT_EQ(told[0].strings, std::vector<std::string>{kKeyLogKeepDays});
+
+  g.Set(kKeyLogKeepDays, "abc");
+  g.Set(kKeyLogTotalMB, "lots");
+  Tick();
+  EXPECT_TRUE(files.deleted.empty()) << "a word keeps everything";
+  told = WithId(EventId::LogRetentionUnreadable);
+  ASSERT_EQ(told.size(), 2u) << "a second key unreadable is news";
+  EXPECT_EQ(told[1].strings, std::vector<std::string>{std::string(kKeyLogKeepDays) + "、" + kKeyLogTotalMB});
+
+  g.Set(kKeyLogKeepDays, "30");
+  g.Set(kKeyLogTotalMB, "");
+  Tick();
+  EXPECT_TRUE(files.deleted.empty()) << "within thirty days";
+  g.Set(kKeyLogKeepDays, "10");
+  Tick();
+  EXPECT_EQ(files.deleted, std::vector<std::string>{older}) << "the change counts at the next tick, not the next day";
+  EXPECT_EQ(WithId(EventId::LogRetentionUnreadable).size(), 2u);
+}
+
+// A chatty server's pieces within a day's limit still fill a small disk:
+// the folder has a total, the oldest pieces going first, the current log
+// never.
+TEST_F(ServerLogWatch, PiecesPastTheirTotalGoOldestFirstAtTheRotationThatMadeThem) {
+  const int64_t t = files.seconds;
+  const std::string piece(400 * 1024, 'p');
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyLogSizeMB, "1");
+  g.Set(kKeyLogTotalMB, "1");
+  const std::string a = kPieces + "\\qconsole-20270101-010000.log", b = kPieces + "\\qconsole-20270101-020000.log";
+  files.files = {{a, {piece, t - 7200}}, {b, {piece, t - 3600}}, {kLog, {"small\n", t}}};
+  Start();
+  Tick();
+  EXPECT_TRUE(files.deleted.empty()) << "800 KB of 1 MB";
+  files.files[kLog] = {std::string(1024 * 1024 + 1, 'c'), files.seconds};
+  files.now = {2027, 1, 2, 3, 4, 5};
+  Tick();
+  EXPECT_FALSE(files.files.count(kLog));
+  EXPECT_EQ(files.deleted, (std::vector<std::string>{b, a})) << "past the total: both older pieces, at once";
+  files.files[kLog] = {std::string(5 * 1024 * 1024, 'c'), files.seconds};
+  files.holder.clear();
+  files.busy.insert(kLog);
+  Tick();
+  EXPECT_TRUE(files.files.count(kLog)) << "the current log is never deleted, whatever its size";
+}
+
+// The disk figure and the low-disk entry are the status endpoint's and the
+// alerts' as much as the log's.
+TEST_F(ServerLogWatch, TheVolumeIsMeasuredForTheStatusEndpointOrTheAlertsWithoutALogKey) {
+  constexpr uint64_t GB = 1024ull * 1024 * 1024;
+  files.space = ILogFiles::Space{GB / 2, 100 * GB};
+  struct Row {
+    const char* key;
+    const char* value;
+  } rows[] = {{kKeyStatusPort, "9601"}, {kKeyAlertAddress, "https://example.invalid/hook"}};
+  for (const Row& r : rows) {
+    FakeProcesses p;
+    GuardianOnFakeHost host{p};
+    FakeLogFiles f;
+    f.space = files.space;
+    ServerLog watch{f};
+    FakeEventSink events;
+    EventRecorder record{events, [this] { return now; }};
+    host.Set(kKeyServerPath, kFolder);
+    host.Set(kKeyStartServer, "1");
+    host.Set(kKeyErrorDialogCheck, "0");
+    host.Set(r.key, r.value);
+    host.AddWatch(watch);
+    host.AddSink(record);
+    host.Execute();
+    host.terminated = false;
+    host.Tick();
+    host.Tick();  // what a look found is told at the next
+    EXPECT_EQ(f.spaceLooks, 1) << r.key;
+    int low = 0;
+    for (const EventEntry& e : events.entries) low += e.id == EventId::DiskLow;
+    EXPECT_EQ(low, 1) << r.key;
+    EXPECT_TRUE(f.plans.empty() && f.lists == 0) << "nothing of the logs: " << r.key;
+  }
+}
+
+// The piece that holds all of a day is named after that day, not after the
+// midnight that rotated it.
+TEST_F(ServerLogWatch, APieceIsNamedAfterItsFirstLine) {
+  struct Step {
+    const char* what;
+    std::string bytes;
+    LogTime made;  // the log's making time, as the platform gives it
+    LogTime rotatedAt;
+    std::string name;
+  } steps[] = {
+      {"made at its first line", "the fourth\n", {2027, 1, 4, 0, 0, 7}, {2027, 1, 5, 0, 0, 0},
+       "qconsole-20270104-000007.log"},
+      // The server makes its log again at once, under the name just
+      // renamed: the file system may give it the old one's making time.
+      {"never before the rotation that began it", "the fifth\n", {2027, 1, 4, 0, 0, 7}, {2027, 1, 6, 0, 0, 0},
+       "qconsole-20270105-000000.log"},
+      {"a piece of that name already there: the rotation's own time", "the sixth\n", {2027, 1, 5, 0, 0, 0},
+       {2027, 1, 7, 0, 0, 1}, "qconsole-20270107-000001.log"},
+  };
+  g.Set(kKeyServerLog, "1");
+  files.files[kPieces + "\\qconsole-20270106-000000.log"] = {"kept\n", files.seconds};
+  files.now = {2027, 1, 4, 23, 59, 59};
+  Start();
+  Tick();
+  for (const Step& s : steps) {
+    files.files[kLog] = {s.bytes, files.seconds, s.made};
+    files.now = s.rotatedAt;
+    Tick();
+    ASSERT_TRUE(files.files.count(kPieces + "\\" + s.name)) << s.what;
+    EXPECT_EQ(files.files.at(kPieces + "\\" + s.name).bytes, s.bytes) << s.what;
+  }
+  EXPECT_EQ(files.files.at(kPieces + "\\qconsole-20270106-000000.log").bytes, "kept\n");
+}
+
+// A program that holds the log without delete sharing stops every
+// rotation while it keeps it open: told once the refusal has lasted ten
+// minutes, naming the holder, once a spell.
+TEST_F(ServerLogWatch, ARotationRefusedForTenMinutesIsToldOnceASpell) {
+  g.Set(kKeyServerLog, "1");
+  g.Set(kKeyLogSizeMB, "1");
+  files.holder = "powershell.exe (pid 4242)";
+  Start();
+  files.files[kLog] = {std::string(1024 * 1024 + 1, 'a'), files.seconds};
+  files.busy.insert(kLog);
+  for (int i = 0; i < 599; ++i) Tick();
+  EXPECT_TRUE(WithId(EventId::LogRotationHeld).empty()) << "within the bound: a writer's moment";
+  EXPECT_EQ(files.holderLooks, 0) << "the holder asked for only once it is told";
+  for (int i = 0; i < 300; ++i) Tick();
+  std::vector<EventEntry> held = WithId(EventId::LogRotationHeld);
+  ASSERT_EQ(held.size(), 1u) << "once a spell";
+  EXPECT_EQ(held[0].type, EventType::Warning);
+  ASSERT_EQ(held[0].strings.size(), 4u);
+  EXPECT_EQ(held[0].strings[0], kLog);
+  EXPECT_EQ(held[0].strings[1], "10");
+  EXPECT_EQ(held[0].strings[2], "powershell.exe (pid 4242)");
+  files.busy.clear();
+  Tick();
+  EXPECT_FALSE(files.files.count(kLog)) << "let go: rotated";
+  files.files[kLog] = {std::string(1024 * 1024 + 1, 'b'), files.seconds};
+  files.busy.insert(kLog);
+  files.holder.clear();
+  for (int i = 0; i < 601; ++i) Tick();
+  held = WithId(EventId::LogRotationHeld);
+  ASSERT_EQ(held.size(), 2u) << "a new spell";
+  EXPECT_EQ(held[1].strings[2], "-") << "a holder the platform cannot name";
 }
 
 // Years of logs are tens of thousands of deletions: the first launch waits

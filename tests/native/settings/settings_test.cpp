@@ -251,13 +251,17 @@ TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
     const char* size;
     const char* keep;
     const char* gameKeep;
+    const char* total;
     zn::ServerLogSettings want;
   } rows[] = {
-      {nullptr, nullptr, nullptr, nullptr, {false, 10, 7, 0}},  // absent: off, the defaults
-      {"1", "1", "0", "30", {true, 1, 0, 30}},
-      {"1", "1024", "36500", "36500", {true, 1024, 36500, 36500}},
-      {"0", "0", "-1", "36501", {false, 10, 7, 0}},  // out of range: the defaults
-      {"1", "1025", "abc", "$1E", {true, 10, 7, 30}},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, {false, 10, 7, 0, 1024}},  // absent: off, the defaults
+      {"1", "1", "0", "30", "0", {true, 1, 0, 30, 0}},
+      {"1", "1024", "36500", "36500", "1048576", {true, 1024, 36500, 36500, 1048576}},
+      // Out of range: the size's default; a deletion rule's refusal, so
+      // that it deletes nothing the operator meant to keep.
+      {"0", "0", "-1", "36501", "-5", {false, 10, -1, -1, -1}},
+      {"1", "1025", "abc", "$1E", "1048577", {true, 10, -1, 30, -1}},
+      {"1", nullptr, "", "", "", {true, 10, 7, 0, 1024}},  // empty: the defaults
   };
   for (const Row& r : rows) {
     FakeProfile p;
@@ -266,6 +270,7 @@ TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
     if (r.size) p.Set(ini.FileName(), zn::kKeyLogSizeMB, r.size);
     if (r.keep) p.Set(ini.FileName(), zn::kKeyLogKeepDays, r.keep);
     if (r.gameKeep) p.Set(ini.FileName(), zn::kKeyGameLogKeepDays, r.gameKeep);
+    if (r.total) p.Set(ini.FileName(), zn::kKeyLogTotalMB, r.total);
     EXPECT_EQ(zn::ReadServerLogSettings(ini), r.want) << (r.size ? r.size : "-");
     EXPECT_TRUE(p.writes.empty());
   }
@@ -274,6 +279,7 @@ TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
   zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
   zn::sServerCFG record;
   zn::StoreSettings(record, ini, zn::FormEntry("C:\\cs\\", "-p", false, "3", true, true));
-  for (const char* key : {zn::kKeyServerLog, zn::kKeyLogSizeMB, zn::kKeyLogKeepDays, zn::kKeyGameLogKeepDays})
+  for (const char* key :
+       {zn::kKeyServerLog, zn::kKeyLogSizeMB, zn::kKeyLogKeepDays, zn::kKeyGameLogKeepDays, zn::kKeyLogTotalMB})
     EXPECT_FALSE(p.Has(ini.FileName(), key)) << key;
 }
