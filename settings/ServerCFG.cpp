@@ -1,8 +1,10 @@
 #include "settings/ServerCFG.h"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "framework/AnsiText.h"
 #include "settings/IntText.h"
 #include "settings/ServerPort.h"
 
@@ -81,19 +83,57 @@ Value RowDefault(const SettingKey& key, const std::string& programFolder, const 
   return {key.text, key.number};
 }
 
-Value Read(TIniFile& f, const SettingKey& key, const Value& def) {
-  switch (key.kind) {
-    case KeyKind::Text:
-      return {f.ReadString(kSection, key.key, def.text), 0};
-    case KeyKind::Flag:
-      return {{}, f.ReadBool(kSection, key.key, def.number != 0) ? 1 : 0};
-    case KeyKind::Number: {
-      const int32_t n = f.ReadInteger(kSection, key.key, def.number);
-      return {{}, n >= key.lo && n <= key.hi ? n : def.number};
-    }
-  }
-  return def;
+// What one row's read found: the value that counts, and why the file's text
+// was not it when it was there but not taken.
+struct Reading {
+  Value value;
+  std::optional<SettingRefusal> refusal;
+};
+
+// The refused value as the record and the entries name it: an overlong one
+// by its start, as no entry could hold it whole.
+constexpr size_t kShownOfOverlong = 64;
+
+// At most `bytes` bytes of a GBK text, never half a character.
+std::string CutText(const std::string& text, size_t bytes) {
+  size_t end = 0;
+  while (end < text.size() && end + CharSize(text, end, GbkLeadByte) <= bytes) end += CharSize(text, end, GbkLeadByte);
+  return text.substr(0, end);
 }
+
+std::string ValueText(const SettingKey& key, const Value& v) {
+  return key.kind == KeyKind::Text ? v.text : IntToStr(v.number);
+}
+
+Reading ReadRow(TIniFile& f, const SettingKey& key, const Value& def) {
+  Reading r{def, std::nullopt};
+  const std::optional<std::string> held = f.ReadHeld(kSection, key.key);
+  if (!held) return r;
+  auto refuse = [&](SettingRefusal::Why why, std::string shown) {
+    r.refusal = SettingRefusal{.why = why, .key = key.key, .value = std::move(shown), .used = ValueText(key, def),
+                               .lo = key.lo, .hi = key.hi};
+  };
+  if (held->size() > IProfile::kMaxValue) {
+    refuse(SettingRefusal::Overlong, CutText(*held, kShownOfOverlong) + "...");
+    return r;
+  }
+  if (key.kind == KeyKind::Text) {
+    r.value.text = *held;
+    return r;
+  }
+  const std::optional<int32_t> n = FileInteger(*held);
+  if (!n)
+    refuse(SettingRefusal::NotANumber, *held);
+  else if (key.kind == KeyKind::Flag)
+    r.value.number = *n != 0 ? 1 : 0;
+  else if (*n < key.lo || *n > key.hi)
+    refuse(SettingRefusal::OutOfRange, *held);
+  else
+    r.value.number = *n;
+  return r;
+}
+
+Value Read(TIniFile& f, const SettingKey& key, const Value& def) { return ReadRow(f, key, def).value; }
 
 void Write(TIniFile& f, const SettingKey& key, const Value& v) {
   switch (key.kind) {
@@ -163,10 +203,48 @@ void StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered) {
 }
 
 void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
+  g.Refusals.clear();
   for (const SettingKey& k : kSettingKeys) {
     const Value def = k.written ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
-    PutRow(g, k, Read(f, k, def));
+    Reading r = ReadRow(f, k, def);
+    PutRow(g, k, r.value);
+    if (r.refusal) g.Refusals.push_back(std::move(*r.refusal));
   }
+  for (const std::string& held : f.Keys(kSection))
+    if (!KnownKey(held)) {
+      std::string value = f.ReadString(kSection, held, std::string());
+      g.Refusals.push_back({.why = SettingRefusal::UnknownKey, .key = held, .value = CutText(value, kShownOfOverlong), .used = ""});
+    }
+}
+
+bool KnownKey(std::string_view key) {
+  for (const SettingKey& k : kSettingKeys)
+    if (SameAsciiLetters(key, k.key)) return true;
+  return false;
+}
+
+std::string ValueText(const sServerCFG& r, const SettingKey& k) {
+  if (Holds(k.hang)) return ValueText(k, Get(r.Hang, k.hang));
+  if (Holds(k.schedule)) return ValueText(k, Get(r.Schedule, k.schedule));
+  if (Holds(k.status)) return ValueText(k, Get(r.Status, k.status));
+  if (Holds(k.alert)) return ValueText(k, Get(r.Alert, k.alert));
+  if (Holds(k.serverLog)) return ValueText(k, Get(r.ServerLog, k.serverLog));
+  return ValueText(k, Get(r, k.record));
+}
+
+std::string RefusalText(const SettingRefusal& r) {
+  switch (r.why) {
+    case SettingRefusal::NotANumber:
+      return "不是整数，使用 " + r.used;
+    case SettingRefusal::OutOfRange:
+      return "不在 " + IntToStr(r.lo) + " 到 " + IntToStr(r.hi) + " 之间，使用 " + r.used;
+    case SettingRefusal::Overlong:
+      return "长于 " + IntToStr(static_cast<int32_t>(IProfile::kMaxValue)) + " 字节，使用 " +
+             (r.used.empty() ? std::string("空值") : r.used);
+    case SettingRefusal::UnknownKey:
+      break;
+  }
+  return "守护者不认识这个键，不读取";
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {

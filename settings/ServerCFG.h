@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
@@ -31,8 +32,21 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
 void StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered);
 
 // The guardian's read: every key, each written one defaulting to the
-// window's record, the retry count in its full signed range.
+// window's record, the retry count in its full signed range; what it did not
+// take, and the keys of the section no row names, in out.Refusals.
 void GuardianRead(sServerCFG& out, TIniFile& file, const sServerCFG& defaults);
+
+// A row names the key (its ASCII letters in any case, as the platform's
+// profile functions match them).
+bool KnownKey(std::string_view key);
+
+// The row's value in the record, as the file would say it: a text as it is,
+// a flag "1" or "0", a number in decimal.
+std::string ValueText(const sServerCFG& record, const SettingKey& key);
+
+// Why a value was not taken and what counts instead, as the record's
+// entry and the check say it (GBK): "不是整数，使用 60".
+std::string RefusalText(const SettingRefusal& refusal);
 
 // Invalid or out-of-range values give the defaults: port 1 to 65535,
 // silence 3 to 86400 s, grace 0 to 86400 s.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace zn {
 
@@ -113,6 +114,23 @@ struct ServerLogSettings {
   bool operator==(const ServerLogSettings&) const = default;
 };
 
+// A value of the section that the read does not take, or a key of it that
+// no row below names. What counts instead is the row's default.
+struct SettingRefusal {
+  enum Why {
+    NotANumber,   // not an integer text, even with its full-width digits made ASCII
+    OutOfRange,   // a number outside the row's [lo, hi]
+    Overlong,     // longer than the reads accept
+    UnknownKey,   // no row has the key: nothing reads it
+  };
+  Why why = NotANumber;
+  std::string key;    // as the file holds it
+  std::string value;  // as the file holds it (an overlong one cut)
+  std::string used;   // what counts instead, as the file would say it; empty for an unknown key
+  int32_t lo = 0, hi = 0;  // OutOfRange: the row's range
+  bool operator==(const SettingRefusal&) const = default;
+};
+
 // The settings record: the one record of section "服务器设置". The window
 // owns one per process, loaded once (its view: the six written keys, the
 // retry count kept in 0 to 255); the guardian's read fills another from the
@@ -147,6 +165,9 @@ struct sServerCFG {
   int32_t UpdateCheckMinutes = kDefaultUpdateCheckMinutes;
   std::string UpdateBranch;
   bool UpdateValidate = false;
+  // The guardian's read: what it found in the file and did not take, in the
+  // order of the rows, then the unknown keys in the file's order.
+  std::vector<SettingRefusal> Refusals;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -179,7 +200,9 @@ struct SettingKey {
   KeyDefault rule = KeyDefault::Fixed;
   const char* text = "";  // a Text key's fixed default
   int32_t number = 0;     // a Flag's or Number's fixed default
-  // A Number outside [lo, hi] (or not a number at all) gives the default.
+  // A Number outside [lo, hi], a Flag or Number that is not a number (full-
+  // width digits count as ASCII), or a value too long to read gives the
+  // default, and the read names it among its refusals.
   int32_t lo = std::numeric_limits<int32_t>::min();
   int32_t hi = std::numeric_limits<int32_t>::max();
   // Where the value lives in the one record: a field of its own, or one in

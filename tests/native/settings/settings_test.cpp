@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FakeProfile.h"
 #include "settings/ServerCFG.h"
 
@@ -276,4 +278,85 @@ TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
   zn::StoreSettings(record, ini, zn::FormEntry("C:\\cs\\", "-p", false, "3", true, true));
   for (const char* key : {zn::kKeyServerLog, zn::kKeyLogSizeMB, zn::kKeyLogKeepDays, zn::kKeyGameLogKeepDays})
     EXPECT_FALSE(p.Has(ini.FileName(), key)) << key;
+}
+
+// Every number and flag of the section is read by one rule: the full-width
+// digits a Chinese input method types count as ASCII, and a value the read
+// does not take is named with what counts instead.
+TEST(SettingRefusals, OneRuleForEveryNumberKey) {
+  struct Row {
+    const char* key;
+    const char* value;
+    const char* understood;  // ValueText of what the read took
+    std::optional<zn::SettingRefusal::Why> why;
+  } rows[] = {
+      {zn::kKeyLogKeepDays, "\xa3\xb3\xa3\xb0", "30", std::nullopt},               // ３０
+      {zn::kKeyStatusPort, "\xa3\xb9\xa3\xb6\xa3\xb0\xa3\xb1", "9601", std::nullopt},  // ９６０１
+      {zn::kKeyRetryCount, "\xa3\xb1\xa3\xb2", "12", std::nullopt},
+      {zn::kKeyStartServer, "\xa3\xb0", "0", std::nullopt},                        // ０: off, as typed
+      {zn::kKeyUpdateCheckMinutes, "\xa3\xad\xa3\xb1", "60", zn::SettingRefusal::OutOfRange},  // －１
+      {zn::kKeyLogKeepDays, "-1", "7", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyStatusPort, "99999", "0", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyStatusPort, "9 601", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyUpdateCheckMinutes, "15", "60", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyLogSizeMB, "0", "10", zn::SettingRefusal::OutOfRange},
+      {zn::kKeySilenceSeconds, "abc", "60", zn::SettingRefusal::NotANumber},
+      {zn::kKeyHangCheck, "yes", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyErrorDialogCheck, "true", "1", zn::SettingRefusal::NotANumber},
+      {zn::kKeySilenceSeconds, "0x10", "16", std::nullopt},
+      {zn::kKeySilenceSeconds, "\xa3\xb0x10", "16", std::nullopt},  // ０x10
+      {zn::kKeyRestartTimes, "whenever", "whenever", std::nullopt},  // a text's rule is its reader's
+      {zn::kKeyStatusPort, "", "0", zn::SettingRefusal::NotANumber},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + "=" + r.value);
+    FakeProfile p;
+    zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+    p.Set(ini.FileName(), r.key, r.value);
+    zn::sServerCFG window, read;
+    zn::LoadSettings(window, ini, "C:\\cs\\");
+    zn::GuardianRead(read, ini, window);
+    for (const zn::SettingKey& k : zn::kSettingKeys)
+      if (std::string(k.key) == r.key) {
+        EXPECT_EQ(zn::ValueText(read, k), r.understood);
+      }
+    if (!r.why) {
+      EXPECT_TRUE(read.Refusals.empty());
+      continue;
+    }
+    ASSERT_EQ(read.Refusals.size(), 1u);
+    const zn::SettingRefusal& got = read.Refusals[0];
+    EXPECT_EQ(got.why, *r.why);
+    EXPECT_EQ(got.key, r.key);
+    EXPECT_EQ(got.value, r.value);
+    EXPECT_EQ(got.used, r.understood);
+    EXPECT_NE(zn::RefusalText(got).find(r.understood), std::string::npos) << zn::RefusalText(got);
+  }
+}
+
+// Absent keys are no refusal; a key no row names is, and so is an overlong
+// value, named by its start. Keys match in any case of their ASCII letters,
+// as the platform reads them.
+TEST(SettingRefusals, UnknownKeysAndOverlongValues) {
+  FakeProfile p;
+  zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+  zn::sServerCFG window, read;
+  zn::GuardianRead(read, ini, window);
+  EXPECT_TRUE(read.Refusals.empty());
+
+  p.Set(ini.FileName(), "服务器日誌", "1");  // a typo of 服务器日志
+  p.Set(ini.FileName(), "cpu亲和", "0,1");
+  p.Set(ini.FileName(), zn::kKeyAlertAddress, std::string(zn::IProfile::kMaxValue + 1, 'a'));
+  zn::GuardianRead(read, ini, window);
+  ASSERT_EQ(read.Refusals.size(), 2u);
+  EXPECT_EQ(read.Refusals[0].why, zn::SettingRefusal::Overlong);
+  EXPECT_EQ(read.Refusals[0].key, zn::kKeyAlertAddress);
+  EXPECT_EQ(read.Refusals[0].value, std::string(64, 'a') + "...");
+  EXPECT_EQ(read.Refusals[1].why, zn::SettingRefusal::UnknownKey);
+  EXPECT_EQ(read.Refusals[1].key, "服务器日誌");
+  EXPECT_EQ(read.Refusals[1].value, "1");
+  // A second read starts afresh.
+  p.values.clear();
+  zn::GuardianRead(read, ini, window);
+  EXPECT_TRUE(read.Refusals.empty());
 }
