@@ -193,13 +193,42 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
   return e;
 }
 
-void StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered) {
+std::vector<const SettingKey*> StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered,
+                                             const ChangedBoth& ask) {
   const sServerCFG loaded = r;
+  sServerCFG wanted = entered;
+  wanted.RetryCount = RetryCountToRecord(wanted.RetryCount);
+  // The file now, each key defaulting to what the window read: a key gone
+  // from the file is no edit to keep.
+  sServerCFG inFile = loaded;
   for (const SettingKey& k : kSettingKeys)
-    if (k.written) PutRow(r, k, Get(entered, k.record));
-  r.RetryCount = RetryCountToRecord(r.RetryCount);
-  for (const SettingKey& k : kSettingKeys)
-    if (k.written && !KeepsOverlong(f, k, loaded, r)) Write(f, k, Get(r, k.record));
+    if (k.written) PutRow(inFile, k, Read(f, k, Get(loaded, k.record)));
+  inFile.RetryCount = RetryCountToRecord(inFile.RetryCount);
+
+  auto changed = [&](const sServerCFG& a, const SettingKey& k) {
+    return !SameValue(Get(a, k.record), Get(loaded, k.record));
+  };
+  bool editedByHand = false;
+  for (const SettingKey& k : kSettingKeys) editedByHand |= k.written && changed(inFile, k);
+
+  // Every question first: an answer never finds half the keys written.
+  std::vector<const SettingKey*> kept, written;
+  for (const SettingKey& k : kSettingKeys) {
+    if (!k.written) continue;
+    const bool byWindow = changed(wanted, k), byHand = changed(inFile, k);
+    const bool windowWins = !byHand || (byWindow && (SameValue(Get(wanted, k.record), Get(inFile, k.record)) || !ask ||
+                                                     ask(k, ValueText(inFile, k), ValueText(wanted, k))));
+    if (!windowWins) {
+      kept.push_back(&k);
+      PutRow(r, k, Get(inFile, k.record));
+      continue;
+    }
+    PutRow(r, k, Get(wanted, k.record));
+    if (!editedByHand || byWindow) written.push_back(&k);
+  }
+  for (const SettingKey* k : written)
+    if (!KeepsOverlong(f, *k, loaded, r)) Write(f, *k, Get(r, k->record));
+  return kept;
 }
 
 void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {

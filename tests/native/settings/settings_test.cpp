@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "FakeProfile.h"
 #include "settings/ServerCFG.h"
@@ -359,4 +361,74 @@ TEST(SettingRefusals, UnknownKeysAndOverlongValues) {
   p.values.clear();
   zn::GuardianRead(read, ini, window);
   EXPECT_TRUE(read.Refusals.empty());
+}
+
+// Apply after a hand edit of the file since the window read it: the keys the
+// operator did not change in the window keep the file's value (and the
+// record takes it), the changed ones are written, a key changed in both is
+// asked about. A file nobody edited gets all six keys, as ever.
+TEST(ApplyAfterHandEdit, KeepsTheEditsAndAsksWhereBothChanged) {
+  const std::string file = "C:\\cs\\ZNTP.INI";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> byHand;
+    bool toggleHide;
+    const char* typedParams;  // null: as loaded
+    std::optional<bool> answer;  // the question's, when one is expected
+    std::map<std::string, std::string> want;  // the file after Apply
+    std::vector<std::string> writes;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"untouched file: all six", {}, true, nullptr, std::nullopt,
+       {{kKeyServerParams, "-game cstrike"}, {kKeyHideWindow, "0"}, {kKeyStartServer, "1"}},
+       {kKeyServerPath, kKeyServerParams, kKeyAutoRetry, kKeyRetryCount, kKeyStartServer, kKeyHideWindow}, {}},
+      {"parameters edited, hide toggled", {{kKeyServerParams, "-game cstrike -port 27016"}}, true, nullptr,
+       std::nullopt, {{kKeyServerParams, "-game cstrike -port 27016"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow},
+       {kKeyServerParams}},
+      {"switched off by hand, hide toggled", {{kKeyStartServer, "0"}}, true, nullptr, std::nullopt,
+       {{kKeyStartServer, "0"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow}, {kKeyStartServer}},
+      {"both changed, the window's wins", {{kKeyServerParams, "-by hand"}}, false, "-in window", true,
+       {{kKeyServerParams, "-in window"}}, {kKeyServerParams}, {}},
+      {"both changed, the file's kept", {{kKeyServerParams, "-by hand"}, {kKeyStartServer, "0"}}, true, "-in window",
+       false, {{kKeyServerParams, "-by hand"}, {kKeyStartServer, "0"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow},
+       {kKeyServerParams, kKeyStartServer}},
+      {"both changed alike: nothing to ask", {{kKeyServerParams, "-same"}}, false, "-same", std::nullopt,
+       {{kKeyServerParams, "-same"}}, {kKeyServerParams}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProfile p;
+    TIniFile ini{p, file};
+    p.Set(file, kKeyServerParams, "-game cstrike");
+    p.Set(file, kKeyStartServer, "1");
+    sServerCFG record;
+    LoadSettings(record, ini, "C:\\cs\\");
+    for (const auto& [k, v] : c.byHand) p.Set(file, k, v);
+    p.writes.clear();
+    std::vector<std::string> asked;
+    const auto kept = StoreSettings(
+        record, ini,
+        FormEntry(record.ServerPath, c.typedParams ? c.typedParams : record.ServerParams, record.AutoRetry,
+                  std::to_string(record.RetryCount), record.StartServer, c.toggleHide != record.HideWindow),
+        [&](const SettingKey& k, const std::string& inFile, const std::string& inWindow) {
+          asked.push_back(std::string(k.key) + ":" + inFile + "|" + inWindow);
+          return c.answer.value_or(true);
+        });
+    if (c.answer)
+      EXPECT_EQ(asked, std::vector<std::string>{std::string(kKeyServerParams) + ":" + c.byHand[0].second + "|" +
+                                                c.typedParams});
+    else
+      EXPECT_TRUE(asked.empty());
+    for (const auto& [k, v] : c.want) EXPECT_EQ(p.Get(file, k), v) << k;
+    EXPECT_EQ(p.writes, c.writes);
+    std::vector<std::string> keptKeys;
+    for (const SettingKey* k : kept) keptKeys.push_back(k->key);
+    EXPECT_EQ(keptKeys, c.kept);
+    // The record says what the file now says: the next Apply finds no edit.
+    sServerCFG again;
+    LoadSettings(again, ini, "C:\\cs\\");
+    EXPECT_EQ(record.ServerParams, again.ServerParams);
+    EXPECT_EQ(record.StartServer, again.StartServer);
+    EXPECT_EQ(record.HideWindow, again.HideWindow);
+  }
 }
