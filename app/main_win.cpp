@@ -25,6 +25,7 @@ using namespace zn;
 // The one place where the parts meet: the window, the guardian service, the
 // registration the guardian removes itself with and the guardian's sinks.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  int exitCode = 0;
   try {
     // A report needs no window: it is gathered, written and done. A program
     // started without a console shows it in a message box.
@@ -35,13 +36,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
     settingsCheck.Look();
     fMain = new TfMain();
+    fMain->SettingsCheck = &settingsCheck;
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
     ZNTP->WatchSettingsFile(settingsCheck);
     // Interactive until the dispatch has chosen: an action that throws
     // leaves no service to run.
     Mode mode = Mode::Interactive;
     try {
-      mode = ServiceCreate(*fMain, settingsCheck);
+      mode = ServiceCreate(*fMain, settingsCheck, exitCode);
     } catch (const std::exception& e) {
       ShowException(e);
     }
@@ -92,5 +94,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   } catch (const std::exception& e) {
     ShowStartupException(e);
   }
-  return 0;
+  return exitCode;
 }

@@ -38,7 +38,9 @@ bool AskYesNo(const std::string& text) {
 
 void ShowException(const std::exception& e) {
   std::string text = e.what();
-  if (!text.empty() && text.back() != '.') text += '.';
+  // A Chinese message ends in its own full stop.
+  const bool ownStop = text.size() >= 2 && text.compare(text.size() - 2, 2, "。") == 0;
+  if (!text.empty() && text.back() != '.' && !ownStop) text += '.';
   MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 

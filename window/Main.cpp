@@ -329,6 +329,8 @@ void TfMain::FormShow() {
 // about. A kept value is shown, so the next Apply does not take the old
 // text for a change made in the window.
 void TfMain::bSaveClick() {
+  if (SettingsCheck)
+    if (std::optional<SettingsFileNote> utf8 = SettingsCheck->LeftAsUtf8()) throw ESettingsLeftAsUtf8(*utf8);
   const auto kept = StoreSettings(
       Settings, SettingsFile,
       FormEntry(Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount), Checked(StartServer),

@@ -7,6 +7,7 @@
 #include "framework/Handle_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsEncoding.h"
 #include "window/Layout.h"
 
 namespace zn {
@@ -32,13 +33,18 @@ class TfMain {
   std::string ExeFolder;
   TIniFile SettingsFile;
   sServerCFG Settings;
+  // The settings file's check start-up made; none: the file is never
+  // looked at before a write.
+  SettingsFileCheck* SettingsCheck = nullptr;
   // The local service control manager, all manager rights; null when the
   // open failed.
   ServiceHandle ScmHandle;
 
   // Fill: the show event, also run once at start-up in every mode.
   void FormShow();
-  // Apply ("应用(&A)"). Throws EIniFileException when a write is refused.
+  // Apply ("应用(&A)"). Throws EIniFileException when a write is refused,
+  // ESettingsLeftAsUtf8 before any write while the file is UTF-8 that GBK
+  // cannot hold.
   void bSaveClick();
   // The service actions; a null sender means a silent run.
   void BBInstallClick(const void* sender);
