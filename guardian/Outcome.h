@@ -57,6 +57,8 @@ struct Outcome {
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
+    SettingRefused,      // a value of the settings file the read does not take: leftOut (key, value, used, why)
+    SettingUnknownKey,   // a key of the section that no setting has: leftOut (key, value)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -264,16 +264,15 @@ std::string ValueText(const sServerCFG& r, const SettingKey& k) {
 std::string RefusalText(const SettingRefusal& r) {
   switch (r.why) {
     case SettingRefusal::NotANumber:
-      return "不是整数，使用 " + r.used;
+      return "不是整数";
     case SettingRefusal::OutOfRange:
-      return "不在 " + IntToStr(r.lo) + " 到 " + IntToStr(r.hi) + " 之间，使用 " + r.used;
+      return "不在 " + IntToStr(r.lo) + " 到 " + IntToStr(r.hi) + " 之间";
     case SettingRefusal::Overlong:
-      return "长于 " + IntToStr(static_cast<int32_t>(IProfile::kMaxValue)) + " 字节，使用 " +
-             (r.used.empty() ? std::string("空值") : r.used);
+      return "长于 " + IntToStr(static_cast<int32_t>(IProfile::kMaxValue)) + " 字节";
     case SettingRefusal::UnknownKey:
       break;
   }
-  return "守护者不认识这个键，不读取";
+  return "守护者没有这个设置";
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {

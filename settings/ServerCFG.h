@@ -58,8 +58,8 @@ bool KnownKey(std::string_view key);
 // a flag "1" or "0", a number in decimal.
 std::string ValueText(const sServerCFG& record, const SettingKey& key);
 
-// Why a value was not taken and what counts instead, as the record's
-// entry and the check say it (GBK): "不是整数，使用 60".
+// Why a value was not taken, as the record's entry and the check say it
+// (GBK): "不是整数", "不在 30 到 10080 之间".
 std::string RefusalText(const SettingRefusal& refusal);
 
 // Invalid or out-of-range values give the defaults: port 1 to 65535,

@@ -185,3 +185,36 @@ TEST(SettingsEncoding, TheRecordsEntries) {
 }
 
 }  // namespace
+
+// Each refused value and unknown key is told once per value, one a tick; a
+// value taken in between makes the same refusal news again.
+TEST(SettingRefusalNotices, OncePerValue) {
+  SettingsFileWatch watch;
+  sServerCFG read;
+  auto refused = [](const char* key, const char* value) {
+    return SettingRefusal{.why = SettingRefusal::OutOfRange, .key = key, .value = value, .used = "0", .lo = 0,
+                          .hi = 65535};
+  };
+  auto drain = [&] {
+    std::vector<std::string> told;
+    for (int tick = 0; tick < 5; ++tick) {
+      watch.Observe({}, read);
+      if (std::optional<Outcome> o = watch.Notice()) told.push_back(o->leftOut[0] + "=" + o->leftOut[1]);
+    }
+    return told;
+  };
+  read.Refusals = {refused(kKeyStatusPort, "99999"),
+                   {.why = SettingRefusal::UnknownKey, .key = "服务器日誌", .value = "1", .used = ""}};
+  EXPECT_EQ(drain(), (std::vector<std::string>{std::string(kKeyStatusPort) + "=99999", "服务器日誌=1"}));
+  EXPECT_EQ(drain(), std::vector<std::string>{});  // the same file: nothing new
+  read.Refusals = {refused(kKeyStatusPort, "70000"), read.Refusals[1]};
+  EXPECT_EQ(drain(), std::vector<std::string>{std::string(kKeyStatusPort) + "=70000"});
+  read.Refusals.clear();  // mended
+  EXPECT_EQ(drain(), std::vector<std::string>{});
+  read.Refusals = {refused(kKeyStatusPort, "70000")};
+  EXPECT_EQ(drain(), std::vector<std::string>{std::string(kKeyStatusPort) + "=70000"});
+
+  const Outcome o = SettingRefusalOutcome(refused(kKeyStatusPort, "99999"));
+  EXPECT_EQ(o.kind, Outcome::SettingRefused);
+  EXPECT_EQ(o.leftOut, (std::vector<std::string>{kKeyStatusPort, "99999", "0", "不在 0 到 65535 之间"}));
+}
