@@ -37,6 +37,7 @@ Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck, int& exitCo
   switch (mode) {
     case Mode::Service:
     case Mode::Status:  // reported before any window exists; never comes here
+    case Mode::Check:   // so is this
       break;
     case Mode::Install:
       // Its Apply refuses a file that stayed UTF-8 before writing anything,

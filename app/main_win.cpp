@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "alerts/Alerts_win.h"
+#include "app/CheckCommand_win.h"
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
 #include "app/ServerWatches_win.h"
@@ -30,7 +31,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // A report needs no window: it is gathered, written and done. A program
     // started without a console shows it in a message box.
     const std::vector<std::string> params = ParamsOf(GetCommandLineA());
-    if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    const Mode chosen = ChooseMode(params, SystemUpper);
+    if (chosen == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    // So does the settings file's check.
+    if (chosen == Mode::Check) return RunCheck(true);
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     // Before the window loads the file: one saved as UTF-8 is GBK by then.
     static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);

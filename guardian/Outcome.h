@@ -58,7 +58,7 @@ struct Outcome {
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
     SettingRefused,      // a value of the settings file the read does not take: leftOut (key, value, used, why)
-    SettingUnknownKey,   // a key of the section that no setting has: leftOut (key, value)
+    SettingUnknownKey,   // a key of the section that no setting has: leftOut (key; its value never, it may be a secret)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -13,7 +13,7 @@ Outcome SettingsFileOutcome(const SettingsFileNote& n) {
 }
 
 Outcome SettingRefusalOutcome(const SettingRefusal& r) {
-  if (r.why == SettingRefusal::UnknownKey) return {.kind = Outcome::SettingUnknownKey, .leftOut = {r.key, r.value}};
+  if (r.why == SettingRefusal::UnknownKey) return {.kind = Outcome::SettingUnknownKey, .leftOut = {r.key}};
   return {.kind = Outcome::SettingRefused, .leftOut = {r.key, r.value, r.used, RefusalText(r)}};
 }
 

@@ -294,10 +294,10 @@ void EventRecorder::Told(const Outcome& o) {
       std::vector<std::string> strings;
       for (const std::string& s : o.leftOut) strings.push_back(OrDash(s));
       const bool refused = o.kind == Outcome::SettingRefused;
-      strings.resize(refused ? 4 : 2, "-");
+      strings.resize(refused ? 4 : 1, "-");
       // The key and its value are the cause: the watch tells each value once.
       Record({refused ? EventId::SettingRefused : EventId::SettingUnknownKey, EventType::Warning, strings},
-             strings[0] + '=' + strings[1]);
+             strings[0] + '=' + (refused ? strings[1] : std::string()));
       break;
     }
     case Outcome::HeldUpByDialog:

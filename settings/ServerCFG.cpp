@@ -101,6 +101,9 @@ std::string CutText(const std::string& text, size_t bytes) {
   return text.substr(0, end);
 }
 
+// What stands for a secret's value wherever a value is shown.
+constexpr char kSecretShown[] = "******";
+
 std::string ValueText(const SettingKey& key, const Value& v) {
   return key.kind == KeyKind::Text ? v.text : IntToStr(v.number);
 }
@@ -114,7 +117,7 @@ Reading ReadRow(TIniFile& f, const SettingKey& key, const Value& def) {
                                .lo = key.lo, .hi = key.hi};
   };
   if (held->size() > IProfile::kMaxValue) {
-    refuse(SettingRefusal::Overlong, CutText(*held, kShownOfOverlong) + "...");
+    refuse(SettingRefusal::Overlong, key.secret ? std::string(kSecretShown) : CutText(*held, kShownOfOverlong) + "...");
     return r;
   }
   if (key.kind == KeyKind::Text) {
@@ -240,10 +243,8 @@ void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
     if (r.refusal) g.Refusals.push_back(std::move(*r.refusal));
   }
   for (const std::string& held : f.Keys(kSection))
-    if (!KnownKey(held)) {
-      std::string value = f.ReadString(kSection, held, std::string());
-      g.Refusals.push_back({.why = SettingRefusal::UnknownKey, .key = held, .value = CutText(value, kShownOfOverlong), .used = ""});
-    }
+    // Its value is never shown: a misspelt key may be a misspelt secret.
+    if (!KnownKey(held)) g.Refusals.push_back({.why = SettingRefusal::UnknownKey, .key = held, .value = "", .used = ""});
 }
 
 bool KnownKey(std::string_view key) {

@@ -125,7 +125,7 @@ struct SettingRefusal {
   };
   Why why = NotANumber;
   std::string key;    // as the file holds it
-  std::string value;  // as the file holds it (an overlong one cut)
+  std::string value;  // as the file holds it (an overlong one cut); none for an unknown key or a secret
   std::string used;   // what counts instead, as the file would say it; empty for an unknown key
   int32_t lo = 0, hi = 0;  // OutOfRange: the row's range
   bool operator==(const SettingRefusal&) const = default;
@@ -198,6 +198,8 @@ struct SettingKey {
   // and the other way round.
   bool written = false;
   KeyDefault rule = KeyDefault::Fixed;
+  // Its value is never shown (the check, the record): a secret.
+  bool secret = false;
   const char* text = "";  // a Text key's fixed default
   int32_t number = 0;     // a Flag's or Number's fixed default
   // A Number outside [lo, hi], a Flag or Number that is not a number (full-
@@ -254,7 +256,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     // And the alerts'.
     {.key = kKeyAlertAddress, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Address},
     {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
-    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
+    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .secret = true, .text = "", .alert = &AlertSettings::Secret},
     {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
     // And the placement's, read at every launch.
     {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},

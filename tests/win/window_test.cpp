@@ -328,7 +328,7 @@ TEST(Window, ApplyKeepsHandEditsMadeWhileOpen) {
   HWND box = w.WaitMessageBox();
   ASSERT_TRUE(box);
   const std::string question = wt::MessageBoxText(box);
-  for (const std::string part : {std::string(kKeyServerParams), std::string("-port 27017"), std::string("-port 27018")})
+  for (const std::string& part : {std::string(kKeyServerParams), std::string("-port 27017"), std::string("-port 27018")})
     EXPECT_NE(question.find(part), std::string::npos) << question;
   PostMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
   EXPECT_TRUE(wt::WaitFor([&] { return !IsWindow(box); }, 5000));

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {.kind = Outcome::SettingRefused, .leftOut = {"状态端口", "", "0", "不是整数"}},
                  {Entry(EventId::SettingRefused, EventType::Warning, {"状态端口", "-", "0", "不是整数"})}},
         TickCase{"setting_unknown_key",
-                 {.kind = Outcome::SettingUnknownKey, .leftOut = {"服务器日誌", "1"}},
-                 {Entry(EventId::SettingUnknownKey, EventType::Warning, {"服务器日誌", "1"})}},
+                 {.kind = Outcome::SettingUnknownKey, .leftOut = {"服务器日誌"}},
+                 {Entry(EventId::SettingUnknownKey, EventType::Warning, {"服务器日誌"})}},
         // A new build silent past its grace is told as a hung server is.
         TickCase{"update_not_answering_with_its_last_line",
                  {.kind = Outcome::UpdateNotAnswering, .pid = 4242, .silenceSeconds = 120, .lastLines = {"map de_dust2"}},

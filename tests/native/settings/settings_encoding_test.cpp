@@ -199,13 +199,14 @@ TEST(SettingRefusalNotices, OncePerValue) {
     std::vector<std::string> told;
     for (int tick = 0; tick < 5; ++tick) {
       watch.Observe({}, read);
-      if (std::optional<Outcome> o = watch.Notice()) told.push_back(o->leftOut[0] + "=" + o->leftOut[1]);
+      if (std::optional<Outcome> o = watch.Notice())
+        told.push_back(o->leftOut.size() > 1 ? o->leftOut[0] + "=" + o->leftOut[1] : o->leftOut[0]);
     }
     return told;
   };
   read.Refusals = {refused(kKeyStatusPort, "99999"),
-                   {.why = SettingRefusal::UnknownKey, .key = "服务器日誌", .value = "1", .used = ""}};
-  EXPECT_EQ(drain(), (std::vector<std::string>{std::string(kKeyStatusPort) + "=99999", "服务器日誌=1"}));
+                   {.why = SettingRefusal::UnknownKey, .key = "服务器日誌", .value = "", .used = ""}};
+  EXPECT_EQ(drain(), (std::vector<std::string>{std::string(kKeyStatusPort) + "=99999", "服务器日誌"}));
   EXPECT_EQ(drain(), std::vector<std::string>{});  // the same file: nothing new
   read.Refusals = {refused(kKeyStatusPort, "70000"), read.Refusals[1]};
   EXPECT_EQ(drain(), std::vector<std::string>{std::string(kKeyStatusPort) + "=70000"});

@@ -6,6 +6,7 @@
 
 #include "FakeProfile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsCheck.h"
 
 using namespace zn;
 
@@ -356,7 +357,13 @@ TEST(SettingRefusals, UnknownKeysAndOverlongValues) {
   EXPECT_EQ(read.Refusals[0].value, std::string(64, 'a') + "...");
   EXPECT_EQ(read.Refusals[1].why, zn::SettingRefusal::UnknownKey);
   EXPECT_EQ(read.Refusals[1].key, "服务器日誌");
-  EXPECT_EQ(read.Refusals[1].value, "1");
+  EXPECT_EQ(read.Refusals[1].value, "");  // a misspelt key may hold a secret
+  // A secret too long to read is not shown either.
+  p.Set(ini.FileName(), zn::kKeyAlertSecret, std::string(zn::IProfile::kMaxValue + 1, 's'));
+  zn::GuardianRead(read, ini, window);
+  ASSERT_EQ(read.Refusals.size(), 3u);
+  EXPECT_EQ(read.Refusals[1].key, zn::kKeyAlertSecret);
+  EXPECT_EQ(read.Refusals[1].value.find('s'), std::string::npos);
   // A second read starts afresh.
   p.values.clear();
   zn::GuardianRead(read, ini, window);
@@ -431,4 +438,32 @@ TEST(ApplyAfterHandEdit, KeepsTheEditsAndAsksWhereBothChanged) {
     EXPECT_EQ(record.StartServer, again.StartServer);
     EXPECT_EQ(record.HideWindow, again.HideWindow);
   }
+}
+
+// The check's report: every key as understood, a secret never, each refusal
+// with what counts instead; the exit code says whether anything was refused.
+TEST(SettingsCheck, ReportsEveryKeyAndEveryRefusal) {
+  FakeProfile p;
+  zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+  zn::sServerCFG window, read;
+  zn::LoadSettings(window, ini, "C:\\cs\\");
+  zn::GuardianRead(read, ini, window);
+  std::string text = zn::SettingsCheckText(ini.FileName(), false, read);
+  EXPECT_EQ(zn::SettingsCheckExitCode(read), 0);
+  EXPECT_NE(text.find("没有不被采用的值"), std::string::npos) << text;
+  for (const zn::SettingKey& k : zn::kSettingKeys) EXPECT_NE(text.find(std::string(k.key) + "="), std::string::npos);
+
+  p.Set(ini.FileName(), zn::kKeyStatusPort, "99999");
+  p.Set(ini.FileName(), zn::kKeyLogKeepDays, "\xa3\xb3\xa3\xb0");  // ３０
+  p.Set(ini.FileName(), zn::kKeyAlertSecret, "SECdeadbeef");
+  p.Set(ini.FileName(), "服务器日誌", "1");
+  zn::GuardianRead(read, ini, window);
+  text = zn::SettingsCheckText(ini.FileName(), true, read);
+  EXPECT_EQ(zn::SettingsCheckExitCode(read), 1);
+  for (const std::string& line :
+       {std::string(zn::kKeyLogKeepDays) + "=30\r\n", std::string(zn::kKeyStatusPort) + "=0\r\n",
+        "不被采用：" + std::string(zn::kKeyStatusPort) + "=99999（不在 0 到 65535 之间），改用 0\r\n",
+        std::string("未知的键：服务器日誌"), std::string("共 2 处不被采用。\r\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("SECdeadbeef"), std::string::npos) << text;
 }
