@@ -15,9 +15,10 @@ bool TIniFile::HoldsOverlong(const std::string& section, const std::string& key)
 }
 
 namespace {
-// No value of a line of text holds it, and the platform keeps it whole as a
-// default: the key is absent when it comes back.
+// Defaults the platform keeps whole (no blanks to trim): the key is absent
+// when both come back, as no value can be both.
 constexpr char kAbsent[] = "\x01";
+constexpr char kAbsentToo[] = "\x02";
 }  // namespace
 
 std::optional<int32_t> FileInteger(std::string_view text) {
@@ -26,7 +27,7 @@ std::optional<int32_t> FileInteger(std::string_view text) {
 
 std::optional<std::string> TIniFile::ReadHeld(const std::string& section, const std::string& key) {
   std::string value = profile_->Read(fileName_, section, key, kAbsent);
-  if (value == kAbsent) return std::nullopt;
+  if (value == kAbsent && profile_->Read(fileName_, section, key, kAbsentToo) == kAbsentToo) return std::nullopt;
   return value;
 }
 

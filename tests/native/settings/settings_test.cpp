@@ -310,6 +310,8 @@ TEST(SettingRefusals, OneRuleForEveryNumberKey) {
       {zn::kKeySilenceSeconds, "\xa3\xb0x10", "16", std::nullopt},  // ０x10
       {zn::kKeyRestartTimes, "whenever", "whenever", std::nullopt},  // a text's rule is its reader's
       {zn::kKeyStatusPort, "", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyStatusPort, "\x01", "0", zn::SettingRefusal::NotANumber},  // found by the fuzzer: no absent key
+      {zn::kKeyStatusPort, "\x02", "0", zn::SettingRefusal::NotANumber},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.key) + "=" + r.value);
