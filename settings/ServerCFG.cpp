@@ -197,8 +197,8 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
 }
 
 std::vector<const SettingKey*> StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered,
-                                             const ChangedBoth& ask) {
-  const sServerCFG loaded = r;
+                                             const ChangedBoth& ask, sServerCFG* seen) {
+  const sServerCFG loaded = seen ? *seen : r;
   sServerCFG wanted = entered;
   wanted.RetryCount = RetryCountToRecord(wanted.RetryCount);
   // The file now, each key defaulting to what the window read: a key gone
@@ -224,13 +224,16 @@ std::vector<const SettingKey*> StoreSettings(sServerCFG& r, TIniFile& f, const s
     if (!windowWins) {
       kept.push_back(&k);
       PutRow(r, k, Get(inFile, k.record));
+      if (seen) PutRow(*seen, k, Get(inFile, k.record));
       continue;
     }
     PutRow(r, k, Get(wanted, k.record));
     if (!editedByHand || byWindow) written.push_back(&k);
   }
-  for (const SettingKey* k : written)
+  for (const SettingKey* k : written) {
     if (!KeepsOverlong(f, *k, loaded, r)) Write(f, *k, Get(r, k->record));
+    if (seen) PutRow(*seen, *k, Get(r, k->record));
+  }
   return kept;
 }
 

@@ -32,9 +32,9 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
 using ChangedBoth = std::function<bool(const SettingKey& key, const std::string& inFile, const std::string& inWindow)>;
 
 // Apply: sets the record's written fields from what was entered (the retry
-// count kept in 0 to 255), then writes the written keys in order. The record
-// is what the window read (or last wrote); a file whose written keys still
-// say so gets all of them written. A file edited by hand since keeps its
+// count kept in 0 to 255), then writes the written keys in order. `seen` is
+// what the window read (or last wrote), kept up to date here; none: the
+// record is. A file whose written keys still say so gets all of them written. A file edited by hand since keeps its
 // edits: only the keys changed in the window are written, a key changed in
 // both is written only when `ask` says so (no ask: the window's), and the
 // record takes the file's value of every key not written. Returns the keys
@@ -43,7 +43,7 @@ using ChangedBoth = std::function<bool(const SettingKey& key, const std::string&
 // file holds too long to read is not written unless what was entered
 // changed its field.
 std::vector<const SettingKey*> StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered,
-                                             const ChangedBoth& ask = {});
+                                             const ChangedBoth& ask = {}, sServerCFG* seen = nullptr);
 
 // The guardian's read: every key, each written one defaulting to the
 // window's record, the retry count in its full signed range; what it did not

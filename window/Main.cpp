@@ -118,6 +118,7 @@ TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   Settings = sServerCFG{};                                               // 5
   ScmHandle.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));  // 6, unchecked
   LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
+  SettingsSeen = Settings;
 }
 
 void TfMain::MakeScaledResources(int dpi) {
@@ -337,7 +338,8 @@ void TfMain::bSaveClick() {
                 Checked(HideServerWindow)),
       [](const SettingKey& key, const std::string& inFile, const std::string& inWindow) {
         return AskYesNo(ChangedBothQuestion(key.key, inFile, inWindow));
-      });
+      },
+      &SettingsSeen);
   for (const SettingKey* key : kept) {
     const std::string_view k = key->key;
     if (k == kKeyServerPath) SetText(CSSPath, Settings.ServerPath);

@@ -33,6 +33,9 @@ class TfMain {
   std::string ExeFolder;
   TIniFile SettingsFile;
   sServerCFG Settings;
+  // What the window last found in the file or wrote to it: Apply's measure
+  // of a hand edit. Unlike the record, a refused write leaves it.
+  sServerCFG SettingsSeen;
   // The settings file's check start-up made; none: the file is never
   // looked at before a write.
   SettingsFileCheck* SettingsCheck = nullptr;

@@ -469,3 +469,28 @@ TEST(SettingsCheck, ReportsEveryKeyAndEveryRefusal) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find("SECdeadbeef"), std::string::npos) << text;
 }
+
+// A refused write leaves what the window saw: the next Apply, with the same
+// fields, tries the same write again rather than taking the file's old
+// values for hand edits.
+TEST(ApplyAfterHandEdit, ARefusedWriteIsTriedAgain) {
+  const std::string file = "C:\\cs\\ZNTP.INI";
+  FakeProfile p;
+  TIniFile ini{p, file};
+  p.Set(file, kKeyServerParams, "-game cstrike");
+  sServerCFG record;
+  LoadSettings(record, ini, "C:\\cs\\");
+  sServerCFG seen = record;
+  const sServerCFG entered = FormEntry(record.ServerPath, "-game valve", record.AutoRetry,
+                                       std::to_string(record.RetryCount), record.StartServer, record.HideWindow);
+  p.refuseFromWrite = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(StoreSettings(record, ini, entered, {}, &seen), EIniFileException) << attempt;
+    EXPECT_EQ(record.ServerParams, "-game valve");
+    EXPECT_EQ(seen.ServerParams, "-game cstrike");
+  }
+  p.refuseFromWrite = -1;
+  EXPECT_TRUE(StoreSettings(record, ini, entered, {}, &seen).empty());
+  EXPECT_EQ(p.Get(file, kKeyServerParams), "-game valve");
+  EXPECT_EQ(seen.ServerParams, "-game valve");
+}
