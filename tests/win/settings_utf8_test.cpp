@@ -141,24 +141,6 @@ TEST(SettingsUtf8, ACharacterGbkLacksLeavesItAsItIsAndTheInstallIsRefused) {
   EXPECT_EQ(e.strings, (std::vector<std::string>{ini, "U+1F600"}));
 }
 
-// The window's Apply refuses the same file with the reason in its error box,
-// and writes nothing.
-TEST(SettingsUtf8, TheWindowsApplyRefusesAFileGbkCannotHold) {
-  const std::string original = Utf8File(Utf8(u8"-game cstrike -port 27035 +hostname \U0001F600"));
-  wt::Window w("utf8_window_apply", original);
-  ASSERT_TRUE(w.form);
-  HWND box = w.WaitMessageBox();
-  ASSERT_TRUE(box);
-  wt::CloseMessageBox(box);
-  w.Click(ControlId::bSave);
-  box = w.WaitMessageBox();
-  ASSERT_TRUE(box);
-  EXPECT_NE(wt::MessageBoxText(box).find(kLeftAsUtf8NotWritten), std::string::npos) << wt::MessageBoxText(box);
-  wt::CloseMessageBox(box);
-  EXPECT_TRUE(wt::ReadFile(w.folder + kSettingsFileName) == original);
-  EXPECT_EQ(w.Close(), 0u);
-}
-
 TEST(SettingsUtf8, TheWindowSaysWhenItCannotConvert) {
   const std::string original = Utf8File(Utf8(u8"-game cstrike -port 27034 +hostname \U0001F600"));
   wt::Window w("utf8_window", original);
@@ -173,6 +155,13 @@ TEST(SettingsUtf8, TheWindowSaysWhenItCannotConvert) {
   wt::CloseMessageBox(box);
   ASSERT_TRUE(w.WaitFocus(ControlId::StartServer));
   EXPECT_EQ(w.Text(ControlId::CSSParam), kDefaultServerParams);  // nothing of it is read
+  // Apply refuses with the same words in its error box and writes nothing:
+  // the profile functions would add a GBK section of defaults.
+  w.Click(ControlId::bSave);
+  box = w.WaitMessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(wt::MessageBoxText(box), NotConvertedMessage(note) + "\r\n" + kLeftAsUtf8NotWritten);
+  wt::CloseMessageBox(box);
   EXPECT_TRUE(wt::ReadFile(w.folder + kSettingsFileName) == original);
   EXPECT_FALSE(wt::FileExists(w.folder + kSettingsFileName + ".utf8"));
   EXPECT_EQ(w.Close(), 0u);
