@@ -1,10 +1,10 @@
 // Zenthrop.com: the console companion of the window program beside it. The
 // shells look for a .com before an .exe of the same name, and wait for a
 // console program and take its exit code, which they never do for a window
-// program; so "Zenthrop /Status" typed into cmd.exe or PowerShell lands here
-// and prints before the next prompt; so does "Zenthrop /Check". It runs with the rights of whoever
-// typed it: what needs more is handed to the window program, for which
-// Windows asks.
+// program; so "Zenthrop /Status" (or "/Check") typed into cmd.exe or
+// PowerShell lands here and prints before the next prompt. It runs with the
+// rights of whoever typed it: what needs more is handed to the window
+// program, for which Windows asks.
 #include <windows.h>
 #include <shellapi.h>
 
