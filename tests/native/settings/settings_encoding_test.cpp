@@ -153,6 +153,33 @@ TEST(SettingsEncoding, ACharacterGbkLacksLeavesItUnconvertedToldOncePerChange) {
   EXPECT_EQ(note->kind, SettingsFileNote::Converted);
 }
 
+// Every writer asks before it writes: while the file stays UTF-8 it is told
+// why, however often it asks and whether or not the note was taken; once
+// the file is mended (or gone) nothing stands in the way.
+TEST(SettingsEncoding, AFileLeftAsUtf8StopsEveryWriteUntilMended) {
+  FakeFiles files;
+  const std::string lacking = kUtf8Text + Bytes(u8"+hostname \U0001F600\r\n");
+  files.Put(kFile, lacking);
+  SettingsFileCheck check(files, kFile);
+  check.Look();
+  ASSERT_TRUE(check.TakeNote());
+  for (int ask = 0; ask < 2; ++ask) {
+    const std::optional<SettingsFileNote> standing = check.LeftAsUtf8();
+    ASSERT_TRUE(standing) << ask;
+    EXPECT_EQ(standing->lacking, 0x1F600u);
+    EXPECT_EQ(check.TakeNote(), std::nullopt);  // told once, refused every time
+  }
+  const ESettingsLeftAsUtf8 refused(*check.LeftAsUtf8());
+  EXPECT_EQ(std::string(refused.what()), NotConvertedMessage(refused.note) + "\r\n" + kLeftAsUtf8NotWritten);
+
+  files.Put(kFile, "[GBK]\r\n");
+  EXPECT_EQ(check.LeftAsUtf8(), std::nullopt);
+  files.Put(kFile, lacking);
+  EXPECT_TRUE(check.LeftAsUtf8());
+  files.files.erase(kFile);
+  EXPECT_EQ(check.LeftAsUtf8(), std::nullopt);
+}
+
 TEST(SettingsEncoding, AFileThatCannotBeWrittenStaysAsItIs) {
   for (bool copyRefused : {true, false}) {
     FakeFiles files;
