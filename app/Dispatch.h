@@ -14,7 +14,13 @@ class TfMain;
 // service mode (the guardian tells it in service mode): recorded under the
 // copy's own service, and, when the file stayed UTF-8, shown over the
 // window when it opens.
-Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck);
+// exitCode is the process's: not 0 when the action was refused.
+Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck, int& exitCode);
+
+// /Install refused before it wrote or installed anything: the settings file
+// stayed UTF-8 (GBK lacks a character of it).
+inline constexpr int kInstallRefusedExitCode = 3;
+inline constexpr char kInstallRefusedText[] = "守护者未安装。";
 
 // Upper-cases by the system's locale rules.
 std::string SystemUpper(std::string text);

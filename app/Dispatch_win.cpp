@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "framework/ConsoleOut_win.h"
 #include "guardian/SettingsFileWatch.h"
 #include "record/EventLog_win.h"
 #include "service/Instances.h"
@@ -29,16 +30,29 @@ void RecordSettingsFile(TfMain& window, const SettingsFileNote& note) {
 
 // Our framework only runs in service mode, so no argument ever needs hiding
 // from it.
-Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck) {
+Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck, int& exitCode) {
   window.FormShow();
   const Mode mode = ChooseMode(ParamsOf(GetCommandLineA()), SystemUpper);
-  const std::optional<SettingsFileNote> note = mode == Mode::Service ? std::nullopt : settingsCheck.TakeNote();
+  std::optional<SettingsFileNote> note = mode == Mode::Service ? std::nullopt : settingsCheck.TakeNote();
   switch (mode) {
     case Mode::Service:
     case Mode::Status:  // reported before any window exists; never comes here
+    case Mode::Check:   // so is this
       break;
     case Mode::Install:
-      window.BBInstallClick(nullptr);
+      // Its Apply refuses a file that stayed UTF-8 before writing anything,
+      // and the install goes no further: the profile functions would add a
+      // GBK section of defaults beside the operator's and start the wrong
+      // server. Nobody may be there to see a box: the reason is recorded
+      // (the file's own entry, below) and printed to a console if any.
+      try {
+        window.BBInstallClick(nullptr);
+      } catch (const ESettingsLeftAsUtf8& refused) {
+        WriteToConsole(std::string(refused.what()) + "\r\n" + kInstallRefusedText + "\r\n", CP_ACP,
+                       ConsoleStream::Error);
+        if (!note) note = refused.note;
+        exitCode = kInstallRefusedExitCode;
+      }
       break;
     case Mode::Uninstall:
       window.BBUninstallClick(nullptr);

@@ -7,7 +7,7 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Status, Interactive, Console };
+enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Check };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
@@ -15,6 +15,8 @@ inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
 inline constexpr char kStatusSwitch[] = "/STATUS";
 // The viewer of the guarded server's console.
 inline constexpr char kConsoleSwitch[] = "/CONSOLE";
+// The settings file read as the guardian reads it, and what it does not take.
+inline constexpr char kCheckSwitch[] = "/CHECK";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);

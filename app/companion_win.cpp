@@ -1,16 +1,17 @@
 // Zenthrop.com: the console companion of the window program beside it. The
 // shells look for a .com before an .exe of the same name, and wait for a
 // console program and take its exit code, which they never do for a window
-// program; so "Zenthrop /Status" typed into cmd.exe or PowerShell lands here
-// and prints before the next prompt. It runs with the rights of whoever
-// typed it: what needs more is handed to the window program, for which
-// Windows asks.
+// program; so "Zenthrop /Status" (or "/Check") typed into cmd.exe or
+// PowerShell lands here and prints before the next prompt. It runs with the
+// rights of whoever typed it: what needs more is handed to the window
+// program, for which Windows asks.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <string>
 
+#include "app/CheckCommand_win.h"
 #include "app/Mode.h"
 #include "framework/Application.h"
 #include "framework/CommandLine.h"
@@ -40,7 +41,10 @@ std::string WindowProgram() {
 int main() {
   const char* line = GetCommandLineA();
   const std::vector<std::string> params = ParamsOf(line);
-  if (ChooseMode(params, SystemUpperText) == Mode::Status) return RunStatus(params, StatusOutput::Console);
+  const Mode mode = ChooseMode(params, SystemUpperText);
+  if (mode == Mode::Status) return RunStatus(params, StatusOutput::Console);
+  // Reading the file needs no rights: no administrator is asked for.
+  if (mode == Mode::Check) return RunCheck(false);
 
   // Everything else is the window program's, its arguments unchanged.
   const std::string program = WindowProgram();

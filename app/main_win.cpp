@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "alerts/Alerts_win.h"
+#include "app/CheckCommand_win.h"
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
 #include "app/ServerWatches_win.h"
@@ -25,23 +26,28 @@ using namespace zn;
 // The one place where the parts meet: the window, the guardian service, the
 // registration the guardian removes itself with and the guardian's sinks.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  int exitCode = 0;
   try {
     // A report needs no window: it is gathered, written and done. A program
     // started without a console shows it in a message box.
     const std::vector<std::string> params = ParamsOf(GetCommandLineA());
-    if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    const Mode chosen = ChooseMode(params, SystemUpper);
+    if (chosen == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    // So does the settings file's check.
+    if (chosen == Mode::Check) return RunCheck(true);
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     // Before the window loads the file: one saved as UTF-8 is GBK by then.
     static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
     settingsCheck.Look();
     fMain = new TfMain();
+    fMain->SettingsCheck = &settingsCheck;
     ZNTP = new TZNTP(fMain->SettingsFile.FileName(), fMain->Settings, [] { fMain->BBUninstallClick(nullptr); });
     ZNTP->WatchSettingsFile(settingsCheck);
     // Interactive until the dispatch has chosen: an action that throws
     // leaves no service to run.
     Mode mode = Mode::Interactive;
     try {
-      mode = ServiceCreate(*fMain, settingsCheck);
+      mode = ServiceCreate(*fMain, settingsCheck, exitCode);
     } catch (const std::exception& e) {
       ShowException(e);
     }
@@ -92,5 +98,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   } catch (const std::exception& e) {
     ShowStartupException(e);
   }
-  return 0;
+  return exitCode;
 }

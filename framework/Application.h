@@ -22,6 +22,9 @@ std::string ProgramFolder();
 // The plain message box: title as caption, no icon, one OK button that
 // Enter and Esc both press. Returns when closed.
 void ShowMessage(const std::string& text);
+// The same box with a question mark and Yes and No buttons; true for Yes.
+// No is the default: Enter alone never overwrites anything.
+bool AskYesNo(const std::string& text);
 
 // The framework's error box for an exception escaping an event: the message
 // followed by a full stop, stop icon.

@@ -31,9 +31,16 @@ void ShowMessage(const std::string& text) {
   MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_TASKMODAL);
 }
 
+bool AskYesNo(const std::string& text) {
+  return MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+}
+
 void ShowException(const std::exception& e) {
   std::string text = e.what();
-  if (!text.empty() && text.back() != '.') text += '.';
+  // A Chinese message ends in its own full stop.
+  const bool ownStop = text.size() >= 2 && text.compare(text.size() - 2, 2, "。") == 0;
+  if (!text.empty() && text.back() != '.' && !ownStop) text += '.';
   MessageBoxA(GetActiveWindow(), text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 

@@ -60,6 +60,8 @@ struct Outcome {
     LogRetentionUnreadable, // deletion keys whose values cannot be used, so they delete nothing: leftOut (the keys)
     LogRotationHeld,    // the console log's rotation refused for a spell: file (the log), waitedMinutes,
                         // text (who holds it, as the platform names them; empty when it cannot), error
+    SettingRefused,      // a value of the settings file the read does not take: leftOut (key, value, used, why)
+    SettingUnknownKey,   // a key of the section that no setting has: leftOut (key; its value never, it may be a secret)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -293,6 +293,17 @@ void EventRecorder::Told(const Outcome& o) {
     case Outcome::UpdateBranchRefused:
       Record({EventId::UpdateBranchRefused, EventType::Warning, {o.leftOut.empty() ? "-" : o.leftOut[0]}}, "");
       break;
+    case Outcome::SettingRefused:
+    case Outcome::SettingUnknownKey: {
+      std::vector<std::string> strings;
+      for (const std::string& s : o.leftOut) strings.push_back(OrDash(s));
+      const bool refused = o.kind == Outcome::SettingRefused;
+      strings.resize(refused ? 4 : 1, "-");
+      // The key and its value are the cause: the watch tells each value once.
+      Record({refused ? EventId::SettingRefused : EventId::SettingUnknownKey, EventType::Warning, strings},
+             strings[0] + '=' + (refused ? strings[1] : std::string()));
+      break;
+    }
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.

@@ -103,6 +103,10 @@ inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 inline constexpr uint32_t UpdateStopped = 0x80000029;
 // "更新分支" is no branch name: no updates are looked for until it is mended.
 inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
+// A value of the settings file that is not taken, with what counts instead,
+// and a key of its section that no setting has; each once per value.
+inline constexpr uint32_t SettingRefused = 0x8000002B;
+inline constexpr uint32_t SettingUnknownKey = 0x8000002C;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include "framework/AnsiText.h"
 #include "settings/IntText.h"
 
 namespace zn {
@@ -13,8 +14,25 @@ bool TIniFile::HoldsOverlong(const std::string& section, const std::string& key)
   return profile_->Read(fileName_, section, key, std::string()).size() > IProfile::kMaxValue;
 }
 
+namespace {
+// Defaults the platform keeps whole (no blanks to trim): the key is absent
+// when both come back, as no value can be both.
+constexpr char kAbsent[] = "\x01";
+constexpr char kAbsentToo[] = "\x02";
+}  // namespace
+
+std::optional<int32_t> FileInteger(std::string_view text) {
+  return ParseIntText(RewriteHexPrefix(WithAsciiForms(text)));
+}
+
+std::optional<std::string> TIniFile::ReadHeld(const std::string& section, const std::string& key) {
+  std::string value = profile_->Read(fileName_, section, key, kAbsent);
+  if (value == kAbsent && profile_->Read(fileName_, section, key, kAbsentToo) == kAbsentToo) return std::nullopt;
+  return value;
+}
+
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) {
-  return StrToIntDef(RewriteHexPrefix(ReadString(section, key, "")), def);
+  return FileInteger(ReadString(section, key, "")).value_or(def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) {

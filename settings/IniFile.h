@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zn {
 
@@ -18,6 +21,13 @@ class IProfile {
                            const std::string& key, const std::string& def) = 0;
   virtual bool Write(const std::string& file, const std::string& section,
                      const std::string& key, const std::string& value) = 0;
+  // The section's keys as the file holds them, in its order; none where the
+  // platform cannot list them.
+  virtual std::vector<std::string> Keys(const std::string& file, const std::string& section) {
+    (void)file;
+    (void)section;
+    return {};
+  }
   // The longest command line the platform starts a program with: a longer
   // parameter text could not be launched anyway, and no other value comes
   // near it.
@@ -30,6 +40,12 @@ class EIniFileException : public std::runtime_error {
   explicit EIniFileException(const std::string& file)
       : std::runtime_error("Unable to write to " + file) {}
 };
+
+// A number as the file holds it: the full-width digits (and sign) a Chinese
+// input method types count as their ASCII forms, then the integer-text rule
+// (settings/IntText.h), "0x" read as "$". Every number and flag of the file
+// is read by it.
+std::optional<int32_t> FileInteger(std::string_view text);
 
 // The settings-file object: typed reads and writes of one file through the
 // profile functions. Nothing is cached; every call asks the file.
@@ -45,6 +61,10 @@ class TIniFile {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
   int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def);
   bool ReadBool(const std::string& section, const std::string& key, bool def);
+  // The value as the file holds it, overlong or not; none when the key is
+  // absent.
+  std::optional<std::string> ReadHeld(const std::string& section, const std::string& key);
+  std::vector<std::string> Keys(const std::string& section) { return profile_->Keys(fileName_, section); }
   // The file holds the key with a value too long to read: a write of what
   // the read gave instead would lose the operator's text.
   bool HoldsOverlong(const std::string& section, const std::string& key);

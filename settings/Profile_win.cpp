@@ -48,6 +48,20 @@ bool WinProfile::Write(const std::string& file, const std::string& section, cons
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != FALSE;
 }
 
+std::vector<std::string> WinProfile::Keys(const std::string& file, const std::string& section) {
+  // A null key lists the section's keys, each ended by a zero, the list by
+  // another; a list that does not fit comes back cut at size - 2.
+  for (DWORD size = 4096; size <= (1u << 20); size *= 4) {
+    std::vector<char> list(size);
+    const DWORD n = GetPrivateProfileStringA(section.c_str(), nullptr, "", list.data(), size, file.c_str());
+    if (n + 2 >= size) continue;
+    std::vector<std::string> keys;
+    for (const char* k = list.data(); k < list.data() + n && *k; k += strlen(k) + 1) keys.emplace_back(k);
+    return keys;
+  }
+  return {};
+}
+
 WinProfile& WinProfile::Instance() {
   static WinProfile profile;
   return profile;

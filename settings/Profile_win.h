@@ -10,6 +10,7 @@ class WinProfile final : public IProfile {
                    const std::string& def) override;
   bool Write(const std::string& file, const std::string& section, const std::string& key,
              const std::string& value) override;
+  std::vector<std::string> Keys(const std::string& file, const std::string& section) override;
   static WinProfile& Instance();
 };
 

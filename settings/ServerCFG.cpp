@@ -1,8 +1,10 @@
 #include "settings/ServerCFG.h"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "framework/AnsiText.h"
 #include "settings/IntText.h"
 #include "settings/ServerPort.h"
 
@@ -81,22 +83,65 @@ Value RowDefault(const SettingKey& key, const std::string& programFolder, const 
   return {key.text, key.number};
 }
 
-Value Read(TIniFile& f, const SettingKey& key, const Value& def) {
-  switch (key.kind) {
-    case KeyKind::Text:
-      return {f.ReadString(kSection, key.key, def.text), 0};
-    case KeyKind::Flag:
-      return {{}, f.ReadBool(kSection, key.key, def.number != 0) ? 1 : 0};
-    case KeyKind::Number: {
-      // An absent (or empty) key is the default; one present but refused
-      // is the row's refusal where it has one.
-      const int32_t fallback = key.refused && !f.ReadString(kSection, key.key, "").empty() ? *key.refused : def.number;
-      const int32_t n = f.ReadInteger(kSection, key.key, fallback);
-      return {{}, n >= key.lo && n <= key.hi ? n : fallback};
-    }
-  }
-  return def;
+// What one row's read found: the value that counts, and why the file's text
+// was not it when it was there but not taken.
+struct Reading {
+  Value value;
+  std::optional<SettingRefusal> refusal;
+};
+
+// The refused value as the record and the entries name it: an overlong one
+// by its start, as no entry could hold it whole.
+constexpr size_t kShownOfOverlong = 64;
+
+// At most `bytes` bytes of a GBK text, never half a character.
+std::string CutText(const std::string& text, size_t bytes) {
+  size_t end = 0;
+  while (end < text.size() && end + CharSize(text, end, GbkLeadByte) <= bytes) end += CharSize(text, end, GbkLeadByte);
+  return text.substr(0, end);
 }
+
+// What stands for a secret's value wherever a value is shown.
+constexpr char kSecretShown[] = "******";
+
+std::string ValueText(const SettingKey& key, const Value& v) {
+  return key.kind == KeyKind::Text ? v.text : IntToStr(v.number);
+}
+
+Reading ReadRow(TIniFile& f, const SettingKey& key, const Value& def) {
+  Reading r{def, std::nullopt};
+  const std::optional<std::string> held = f.ReadHeld(kSection, key.key);
+  // A deletion key left empty is its default, as an absent one: only a value
+  // that says something else keeps everything.
+  if (!held || (key.refused && held->empty())) return r;
+  // A row with a refusal value of its own takes it, and says what it means.
+  auto refuse = [&](SettingRefusal::Why why, std::string shown) {
+    if (key.refused) r.value.number = *key.refused;
+    r.refusal = SettingRefusal{.why = why, .key = key.key, .value = std::move(shown),
+                               .used = key.refused ? std::string(key.refusedText) : ValueText(key, def),
+                               .lo = key.lo, .hi = key.hi};
+  };
+  if (held->size() > IProfile::kMaxValue) {
+    refuse(SettingRefusal::Overlong, key.secret ? std::string(kSecretShown) : CutText(*held, kShownOfOverlong) + "...");
+    return r;
+  }
+  if (key.kind == KeyKind::Text) {
+    r.value.text = *held;
+    return r;
+  }
+  const std::optional<int32_t> n = FileInteger(*held);
+  if (!n)
+    refuse(SettingRefusal::NotANumber, *held);
+  else if (key.kind == KeyKind::Flag)
+    r.value.number = *n != 0 ? 1 : 0;
+  else if (*n < key.lo || *n > key.hi)
+    refuse(SettingRefusal::OutOfRange, *held);
+  else
+    r.value.number = *n;
+  return r;
+}
+
+Value Read(TIniFile& f, const SettingKey& key, const Value& def) { return ReadRow(f, key, def).value; }
 
 void Write(TIniFile& f, const SettingKey& key, const Value& v) {
   switch (key.kind) {
@@ -156,20 +201,87 @@ sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool auto
   return e;
 }
 
-void StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered) {
-  const sServerCFG loaded = r;
+std::vector<const SettingKey*> StoreSettings(sServerCFG& r, TIniFile& f, const sServerCFG& entered,
+                                             const ChangedBoth& ask, sServerCFG* seen) {
+  const sServerCFG loaded = seen ? *seen : r;
+  sServerCFG wanted = entered;
+  wanted.RetryCount = RetryCountToRecord(wanted.RetryCount);
+  // The file now, each key defaulting to what the window read: a key gone
+  // from the file is no edit to keep.
+  sServerCFG inFile = loaded;
   for (const SettingKey& k : kSettingKeys)
-    if (k.written) PutRow(r, k, Get(entered, k.record));
-  r.RetryCount = RetryCountToRecord(r.RetryCount);
-  for (const SettingKey& k : kSettingKeys)
-    if (k.written && !KeepsOverlong(f, k, loaded, r)) Write(f, k, Get(r, k.record));
+    if (k.written) PutRow(inFile, k, Read(f, k, Get(loaded, k.record)));
+  inFile.RetryCount = RetryCountToRecord(inFile.RetryCount);
+
+  auto changed = [&](const sServerCFG& a, const SettingKey& k) {
+    return !SameValue(Get(a, k.record), Get(loaded, k.record));
+  };
+  bool editedByHand = false;
+  for (const SettingKey& k : kSettingKeys) editedByHand |= k.written && changed(inFile, k);
+
+  // Every question first: an answer never finds half the keys written.
+  std::vector<const SettingKey*> kept, written;
+  for (const SettingKey& k : kSettingKeys) {
+    if (!k.written) continue;
+    const bool byWindow = changed(wanted, k), byHand = changed(inFile, k);
+    const bool windowWins = !byHand || (byWindow && (SameValue(Get(wanted, k.record), Get(inFile, k.record)) || !ask ||
+                                                     ask(k, ValueText(inFile, k), ValueText(wanted, k))));
+    if (!windowWins) {
+      kept.push_back(&k);
+      PutRow(r, k, Get(inFile, k.record));
+      if (seen) PutRow(*seen, k, Get(inFile, k.record));
+      continue;
+    }
+    PutRow(r, k, Get(wanted, k.record));
+    if (!editedByHand || byWindow) written.push_back(&k);
+  }
+  for (const SettingKey* k : written) {
+    if (!KeepsOverlong(f, *k, loaded, r)) Write(f, *k, Get(r, k->record));
+    if (seen) PutRow(*seen, *k, Get(r, k->record));
+  }
+  return kept;
 }
 
 void GuardianRead(sServerCFG& g, TIniFile& f, const sServerCFG& d) {
+  g.Refusals.clear();
   for (const SettingKey& k : kSettingKeys) {
     const Value def = k.written ? Get(d, k.record) : RowDefault(k, d.ServerPath, g.ServerParams);
-    PutRow(g, k, Read(f, k, def));
+    Reading r = ReadRow(f, k, def);
+    PutRow(g, k, r.value);
+    if (r.refusal) g.Refusals.push_back(std::move(*r.refusal));
   }
+  for (const std::string& held : f.Keys(kSection))
+    // Its value is never shown: a misspelt key may be a misspelt secret.
+    if (!KnownKey(held)) g.Refusals.push_back({.why = SettingRefusal::UnknownKey, .key = held, .value = "", .used = ""});
+}
+
+bool KnownKey(std::string_view key) {
+  for (const SettingKey& k : kSettingKeys)
+    if (SameAsciiLetters(key, k.key)) return true;
+  return false;
+}
+
+std::string ValueText(const sServerCFG& r, const SettingKey& k) {
+  if (Holds(k.hang)) return ValueText(k, Get(r.Hang, k.hang));
+  if (Holds(k.schedule)) return ValueText(k, Get(r.Schedule, k.schedule));
+  if (Holds(k.status)) return ValueText(k, Get(r.Status, k.status));
+  if (Holds(k.alert)) return ValueText(k, Get(r.Alert, k.alert));
+  if (Holds(k.serverLog)) return ValueText(k, Get(r.ServerLog, k.serverLog));
+  return ValueText(k, Get(r, k.record));
+}
+
+std::string RefusalText(const SettingRefusal& r) {
+  switch (r.why) {
+    case SettingRefusal::NotANumber:
+      return "不是整数";
+    case SettingRefusal::OutOfRange:
+      return "不在 " + IntToStr(r.lo) + " 到 " + IntToStr(r.hi) + " 之间";
+    case SettingRefusal::Overlong:
+      return "长于 " + IntToStr(static_cast<int32_t>(IProfile::kMaxValue)) + " 字节";
+    case SettingRefusal::UnknownKey:
+      break;
+  }
+  return "守护者没有这个设置";
 }
 
 HangSettings ReadHangSettings(TIniFile& f, const std::string& serverParams) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
@@ -23,16 +26,41 @@ void LoadSettings(sServerCFG& record, TIniFile& file, const std::string& exeFold
 sServerCFG FormEntry(std::string serverPath, std::string serverParams, bool autoRetry,
                      const std::string& retryCountText, bool startServer, bool hideWindow);
 
-// Sets the record's written fields from what was entered (the retry count
-// kept in 0 to 255), then writes the written keys in order. A refused write
+// A written key changed both in the window and, since the window read the
+// file, by hand: whether the window's value is written over the file's.
+// Each value as the file would say it.
+using ChangedBoth = std::function<bool(const SettingKey& key, const std::string& inFile, const std::string& inWindow)>;
+
+// Apply: sets the record's written fields from what was entered (the retry
+// count kept in 0 to 255), then writes the written keys in order. `seen` is
+// what the window read (or last wrote), kept up to date here; none: the
+// record is. A file whose written keys still say so gets all of them written. A file edited by hand since keeps its
+// edits: only the keys changed in the window are written, a key changed in
+// both is written only when `ask` says so (no ask: the window's), and the
+// record takes the file's value of every key not written. Returns the keys
+// whose file value the record took, for the window to show. A refused write
 // throws EIniFileException after the earlier keys are written. A key the
 // file holds too long to read is not written unless what was entered
 // changed its field.
-void StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered);
+std::vector<const SettingKey*> StoreSettings(sServerCFG& record, TIniFile& file, const sServerCFG& entered,
+                                             const ChangedBoth& ask = {}, sServerCFG* seen = nullptr);
 
 // The guardian's read: every key, each written one defaulting to the
-// window's record, the retry count in its full signed range.
+// window's record, the retry count in its full signed range; what it did not
+// take, and the keys of the section no row names, in out.Refusals.
 void GuardianRead(sServerCFG& out, TIniFile& file, const sServerCFG& defaults);
+
+// A row names the key (its ASCII letters in any case, as the platform's
+// profile functions match them).
+bool KnownKey(std::string_view key);
+
+// The row's value in the record, as the file would say it: a text as it is,
+// a flag "1" or "0", a number in decimal.
+std::string ValueText(const sServerCFG& record, const SettingKey& key);
+
+// Why a value was not taken, as the record's entry and the check say it
+// (GBK): "不是整数", "不在 30 到 10080 之间".
+std::string RefusalText(const SettingRefusal& refusal);
 
 // Invalid or out-of-range values give the defaults: port 1 to 65535,
 // silence 3 to 86400 s, grace 0 to 86400 s.

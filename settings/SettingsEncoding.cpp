@@ -1,6 +1,7 @@
 #include "settings/SettingsEncoding.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace zn {
 namespace {
@@ -33,6 +34,7 @@ void SettingsFileCheck::Look() {
   if (looked_ && stamp == last_) return;
   looked_ = true;
   last_ = stamp;
+  standing_.reset();
   if (!stamp) return;
   // A file that cannot be read is the reads' business, not this check's.
   const std::optional<std::string> bytes = files_.ReadAll(path_);
@@ -44,14 +46,14 @@ void SettingsFileCheck::Look() {
   note.file = path_;
   if (ansi.kind == AnsiConversion::Lacking) {
     note.lacking = ansi.lacking;
-    note_ = note;
+    note_ = standing_ = note;
     return;
   }
   // The original first: the file is rewritten only once its text is safe.
   const std::string copy = path_ + kUtf8CopySuffix;
   if (!files_.WriteCopy(copy, *bytes) || !files_.ReplaceContents(path_, ansi.text)) {
     note.error = files_.LastError();
-    note_ = note;
+    note_ = standing_ = note;
     return;
   }
   // Its own write is no change to look at again.
@@ -59,6 +61,11 @@ void SettingsFileCheck::Look() {
   note.kind = SettingsFileNote::Converted;
   note.copy = copy;
   note_ = note;
+}
+
+std::optional<SettingsFileNote> SettingsFileCheck::LeftAsUtf8() {
+  Look();
+  return standing_;
 }
 
 std::optional<SettingsFileNote> SettingsFileCheck::TakeNote() {
@@ -72,6 +79,9 @@ std::string CodePointText(uint32_t codePoint) {
   snprintf(buf, sizeof buf, "U+%04lX", static_cast<unsigned long>(codePoint));
   return buf;
 }
+
+ESettingsLeftAsUtf8::ESettingsLeftAsUtf8(SettingsFileNote n)
+    : std::runtime_error(NotConvertedMessage(n) + "\r\n" + kLeftAsUtf8NotWritten), note(std::move(n)) {}
 
 std::string NotConvertedMessage(const SettingsFileNote& note) {
   std::string why = note.lacking ? "其中的字符 " + CodePointText(note.lacking) + " 在GBK编码中没有"

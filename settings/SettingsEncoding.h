@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,10 @@ class SettingsFileCheck {
   void Look();
   // What the last look that found something found, once; none after that.
   std::optional<SettingsFileNote> TakeNote();
+  // Looks, then: why the file is still UTF-8, while it is. A write through
+  // the profile functions would then add a GBK section beside the
+  // operator's: every writer asks first.
+  std::optional<SettingsFileNote> LeftAsUtf8();
 
  private:
   ISettingsFileBytes& files_;
@@ -88,6 +93,16 @@ class SettingsFileCheck {
   std::optional<ISettingsFileBytes::Stamp> last_;
   bool looked_ = false;
   std::optional<SettingsFileNote> note_;
+  std::optional<SettingsFileNote> standing_;
+};
+
+// A write of the settings refused because the file stayed UTF-8; the
+// message is NotConvertedMessage's, then a line saying nothing was written.
+inline constexpr char kLeftAsUtf8NotWritten[] = "在它另存为“ANSI”之前，设置不会写入。";
+class ESettingsLeftAsUtf8 : public std::runtime_error {
+ public:
+  explicit ESettingsLeftAsUtf8(SettingsFileNote note);
+  SettingsFileNote note;
 };
 
 // "U+1F600".

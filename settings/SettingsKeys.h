@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace zn {
 
@@ -12,6 +13,8 @@ inline constexpr char kSettingsFileName[] = "ZNTP.INI";
 inline constexpr char kSection[] = "服务器设置";
 
 // The key texts, byte for byte as the file holds them (GBK).
+// A deletion key that cannot be read deletes nothing by it.
+inline constexpr char kRetentionUnreadableText[] = "全部保留";
 inline constexpr char kKeyServerPath[] = "服务器路径";
 inline constexpr char kKeyServerParams[] = "启动参数";
 inline constexpr char kKeyAutoRetry[] = "自动重试";
@@ -123,6 +126,23 @@ struct ServerLogSettings {
   bool operator==(const ServerLogSettings&) const = default;
 };
 
+// A value of the section that the read does not take, or a key of it that
+// no row below names. What counts instead is the row's default.
+struct SettingRefusal {
+  enum Why {
+    NotANumber,   // not an integer text, even with its full-width digits made ASCII
+    OutOfRange,   // a number outside the row's [lo, hi]
+    Overlong,     // longer than the reads accept
+    UnknownKey,   // no row has the key: nothing reads it
+  };
+  Why why = NotANumber;
+  std::string key;    // as the file holds it
+  std::string value;  // as the file holds it (an overlong one cut); none for an unknown key or a secret
+  std::string used;   // what counts instead, as the file would say it; empty for an unknown key
+  int32_t lo = 0, hi = 0;  // OutOfRange: the row's range
+  bool operator==(const SettingRefusal&) const = default;
+};
+
 // The settings record: the one record of section "服务器设置". The window
 // owns one per process, loaded once (its view: the six written keys, the
 // retry count kept in 0 to 255); the guardian's read fills another from the
@@ -157,6 +177,9 @@ struct sServerCFG {
   int32_t UpdateCheckMinutes = kDefaultUpdateCheckMinutes;
   std::string UpdateBranch;
   bool UpdateValidate = false;
+  // The guardian's read: what it found in the file and did not take, in the
+  // order of the rows, then the unknown keys in the file's order.
+  std::vector<SettingRefusal> Refusals;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -187,13 +210,19 @@ struct SettingKey {
   // and the other way round.
   bool written = false;
   KeyDefault rule = KeyDefault::Fixed;
+  // Its value is never shown (the check, the record): a secret.
+  bool secret = false;
   const char* text = "";  // a Text key's fixed default
   int32_t number = 0;     // a Flag's or Number's fixed default
-  // A Number outside [lo, hi] (or not a number at all) gives the default,
-  // or, for a row that has one, its value for a refusal.
+  // A Number outside [lo, hi], a Flag or Number that is not a number (full-
+  // width digits count as ASCII), or a value too long to read gives the
+  // default, or, for a row that has one, its value for a refusal; the read
+  // names it among its refusals.
   int32_t lo = std::numeric_limits<int32_t>::min();
   int32_t hi = std::numeric_limits<int32_t>::max();
   std::optional<int32_t> refused = std::nullopt;
+  // What that refusal value means, as the settings check says it.
+  const char* refusedText = nullptr;
   // Where the value lives in the one record: a field of its own, or one in
   // the part of a rule that has several keys.
   FieldIn<sServerCFG, std::string, bool, int32_t> record = {};
@@ -243,7 +272,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     // And the alerts'.
     {.key = kKeyAlertAddress, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Address},
     {.key = kKeyAlertType, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Type},
-    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Secret},
+    {.key = kKeyAlertSecret, .kind = KeyKind::Text, .secret = true, .text = "", .alert = &AlertSettings::Secret},
     {.key = kKeyAlertKeyword, .kind = KeyKind::Text, .text = "", .alert = &AlertSettings::Keyword},
     // And the placement's, read at every launch.
     {.key = kKeyCpuAffinity, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::CpuAffinity},
@@ -253,11 +282,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {.key = kKeyLogSizeMB, .kind = KeyKind::Number, .number = kDefaultLogSizeMB, .lo = 1, .hi = kMaxLogSizeMB,
      .serverLog = &ServerLogSettings::SizeMB},
     {.key = kKeyLogKeepDays, .kind = KeyKind::Number, .number = kDefaultLogKeepDays, .lo = 0, .hi = kMaxKeepDays,
-     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::KeepDays},
+     .refused = kRetentionUnreadable, .refusedText = kRetentionUnreadableText, .serverLog = &ServerLogSettings::KeepDays},
     {.key = kKeyGameLogKeepDays, .kind = KeyKind::Number, .number = 0, .lo = 0, .hi = kMaxKeepDays,
-     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::GameKeepDays},
+     .refused = kRetentionUnreadable, .refusedText = kRetentionUnreadableText, .serverLog = &ServerLogSettings::GameKeepDays},
     {.key = kKeyLogTotalMB, .kind = KeyKind::Number, .number = kDefaultLogTotalMB, .lo = 0, .hi = kMaxLogTotalMB,
-     .refused = kRetentionUnreadable, .serverLog = &ServerLogSettings::TotalMB},
+     .refused = kRetentionUnreadable, .refusedText = kRetentionUnreadableText, .serverLog = &ServerLogSettings::TotalMB},
     // And the update's: validation off, as it rewrites the operator's edited files.
     {.key = kKeyUpdateProgram, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateProgram},
     {.key = kKeyUpdateCheckMinutes, .kind = KeyKind::Number, .number = kDefaultUpdateCheckMinutes,

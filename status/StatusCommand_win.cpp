@@ -9,6 +9,7 @@
 #include "framework/AnsiText.h"
 #include "framework/Application.h"
 #include "framework/CommandLine.h"
+#include "framework/ConsoleOut_win.h"
 #include "framework/Handle_win.h"
 #include "framework/PipeChannel_win.h"
 #include "guardian/ServerProgram.h"
@@ -118,46 +119,6 @@ bool ServerProcessRuns(const sServerCFG& settings) {
   return found;
 }
 
-bool IsConsole(HANDLE h) {
-  DWORD mode = 0;
-  return GetConsoleMode(h, &mode) != 0;
-}
-
-// Text in a code page onto a console as the console's own characters,
-// whatever code page the console is set to.
-void WriteConsoleText(HANDLE console, const std::string& text, UINT codePage) {
-  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  DWORD written = 0;
-  WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-}
-
-// False when there is nowhere to write. which: the standard output or error.
-bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HANDLE) {
-  HANDLE out = GetStdHandle(which);
-  KernelHandle attached;
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
-    // A window program started from a console has none of its own; the one
-    // it was started from is there for the asking.
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    const HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    // The trap of this call: it fails with INVALID_HANDLE_VALUE, not null,
-    // which the owner would take for a handle.
-    if (console == INVALID_HANDLE_VALUE) return false;
-    attached.reset(console);
-    out = attached.get();
-  }
-  if (IsConsole(out)) {
-    WriteConsoleText(out, text, codePage);
-    return true;
-  }
-  // A pipe or a file takes the bytes as they are: GBK text, UTF-8 JSON.
-  DWORD written = 0;
-  return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
-}
-
 }  // namespace
 
 int64_t UnixNow() {
@@ -232,7 +193,7 @@ std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
 int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
   const StatusForm form = StatusFormOf(params);
   if (form == StatusForm::Usage) {
-    if (!Write(kMsgStatusUsage, CP_ACP, STD_ERROR_HANDLE) && output == StatusOutput::ConsoleOrBox)
+    if (!WriteToConsole(kMsgStatusUsage, CP_ACP, ConsoleStream::Error) && output == StatusOutput::ConsoleOrBox)
       ShowMessage(kMsgStatusUsage);
     return kStatusUsageExitCode;
   }
@@ -245,7 +206,7 @@ int RunStatus(const std::vector<std::string>& params, StatusOutput output) {
   const int code = StatusExitCode(instances);
   const std::string text =
       json ? StatusJson(instances, LocalTimeText, AnsiToUtf8) : StatusText(instances, LocalTimeText, verbose);
-  if (!Write(text, json ? CP_UTF8 : CP_ACP) && output == StatusOutput::ConsoleOrBox)
+  if (!WriteToConsole(text, json ? CP_UTF8 : CP_ACP) && output == StatusOutput::ConsoleOrBox)
     ShowMessage(json ? StatusText(instances, LocalTimeText, verbose) : text);
   return code;
 }

@@ -8,6 +8,7 @@
 #include "service/Registration_win.h"
 #include "settings/IntText.h"
 #include "settings/Profile_win.h"
+#include "window/ApplyQuestion.h"
 #include "window/ConsoleView.h"
 #include "window/ConsoleViewer_win.h"
 #include "window/ControlKinds_win.h"
@@ -118,6 +119,7 @@ TfMain::TfMain() : SettingsFile(WinProfile::Instance(), std::string()) {
   ScmHandle.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));  // 6, unchecked
   if (!ScmHandle) ScmOpenError = GetLastError();
   LoadSettings(Settings, SettingsFile, ExeFolder);                       // 7
+  SettingsSeen = Settings;
 }
 
 void TfMain::MakeScaledResources(int dpi) {
@@ -324,10 +326,30 @@ void TfMain::FormShow() {
   SetChecked(HideServerWindow, Settings.HideWindow);
 }
 
+// The record is what the window read or last wrote; a hand edit of the file
+// since is kept, and a key the operator changed in both places is asked
+// about. A kept value is shown, so the next Apply does not take the old
+// text for a change made in the window.
 void TfMain::bSaveClick() {
-  StoreSettings(Settings, SettingsFile,
-                FormEntry(Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount),
-                          Checked(StartServer), Checked(HideServerWindow)));
+  if (SettingsCheck)
+    if (std::optional<SettingsFileNote> utf8 = SettingsCheck->LeftAsUtf8()) throw ESettingsLeftAsUtf8(*utf8);
+  const auto kept = StoreSettings(
+      Settings, SettingsFile,
+      FormEntry(Text(CSSPath), Text(CSSParam), Checked(AutoRetray), Text(RetrayCount), Checked(StartServer),
+                Checked(HideServerWindow)),
+      [](const SettingKey& key, const std::string& inFile, const std::string& inWindow) {
+        return AskYesNo(ChangedBothQuestion(key.key, inFile, inWindow));
+      },
+      &SettingsSeen);
+  for (const SettingKey* key : kept) {
+    const std::string_view k = key->key;
+    if (k == kKeyServerPath) SetText(CSSPath, Settings.ServerPath);
+    if (k == kKeyServerParams) SetText(CSSParam, Settings.ServerParams);
+    if (k == kKeyAutoRetry) SetChecked(AutoRetray, Settings.AutoRetry);
+    if (k == kKeyRetryCount) SetText(RetrayCount, IntToStr(Settings.RetryCount));
+    if (k == kKeyStartServer) SetChecked(StartServer, Settings.StartServer);
+    if (k == kKeyHideWindow) SetChecked(HideServerWindow, Settings.HideWindow);
+  }
 }
 
 int TfMain::ShowModal() {

@@ -7,6 +7,7 @@
 #include "framework/Handle_win.h"
 #include "settings/IniFile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsEncoding.h"
 #include "window/Layout.h"
 
 namespace zn {
@@ -32,6 +33,12 @@ class TfMain {
   std::string ExeFolder;
   TIniFile SettingsFile;
   sServerCFG Settings;
+  // What the window last found in the file or wrote to it: Apply's measure
+  // of a hand edit. Unlike the record, a refused write leaves it.
+  sServerCFG SettingsSeen;
+  // The settings file's check start-up made; none: the file is never
+  // looked at before a write.
+  SettingsFileCheck* SettingsCheck = nullptr;
   // The local service control manager, all manager rights; null when the
   // open failed.
   ServiceHandle ScmHandle;
@@ -41,7 +48,9 @@ class TfMain {
 
   // Fill: the show event, also run once at start-up in every mode.
   void FormShow();
-  // Apply ("应用(&A)"). Throws EIniFileException when a write is refused.
+  // Apply ("应用(&A)"). Throws EIniFileException when a write is refused,
+  // ESettingsLeftAsUtf8 before any write while the file is UTF-8 that GBK
+  // cannot hold.
   void bSaveClick();
   // The service actions; a null sender means a silent run.
   void BBInstallClick(const void* sender);

@@ -74,6 +74,33 @@ inline std::string FileRewrite(std::string_view text) {
   return std::string(text);
 }
 
+// The file's numbers first get GBK's full-width digits (0xA3 0xB0 to 0xB9),
+// colon, comma and hyphen (0xA3 0xBA, 0xAC, 0xAD) as ASCII, walked by
+// character: a lead byte (0x81 to 0xFE) with a byte after it is one.
+inline std::string AsciiForms(std::string_view t) {
+  std::string out;
+  for (size_t i = 0; i < t.size();) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x81 || b > 0xFE || i + 1 == t.size()) {
+      out += t[i++];
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(t[i + 1]);
+    if (b == 0xA3 && c >= 0xB0 && c <= 0xB9)
+      out += static_cast<char>('0' + (c - 0xB0));
+    else if (b == 0xA3 && c == 0xBA)
+      out += ':';
+    else if (b == 0xA3 && c == 0xAC)
+      out += ',';
+    else if (b == 0xA3 && c == 0xAD)
+      out += '-';
+    else
+      out.append(t.substr(i, 2));
+    i += 2;
+  }
+  return out;
+}
+
 // Integers are written as plain signed decimal: a minus sign when negative,
 // no leading zeros or blanks.
 inline std::string Decimal(int32_t value) {

@@ -33,6 +33,7 @@ const char* Name(zn::Mode m) {
     case zn::Mode::Status: return "status";
     case zn::Mode::Interactive: return "interactive";
     case zn::Mode::Console: return "console";
+    case zn::Mode::Check: return "check";
   }
   return "?";
 }
@@ -44,6 +45,7 @@ const char* Name(model::Mode m) {
     case model::Mode::Status: return "status";
     case model::Mode::Interactive: return "interactive";
     case model::Mode::Console: return "console";
+    case model::Mode::Check: return "check";
   }
   return "?";
 }

@@ -1,5 +1,6 @@
 // Fuzz target: the integer-text rule, everywhere the program applies it (the
-// window's field, the settings file's integers and flags), against the model.
+// window's field, the settings file's integers and flags, full-width digits
+// and all), against the model.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "IntTextModel.h"
 #include "settings/IniFile.h"
 #include "settings/IntText.h"
+#include "settings/ServerCFG.h"
 
 namespace {
 
@@ -53,13 +55,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OneValue profile;
   profile.value = text;
   zn::TIniFile file(profile, "ZNTP.INI");
-  const std::optional<int32_t> fromFile = model::IntText(model::FileRewrite(text));
+  const std::optional<int32_t> fromFile = model::IntText(model::FileRewrite(model::AsciiForms(text)));
+  if (zn::FileInteger(text) != fromFile) Mismatch("FileInteger", text, Shown(zn::FileInteger(text)), Shown(fromFile));
   if (file.ReadInteger("s", "k", -7) != fromFile.value_or(-7))
     Mismatch("ReadInteger", text, file.ReadInteger("s", "k", -7), fromFile.value_or(-7));
   for (bool def : {false, true}) {
     bool wantBool = fromFile ? *fromFile != 0 : def;
     if (file.ReadBool("s", "k", def) != wantBool) Mismatch("ReadBool", text, !wantBool, wantBool);
   }
+
+  // The guardian's read with the text under every key: a flag is refused
+  // exactly when the model finds no number, and each refusal is a row's.
+  zn::sServerCFG defaults, read;
+  zn::GuardianRead(read, file, defaults);
+  size_t flags = 0, refusedFlags = 0;
+  for (const zn::SettingKey& k : zn::kSettingKeys) {
+    if (k.kind != zn::KeyKind::Flag) continue;
+    ++flags;
+    for (const zn::SettingRefusal& r : read.Refusals) refusedFlags += r.key == k.key;
+  }
+  if (refusedFlags != (fromFile || text.size() > zn::IProfile::kMaxValue ? 0 : flags))
+    Mismatch("GuardianRead flags", text, static_cast<long long>(refusedFlags), fromFile ? 0 : flags);
+  for (const zn::SettingRefusal& r : read.Refusals)
+    if (!zn::KnownKey(r.key)) Mismatch("GuardianRead key", r.key, 0, 0);
 
   // What the program writes, it reads back.
   if (want) {

@@ -32,6 +32,13 @@ class FakeProfile final : public zn::IProfile {
     values[{file, section, key}] = value;
     return true;
   }
+  // In the map's order, not the file's: the reads take no order from it.
+  std::vector<std::string> Keys(const std::string& file, const std::string& section) override {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : values)
+      if (std::get<0>(k) == file && std::get<1>(k) == section) keys.push_back(std::get<2>(k));
+    return keys;
+  }
   void Set(const std::string& file, const std::string& key, const std::string& value);
   std::string Get(const std::string& file, const std::string& key) const;
   bool Has(const std::string& file, const std::string& key) const;

@@ -243,7 +243,7 @@ TEST(BadSettingsFile, IntegerKeysAtTheEdges) {
       {"$", std::nullopt}, {"0x", std::nullopt}, {"x", std::nullopt}, {"-$10", std::nullopt},
       {"+0x10", std::nullopt}, {"0x-1", std::nullopt}, {"$1G", std::nullopt}, {"abc", std::nullopt},
       {"true", std::nullopt}, {"", std::nullopt}, {"12abc", std::nullopt}, {"1 2", std::nullopt},
-      {"\xa3\xb1\xa3\xb2", std::nullopt},  // full-width digits
+      {"\xa3\xb1\xa3\xb2", 12},  // full-width digits, as an input method types them
       {"   12", 12}, {"12   ", 12}, {"\t12\t", 12},  // the platform trims
       {"\" 12\"", 12},                               // the rule skips leading spaces
       {"\"12 \"", std::nullopt}, {"\"\t12\"", std::nullopt},  // quoted blanks reach the rule

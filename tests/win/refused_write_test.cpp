@@ -24,6 +24,20 @@ std::string HandFile(const std::string& serverFolder) {
          kKeyStartServer + "=1\r\n" + kKeyHideWindow + "=1\r\n";
 }
 
+// The file was written after the window read it, so Apply first asks about
+// 启动参数, changed in both: the operator insists on the window's value, and
+// the write then meets the refusal. The box that is no question.
+HWND ErrorBoxAfterQuestions(const Window& w) {
+  for (int questions = 0; questions < 8; ++questions) {
+    HWND box = w.WaitMessageBox();
+    HWND yes = box ? GetDlgItem(box, IDYES) : nullptr;
+    if (!yes) return box;
+    PostMessageA(yes, BM_CLICK, 0, 0);
+    wt::WaitFor([&] { return !IsWindow(box); }, 5000);
+  }
+  return nullptr;
+}
+
 void MakeReadOnly(const std::string& path) { ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)); }
 
 // The premise: this user cannot write a read-only file. Run as root (not
@@ -54,7 +68,7 @@ TEST(RefusedWrite, ApplyShowsTheErrorTheWindowStaysTheFileIsUnchanged) {
   ASSERT_TRUE(wt::WaitFor([&] { return !w.Checked(ControlId::HideServerWindow); }, 5000));
 
   w.Click(ControlId::bSave);
-  HWND box = w.WaitMessageBox();
+  HWND box = ErrorBoxAfterQuestions(w);
   ASSERT_TRUE(box);
   EXPECT_EQ(wt::MessageBoxText(box), "Unable to write to " + ini + ".");
   wt::CloseMessageBox(box);
@@ -73,7 +87,7 @@ TEST(RefusedWrite, ApplyShowsTheErrorTheWindowStaysTheFileIsUnchanged) {
 
   // A second Apply meets the same refusal; the window still answers.
   w.Click(ControlId::bSave);
-  box = w.WaitMessageBox();
+  box = ErrorBoxAfterQuestions(w);
   ASSERT_TRUE(box);
   EXPECT_EQ(wt::MessageBoxText(box), "Unable to write to " + ini + ".");
   wt::CloseMessageBox(box);

@@ -115,14 +115,26 @@ TEST(SettingsUtf8, TheTickConvertsAFileSavedAsUtf8WhileItRuns) {
   EXPECT_NE(l[1].cmd.find(kParamsGbk), std::string::npos) << l[1].cmd;
 }
 
-TEST(SettingsUtf8, ACharacterGbkLacksLeavesItAsItIsAndIsRecorded) {
+// A hostname with an emoji, as is common: /Install refuses, as the window's
+// Apply does, before anything is written or registered; the reason is
+// recorded and printed, the exit code says so.
+TEST(SettingsUtf8, ACharacterGbkLacksLeavesItAsItIsAndTheInstallIsRefused) {
   const size_t recorded = EventsWithId(EventId::SettingsFileNotConverted).size();
   const gt::GuardianFolder folder("utf8_lacking");
   const std::string ini = folder.dir + kSettingsFileName;
-  wt::WriteFile(ini, Utf8File(Utf8(u8"-game cstrike -port 27033 +hostname \U0001F600")));
-  ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  ASSERT_EQ(gt::WaitForLaunches(folder.dir, 1, 10000).size(), 1u);
+  const std::string original = Utf8File(Utf8(u8"-game cstrike -port 27033 +hostname \"中文服 \U0001F600\""));
+  wt::WriteFile(ini, original);
+  const wt::Captured run = wt::RunCaptured("\"" + folder.exe + "\" /Install", true);
+  EXPECT_EQ(run.code, 3u) << run.err;
+  SettingsFileNote note;
+  note.kind = SettingsFileNote::NotConverted;
+  note.file = ini;
+  note.lacking = 0x1F600;
+  EXPECT_NE(run.err.find(NotConvertedMessage(note)), std::string::npos) << run.err;
+  EXPECT_EQ(gt::ServiceState(), 0u);  // nothing registered
+  EXPECT_TRUE(wt::ReadFile(ini) == original) << wt::ReadFile(ini);
   EXPECT_FALSE(wt::FileExists(ini + ".utf8"));
+  EXPECT_TRUE(gt::WaitForLaunches(folder.dir, 1, 1000).empty());
   ASSERT_TRUE(wt::WaitFor([&] { return EventsWithId(EventId::SettingsFileNotConverted).size() > recorded; }, 5000));
   const wt::LoggedEvent e = EventsWithId(EventId::SettingsFileNotConverted).back();
   EXPECT_EQ(e.type, EVENTLOG_WARNING_TYPE);
@@ -143,6 +155,13 @@ TEST(SettingsUtf8, TheWindowSaysWhenItCannotConvert) {
   wt::CloseMessageBox(box);
   ASSERT_TRUE(w.WaitFocus(ControlId::StartServer));
   EXPECT_EQ(w.Text(ControlId::CSSParam), kDefaultServerParams);  // nothing of it is read
+  // Apply refuses with the same words in its error box and writes nothing:
+  // the profile functions would add a GBK section of defaults.
+  w.Click(ControlId::bSave);
+  box = w.WaitMessageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(wt::MessageBoxText(box), NotConvertedMessage(note) + "\r\n" + kLeftAsUtf8NotWritten);
+  wt::CloseMessageBox(box);
   EXPECT_TRUE(wt::ReadFile(w.folder + kSettingsFileName) == original);
   EXPECT_FALSE(wt::FileExists(w.folder + kSettingsFileName + ".utf8"));
   EXPECT_EQ(w.Close(), 0u);

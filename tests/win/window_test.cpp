@@ -286,3 +286,65 @@ TEST(Window, ServiceButtonsShowAnInstalledGuardian) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand edit of the file while the window is open, as Notepad saves it: the
+// whole file written anew.
+void EditByHand(const std::string& ini, const std::string& from, const std::string& to) {
+  std::string text = wt::ReadFile(ini);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, from.size(), to);
+  wt::WriteFile(ini, text);
+}
+
+}  // namespace
+
+// Open, edit 启动参数 and switch the server off by hand, toggle 隐藏服务器窗口,
+// Apply: the hand edits stay, the toggle is written, and the fields show
+// what the file now says. A key changed in both places is asked about.
+TEST(Window, ApplyKeepsHandEditsMadeWhileOpen) {
+  Window w("win_hand_edit", Ini({{kKeyServerParams, "-game cstrike -port 27015"}, {kKeyStartServer, "1"}}));
+  ASSERT_TRUE(w.form);
+  const std::string ini = w.folder + kSettingsFileName;
+  EditByHand(ini, std::string(kKeyServerParams) + "=-game cstrike -port 27015",
+             std::string(kKeyServerParams) + "=-game cstrike -port 27016");
+  EditByHand(ini, std::string(kKeyStartServer) + "=1", std::string(kKeyStartServer) + "=0");
+  w.Click(ControlId::HideServerWindow);  // off
+  w.Click(ControlId::bSave);
+  EXPECT_TRUE(wt::WaitFor([&] { return FileHas(ini, std::string(kKeyHideWindow) + "=0"); }, 5000))
+      << wt::ReadFile(ini);
+  EXPECT_TRUE(FileHas(ini, std::string(kKeyServerParams) + "=-game cstrike -port 27016")) << wt::ReadFile(ini);
+  EXPECT_TRUE(FileHas(ini, std::string(kKeyStartServer) + "=0")) << wt::ReadFile(ini);
+  EXPECT_FALSE(w.WaitMessageBox(300));
+  EXPECT_EQ(w.Text(ControlId::CSSParam), "-game cstrike -port 27016");
+  EXPECT_FALSE(w.Checked(ControlId::StartServer));
+
+  // Changed in both: the box names the key and both values; No keeps the file's.
+  EditByHand(ini, "-port 27016", "-port 27017");
+  w.SetText(ControlId::CSSParam, "-game cstrike -port 27018");
+  w.Click(ControlId::bSave);
+  HWND box = w.WaitMessageBox();
+  ASSERT_TRUE(box);
+  const std::string question = wt::MessageBoxText(box);
+  for (const std::string& part : {std::string(kKeyServerParams), std::string("-port 27017"), std::string("-port 27018")})
+    EXPECT_NE(question.find(part), std::string::npos) << question;
+  PostMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  EXPECT_TRUE(wt::WaitFor([&] { return !IsWindow(box); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSParam) == "-game cstrike -port 27017"; }, 5000))
+      << w.Text(ControlId::CSSParam);
+  EXPECT_TRUE(FileHas(ini, std::string(kKeyServerParams) + "=-game cstrike -port 27017")) << wt::ReadFile(ini);
+
+  // Yes writes the window's.
+  EditByHand(ini, "-port 27017", "-port 27019");
+  w.SetText(ControlId::CSSParam, "-game cstrike -port 27020");
+  w.Click(ControlId::bSave);
+  box = w.WaitMessageBox();
+  ASSERT_TRUE(box);
+  PostMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+  EXPECT_TRUE(
+      wt::WaitFor([&] { return FileHas(ini, std::string(kKeyServerParams) + "=-game cstrike -port 27020"); }, 5000))
+      << wt::ReadFile(ini);
+  EXPECT_EQ(w.Close(), 0u);
+}

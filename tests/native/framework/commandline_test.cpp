@@ -64,6 +64,18 @@ TEST(CommandLine, ChoosesTheConsoleViewer) {
   for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
 }
 
+// The settings file's check, which until it came opened the configuration window.
+TEST(CommandLine, ChoosesTheSettingsCheck) {
+  const std::pair<Args, Mode> cases[] = {
+      {{"/Check"}, Mode::Check},
+      {{"/CHECK"}, Mode::Check},
+      {{"/check", "junk"}, Mode::Check},
+      {{"x", "/Check"}, Mode::Interactive},
+      {{"Check"}, Mode::Interactive},
+  };
+  for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
+}
+
 }  // namespace
 
 TEST(ArgumentsText, WhatFollowsTheProgramToken) {

@@ -153,6 +153,33 @@ TEST(SettingsEncoding, ACharacterGbkLacksLeavesItUnconvertedToldOncePerChange) {
   EXPECT_EQ(note->kind, SettingsFileNote::Converted);
 }
 
+// Every writer asks before it writes: while the file stays UTF-8 it is told
+// why, however often it asks and whether or not the note was taken; once
+// the file is mended (or gone) nothing stands in the way.
+TEST(SettingsEncoding, AFileLeftAsUtf8StopsEveryWriteUntilMended) {
+  FakeFiles files;
+  const std::string lacking = kUtf8Text + Bytes(u8"+hostname \U0001F600\r\n");
+  files.Put(kFile, lacking);
+  SettingsFileCheck check(files, kFile);
+  check.Look();
+  ASSERT_TRUE(check.TakeNote());
+  for (int ask = 0; ask < 2; ++ask) {
+    const std::optional<SettingsFileNote> standing = check.LeftAsUtf8();
+    ASSERT_TRUE(standing) << ask;
+    EXPECT_EQ(standing->lacking, 0x1F600u);
+    EXPECT_EQ(check.TakeNote(), std::nullopt);  // told once, refused every time
+  }
+  const ESettingsLeftAsUtf8 refused(*check.LeftAsUtf8());
+  EXPECT_EQ(std::string(refused.what()), NotConvertedMessage(refused.note) + "\r\n" + kLeftAsUtf8NotWritten);
+
+  files.Put(kFile, "[GBK]\r\n");
+  EXPECT_EQ(check.LeftAsUtf8(), std::nullopt);
+  files.Put(kFile, lacking);
+  EXPECT_TRUE(check.LeftAsUtf8());
+  files.files.erase(kFile);
+  EXPECT_EQ(check.LeftAsUtf8(), std::nullopt);
+}
+
 TEST(SettingsEncoding, AFileThatCannotBeWrittenStaysAsItIs) {
   for (bool copyRefused : {true, false}) {
     FakeFiles files;
@@ -185,3 +212,37 @@ TEST(SettingsEncoding, TheRecordsEntries) {
 }
 
 }  // namespace
+
+// Each refused value and unknown key is told once per value, one a tick; a
+// value taken in between makes the same refusal news again.
+TEST(SettingRefusalNotices, OncePerValue) {
+  SettingsFileWatch watch;
+  sServerCFG read;
+  auto refused = [](const char* key, const char* value) {
+    return SettingRefusal{.why = SettingRefusal::OutOfRange, .key = key, .value = value, .used = "0", .lo = 0,
+                          .hi = 65535};
+  };
+  auto drain = [&] {
+    std::vector<std::string> told;
+    for (int tick = 0; tick < 5; ++tick) {
+      watch.Observe({}, read);
+      if (std::optional<Outcome> o = watch.Notice())
+        told.push_back(o->leftOut.size() > 1 ? o->leftOut[0] + "=" + o->leftOut[1] : o->leftOut[0]);
+    }
+    return told;
+  };
+  read.Refusals = {refused(kKeyStatusPort, "99999"),
+                   {.why = SettingRefusal::UnknownKey, .key = "服务器日誌", .value = "", .used = ""}};
+  EXPECT_EQ(drain(), (std::vector<std::string>{std::string(kKeyStatusPort) + "=99999", "服务器日誌"}));
+  EXPECT_EQ(drain(), std::vector<std::string>{});  // the same file: nothing new
+  read.Refusals = {refused(kKeyStatusPort, "70000"), read.Refusals[1]};
+  EXPECT_EQ(drain(), std::vector<std::string>{std::string(kKeyStatusPort) + "=70000"});
+  read.Refusals.clear();  // mended
+  EXPECT_EQ(drain(), std::vector<std::string>{});
+  read.Refusals = {refused(kKeyStatusPort, "70000")};
+  EXPECT_EQ(drain(), std::vector<std::string>{std::string(kKeyStatusPort) + "=70000"});
+
+  const Outcome o = SettingRefusalOutcome(refused(kKeyStatusPort, "99999"));
+  EXPECT_EQ(o.kind, Outcome::SettingRefused);
+  EXPECT_EQ(o.leftOut, (std::vector<std::string>{kKeyStatusPort, "99999", "0", "不在 0 到 65535 之间"}));
+}

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "FakeProfile.h"
 #include "settings/ServerCFG.h"
+#include "settings/SettingsCheck.h"
 
 using namespace zn;
 
@@ -282,4 +287,220 @@ TEST(ServerLogSettings, ReadOnlyKeysWithTheirRanges) {
   for (const char* key :
        {zn::kKeyServerLog, zn::kKeyLogSizeMB, zn::kKeyLogKeepDays, zn::kKeyGameLogKeepDays, zn::kKeyLogTotalMB})
     EXPECT_FALSE(p.Has(ini.FileName(), key)) << key;
+}
+
+// Every number and flag of the section is read by one rule: the full-width
+// digits a Chinese input method types count as ASCII, and a value the read
+// does not take is named with what counts instead.
+TEST(SettingRefusals, OneRuleForEveryNumberKey) {
+  struct Row {
+    const char* key;
+    const char* value;
+    const char* understood;  // ValueText of what the read took
+    std::optional<zn::SettingRefusal::Why> why;
+  } rows[] = {
+      {zn::kKeyLogKeepDays, "\xa3\xb3\xa3\xb0", "30", std::nullopt},               // ３０
+      {zn::kKeyStatusPort, "\xa3\xb9\xa3\xb6\xa3\xb0\xa3\xb1", "9601", std::nullopt},  // ９６０１
+      {zn::kKeyRetryCount, "\xa3\xb1\xa3\xb2", "12", std::nullopt},
+      {zn::kKeyStartServer, "\xa3\xb0", "0", std::nullopt},                        // ０: off, as typed
+      {zn::kKeyUpdateCheckMinutes, "\xa3\xad\xa3\xb1", "60", zn::SettingRefusal::OutOfRange},  // －１
+      // A deletion key's refusal keeps every log.
+      {zn::kKeyLogKeepDays, "-1", "-1", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyStatusPort, "99999", "0", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyStatusPort, "9 601", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyUpdateCheckMinutes, "15", "60", zn::SettingRefusal::OutOfRange},
+      {zn::kKeyLogSizeMB, "0", "10", zn::SettingRefusal::OutOfRange},
+      {zn::kKeySilenceSeconds, "abc", "60", zn::SettingRefusal::NotANumber},
+      {zn::kKeyHangCheck, "yes", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyErrorDialogCheck, "true", "1", zn::SettingRefusal::NotANumber},
+      {zn::kKeySilenceSeconds, "0x10", "16", std::nullopt},
+      {zn::kKeySilenceSeconds, "\xa3\xb0x10", "16", std::nullopt},  // ０x10
+      {zn::kKeyRestartTimes, "whenever", "whenever", std::nullopt},  // a text's rule is its reader's
+      {zn::kKeyStatusPort, "", "0", zn::SettingRefusal::NotANumber},
+      {zn::kKeyStatusPort, "\x01", "0", zn::SettingRefusal::NotANumber},  // found by the fuzzer: no absent key
+      {zn::kKeyStatusPort, "\x02", "0", zn::SettingRefusal::NotANumber},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + "=" + r.value);
+    FakeProfile p;
+    zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+    p.Set(ini.FileName(), r.key, r.value);
+    zn::sServerCFG window, read;
+    zn::LoadSettings(window, ini, "C:\\cs\\");
+    zn::GuardianRead(read, ini, window);
+    for (const zn::SettingKey& k : zn::kSettingKeys)
+      if (std::string(k.key) == r.key) {
+        EXPECT_EQ(zn::ValueText(read, k), r.understood);
+      }
+    if (!r.why) {
+      EXPECT_TRUE(read.Refusals.empty());
+      continue;
+    }
+    ASSERT_EQ(read.Refusals.size(), 1u);
+    const zn::SettingRefusal& got = read.Refusals[0];
+    EXPECT_EQ(got.why, *r.why);
+    EXPECT_EQ(got.key, r.key);
+    EXPECT_EQ(got.value, r.value);
+    const zn::SettingKey* row = nullptr;
+    for (const zn::SettingKey& k : zn::kSettingKeys)
+      if (std::string(k.key) == r.key) row = &k;
+    EXPECT_EQ(got.used, row && row->refusedText ? row->refusedText : r.understood);
+    EXPECT_FALSE(zn::RefusalText(got).empty());
+  }
+}
+
+// Absent keys are no refusal; a key no row names is, and so is an overlong
+// value, named by its start. Keys match in any case of their ASCII letters,
+// as the platform reads them.
+TEST(SettingRefusals, UnknownKeysAndOverlongValues) {
+  FakeProfile p;
+  zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+  zn::sServerCFG window, read;
+  zn::GuardianRead(read, ini, window);
+  EXPECT_TRUE(read.Refusals.empty());
+
+  p.Set(ini.FileName(), "服务器日誌", "1");  // a typo of 服务器日志
+  p.Set(ini.FileName(), "cpu亲和", "0,1");
+  p.Set(ini.FileName(), zn::kKeyAlertAddress, std::string(zn::IProfile::kMaxValue + 1, 'a'));
+  zn::GuardianRead(read, ini, window);
+  ASSERT_EQ(read.Refusals.size(), 2u);
+  EXPECT_EQ(read.Refusals[0].why, zn::SettingRefusal::Overlong);
+  EXPECT_EQ(read.Refusals[0].key, zn::kKeyAlertAddress);
+  EXPECT_EQ(read.Refusals[0].value, std::string(64, 'a') + "...");
+  EXPECT_EQ(read.Refusals[1].why, zn::SettingRefusal::UnknownKey);
+  EXPECT_EQ(read.Refusals[1].key, "服务器日誌");
+  EXPECT_EQ(read.Refusals[1].value, "");  // a misspelt key may hold a secret
+  // A secret too long to read is not shown either.
+  p.Set(ini.FileName(), zn::kKeyAlertSecret, std::string(zn::IProfile::kMaxValue + 1, 's'));
+  zn::GuardianRead(read, ini, window);
+  ASSERT_EQ(read.Refusals.size(), 3u);
+  EXPECT_EQ(read.Refusals[1].key, zn::kKeyAlertSecret);
+  EXPECT_EQ(read.Refusals[1].value.find('s'), std::string::npos);
+  // A second read starts afresh.
+  p.values.clear();
+  zn::GuardianRead(read, ini, window);
+  EXPECT_TRUE(read.Refusals.empty());
+}
+
+// Apply after a hand edit of the file since the window read it: the keys the
+// operator did not change in the window keep the file's value (and the
+// record takes it), the changed ones are written, a key changed in both is
+// asked about. A file nobody edited gets all six keys, as ever.
+TEST(ApplyAfterHandEdit, KeepsTheEditsAndAsksWhereBothChanged) {
+  const std::string file = "C:\\cs\\ZNTP.INI";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> byHand;
+    bool toggleHide;
+    const char* typedParams;  // null: as loaded
+    std::optional<bool> answer;  // the question's, when one is expected
+    std::map<std::string, std::string> want;  // the file after Apply
+    std::vector<std::string> writes;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"untouched file: all six", {}, true, nullptr, std::nullopt,
+       {{kKeyServerParams, "-game cstrike"}, {kKeyHideWindow, "0"}, {kKeyStartServer, "1"}},
+       {kKeyServerPath, kKeyServerParams, kKeyAutoRetry, kKeyRetryCount, kKeyStartServer, kKeyHideWindow}, {}},
+      {"parameters edited, hide toggled", {{kKeyServerParams, "-game cstrike -port 27016"}}, true, nullptr,
+       std::nullopt, {{kKeyServerParams, "-game cstrike -port 27016"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow},
+       {kKeyServerParams}},
+      {"switched off by hand, hide toggled", {{kKeyStartServer, "0"}}, true, nullptr, std::nullopt,
+       {{kKeyStartServer, "0"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow}, {kKeyStartServer}},
+      {"both changed, the window's wins", {{kKeyServerParams, "-by hand"}}, false, "-in window", true,
+       {{kKeyServerParams, "-in window"}}, {kKeyServerParams}, {}},
+      {"both changed, the file's kept", {{kKeyServerParams, "-by hand"}, {kKeyStartServer, "0"}}, true, "-in window",
+       false, {{kKeyServerParams, "-by hand"}, {kKeyStartServer, "0"}, {kKeyHideWindow, "0"}}, {kKeyHideWindow},
+       {kKeyServerParams, kKeyStartServer}},
+      {"both changed alike: nothing to ask", {{kKeyServerParams, "-same"}}, false, "-same", std::nullopt,
+       {{kKeyServerParams, "-same"}}, {kKeyServerParams}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeProfile p;
+    TIniFile ini{p, file};
+    p.Set(file, kKeyServerParams, "-game cstrike");
+    p.Set(file, kKeyStartServer, "1");
+    sServerCFG record;
+    LoadSettings(record, ini, "C:\\cs\\");
+    for (const auto& [k, v] : c.byHand) p.Set(file, k, v);
+    p.writes.clear();
+    std::vector<std::string> asked;
+    const auto kept = StoreSettings(
+        record, ini,
+        FormEntry(record.ServerPath, c.typedParams ? c.typedParams : record.ServerParams, record.AutoRetry,
+                  std::to_string(record.RetryCount), record.StartServer, c.toggleHide != record.HideWindow),
+        [&](const SettingKey& k, const std::string& inFile, const std::string& inWindow) {
+          asked.push_back(std::string(k.key) + ":" + inFile + "|" + inWindow);
+          return c.answer.value_or(true);
+        });
+    if (c.answer)
+      EXPECT_EQ(asked, std::vector<std::string>{std::string(kKeyServerParams) + ":" + c.byHand[0].second + "|" +
+                                                c.typedParams});
+    else
+      EXPECT_TRUE(asked.empty());
+    for (const auto& [k, v] : c.want) EXPECT_EQ(p.Get(file, k), v) << k;
+    EXPECT_EQ(p.writes, c.writes);
+    std::vector<std::string> keptKeys;
+    for (const SettingKey* k : kept) keptKeys.push_back(k->key);
+    EXPECT_EQ(keptKeys, c.kept);
+    // The record says what the file now says: the next Apply finds no edit.
+    sServerCFG again;
+    LoadSettings(again, ini, "C:\\cs\\");
+    EXPECT_EQ(record.ServerParams, again.ServerParams);
+    EXPECT_EQ(record.StartServer, again.StartServer);
+    EXPECT_EQ(record.HideWindow, again.HideWindow);
+  }
+}
+
+// The check's report: every key as understood, a secret never, each refusal
+// with what counts instead; the exit code says whether anything was refused.
+TEST(SettingsCheck, ReportsEveryKeyAndEveryRefusal) {
+  FakeProfile p;
+  zn::TIniFile ini{p, "C:\\cs\\ZNTP.INI"};
+  zn::sServerCFG window, read;
+  zn::LoadSettings(window, ini, "C:\\cs\\");
+  zn::GuardianRead(read, ini, window);
+  std::string text = zn::SettingsCheckText(ini.FileName(), false, read);
+  EXPECT_EQ(zn::SettingsCheckExitCode(read), 0);
+  EXPECT_NE(text.find("没有不被采用的值"), std::string::npos) << text;
+  for (const zn::SettingKey& k : zn::kSettingKeys) EXPECT_NE(text.find(std::string(k.key) + "="), std::string::npos);
+
+  p.Set(ini.FileName(), zn::kKeyStatusPort, "99999");
+  p.Set(ini.FileName(), zn::kKeyLogKeepDays, "\xa3\xb3\xa3\xb0");  // ３０
+  p.Set(ini.FileName(), zn::kKeyAlertSecret, "SECdeadbeef");
+  p.Set(ini.FileName(), "服务器日誌", "1");
+  zn::GuardianRead(read, ini, window);
+  text = zn::SettingsCheckText(ini.FileName(), true, read);
+  EXPECT_EQ(zn::SettingsCheckExitCode(read), 1);
+  for (const std::string& line :
+       {std::string(zn::kKeyLogKeepDays) + "=30\r\n", std::string(zn::kKeyStatusPort) + "=0\r\n",
+        "不被采用：" + std::string(zn::kKeyStatusPort) + "=99999（不在 0 到 65535 之间），改用 0\r\n",
+        std::string("未知的键：服务器日誌"), std::string("共 2 处不被采用。\r\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("SECdeadbeef"), std::string::npos) << text;
+}
+
+// A refused write leaves what the window saw: the next Apply, with the same
+// fields, tries the same write again rather than taking the file's old
+// values for hand edits.
+TEST(ApplyAfterHandEdit, ARefusedWriteIsTriedAgain) {
+  const std::string file = "C:\\cs\\ZNTP.INI";
+  FakeProfile p;
+  TIniFile ini{p, file};
+  p.Set(file, kKeyServerParams, "-game cstrike");
+  sServerCFG record;
+  LoadSettings(record, ini, "C:\\cs\\");
+  sServerCFG seen = record;
+  const sServerCFG entered = FormEntry(record.ServerPath, "-game valve", record.AutoRetry,
+                                       std::to_string(record.RetryCount), record.StartServer, record.HideWindow);
+  p.refuseFromWrite = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(StoreSettings(record, ini, entered, {}, &seen), EIniFileException) << attempt;
+    EXPECT_EQ(record.ServerParams, "-game valve");
+    EXPECT_EQ(seen.ServerParams, "-game cstrike");
+  }
+  p.refuseFromWrite = -1;
+  EXPECT_TRUE(StoreSettings(record, ini, entered, {}, &seen).empty());
+  EXPECT_EQ(p.Get(file, kKeyServerParams), "-game valve");
+  EXPECT_EQ(seen.ServerParams, "-game valve");
 }
