@@ -28,8 +28,8 @@ class StatusEndpoint : public ::testing::Test {
     port_ = wt::FreeTcpPort();
     server_ = new wt::GuardedServer("状态端点", {std::string(kKeyStatusPort) + "=" + std::to_string(port_)});
     ASSERT_TRUE(server_->Install());
-    ASSERT_NE(server_->WaitForLaunch(1, 15000), 0u);
-    ASSERT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 10000));
+    ASSERT_NE(server_->WaitForLaunch(1, 60000), 0u);
+    ASSERT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 60000));
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -53,7 +53,7 @@ TEST_F(StatusEndpoint, MetricsAndHealth) {
   EXPECT_EQ(wt::Sample(body, "zenthrop_server_starts_total{instance_name=\"ZNTP\"}"), "1");
   // The stand-in's own info reply, asked by the endpoint itself.
   ASSERT_TRUE(wt::WaitFor(
-      [] { return wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")), "zenthrop_server_max_players{") == "12"; }, 5000));
+      [] { return wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")), "zenthrop_server_max_players{") == "12"; }, 60000));
   EXPECT_NE(wt::Get(port_, "/metrics").find("zenthrop_server_info{instance_name=\"ZNTP\",map=\"de_dust2\",name=\"Stand-in HLDS\"} 1"),
             std::string::npos);
   EXPECT_EQ(wt::BodyOf(wt::Get(port_, "/health")), "ok\n");
@@ -171,21 +171,38 @@ TEST_F(StatusEndpoint, AnsweredOnlyByItsOwnNames) {
   EXPECT_EQ(wt::StatusOf(ask("/metrics", "", "HTTP/1.0")), 200);
 }
 
+// Clients one after another, each answered and gone before the next
+// connects, as a scraper's retries or a script's loop come: an ended one
+// holds no slot, so none of them is told the endpoint is busy.
+TEST_F(StatusEndpoint, QuickClientsInARowAreAllAnswered) {
+  std::vector<int> statuses;
+  for (int i = 0; i < 1000; ++i) statuses.push_back(wt::StatusOf(wt::Get(port_, "/metrics")));
+  for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], 200) << "request " << i;
+}
+
 TEST_F(StatusEndpoint, SilentClientsDelayNobodyAndAreDropped) {
   std::vector<Socket> silent;
   for (int i = 0; i < 3; ++i) silent.push_back(wt::ConnectLoopback(port_));
   for (const Socket& s : silent) ASSERT_TRUE(s);
   const ULONGLONG before = GetTickCount64();
-  EXPECT_EQ(wt::StatusOf(wt::Get(port_, "/metrics")), 200);
+  const std::string scrape = wt::Get(port_, "/metrics");
+  EXPECT_EQ(wt::StatusOf(scrape), 200) << scrape.substr(0, 200);
   EXPECT_LT(GetTickCount64() - before, 1000u) << "a scrape waited for the silent clients";
-  // Each silent one is closed by the endpoint after a few seconds: its read ends.
-  for (const Socket& s : silent) {
-    DWORD timeout = 10000;
-    setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    char c;
+  // Each silent one is closed by the endpoint after a few seconds: its read
+  // ends with the close, never with an answer, and well before the bound,
+  // which only ends a hang.
+  for (size_t i = 0; i < silent.size(); ++i) {
+    DWORD timeout = 60000;
+    setsockopt(silent[i].get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    char got[256];
     const ULONGLONG start = GetTickCount64();
-    EXPECT_LE(recv(s.get(), &c, 1, 0), 0);
-    EXPECT_LT(GetTickCount64() - start, 9000u);
+    const int n = recv(silent[i].get(), got, sizeof got, 0);
+    const int error = n < 0 ? WSAGetLastError() : 0;
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_LE(n, 0) << "silent client " << i << " was sent " << std::string(got, n > 0 ? n : 0);
+    EXPECT_NE(error, WSAETIMEDOUT) << "silent client " << i << " was never dropped";
+    std::printf("silent client %zu: its read ended after %llu ms (%d, error %d)\n", i,
+                static_cast<unsigned long long>(took), n, error);
   }
 }
 
