@@ -22,7 +22,7 @@ class CreationNoted final : public IServiceManager {
     if (service) created = record.name;
     return service;
   }
-  bool Start(ServiceRef service) override { return inner_.Start(service); }
+  bool Start(ServiceRef service, uint32_t& error) override { return inner_.Start(service, error); }
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
   bool Delete(ServiceRef service) override { return inner_.Delete(service); }
   void Close(ServiceRef service) override { inner_.Close(service); }

@@ -39,7 +39,7 @@ class RecordSetupServiceManager final : public IServiceManager {
   bool CommandLine(const std::string& name, std::string& text) override { return inner_.CommandLine(name, text); }
   ServiceRef Open(const std::string& name, uint32_t access) override;
   ServiceRef Create(const ServiceRecord& record) override;
-  bool Start(ServiceRef service) override { return inner_.Start(service); }
+  bool Start(ServiceRef service, uint32_t& error) override { return inner_.Start(service, error); }
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;

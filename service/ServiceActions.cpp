@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/CommandLine.h"
+#include "guardian/LaunchFailure.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 
@@ -28,6 +29,19 @@ void RemoveStale(IServiceManager& scm, IRegistrationHost& host, const std::strin
   if (scm.Stop(stale)) host.WaitAndPump(kRemoveWaitMs);
   scm.Delete(stale);
   scm.Close(stale);
+}
+
+// The manager refuses a start now and then when the system could not create
+// the guardian's process on a loaded machine: that refusal of the system's
+// own is tried again, so a silent install does not leave a guardian that
+// never runs; any other is the answer.
+bool StartGuardian(IServiceManager& scm, IRegistrationHost& host, ServiceRef service) {
+  for (int attempt = 1;; ++attempt) {
+    uint32_t error = 0;
+    if (scm.Start(service, error)) return true;
+    if (!LaunchFailureOfTheSystem(error) || attempt == kStartTries) return false;
+    host.WaitAndPump(kStartAgainMs);
+  }
 }
 
 }  // namespace
@@ -90,7 +104,7 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
 
   ServiceRef service = scm.Create(GuardianServiceRecord(program, plan.number, host.ServerFolderText()));
   if (service) {
-    bool started = scm.Start(service);
+    bool started = StartGuardian(scm, host, service);
     if (byOperator) host.ShowMessage(started ? kMsgInstalledAndStarted : kMsgStartFailed);
     scm.Close(service);
   } else if (byOperator) {

@@ -81,9 +81,15 @@ ServiceRef WinServiceManager::Create(const ServiceRecord& r) {
   return Ref(service);
 }
 
-bool WinServiceManager::Start(ServiceRef service) {
-  if (!service) return Refuse();
-  return StartServiceA(Sc(service), 0, nullptr) != FALSE;
+bool WinServiceManager::Start(ServiceRef service, uint32_t& error) {
+  error = 0;
+  if (!service) {
+    error = ERROR_INVALID_HANDLE;
+    return Refuse();
+  }
+  if (StartServiceA(Sc(service), 0, nullptr)) return true;
+  error = GetLastError();
+  return false;
 }
 
 bool WinServiceManager::Stop(ServiceRef service) {

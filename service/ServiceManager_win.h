@@ -18,7 +18,7 @@ class WinServiceManager final : public IServiceManager {
   bool CommandLine(const std::string& name, std::string& text) override;
   ServiceRef Open(const std::string& name, uint32_t access) override;
   ServiceRef Create(const ServiceRecord& record) override;
-  bool Start(ServiceRef service) override;
+  bool Start(ServiceRef service, uint32_t& error) override;
   bool Stop(ServiceRef service) override;
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;

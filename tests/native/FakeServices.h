@@ -44,7 +44,9 @@ class FakeServiceManager : public zn::IServiceManager {
   // By upper-cased key name, as the manager compares them.
   std::map<std::string, FakeService> services;
   bool managerOpen = true;
-  bool startRefused = false;
+  bool startRefused = false;  // with access denied, for good
+  // What the next starts are refused with before one may succeed, in order.
+  std::vector<uint32_t> startErrors;
   bool deleteRefused = false;
   std::optional<zn::ServiceRecord> created;  // the last record a creation was given
   Log log;
@@ -90,10 +92,19 @@ class FakeServiceManager : public zn::IServiceManager {
     services[zn::AsciiUpper(record.name)].record = record;
     return Handle(record.name);
   }
-  bool Start(zn::ServiceRef ref) override {
+  bool Start(zn::ServiceRef ref, uint32_t& error) override {
     FakeService* s = Of(ref);
     Note("start", NameOf(ref));
-    if (!s || s->running || s->marked || startRefused) return false;
+    error = 0;
+    if (!s) error = 6;  // ERROR_INVALID_HANDLE
+    else if (s->running) error = 1056;  // ERROR_SERVICE_ALREADY_RUNNING
+    else if (s->marked) error = 1072;  // ERROR_SERVICE_MARKED_FOR_DELETE
+    else if (startRefused) error = 5;  // ERROR_ACCESS_DENIED
+    else if (!startErrors.empty()) {
+      error = startErrors.front();
+      startErrors.erase(startErrors.begin());
+    }
+    if (error) return false;
     return s->running = true;
   }
   bool Stop(zn::ServiceRef ref) override {
