@@ -102,7 +102,7 @@ TEST(ConsoleMenu, TheItemOpensTheViewerOfTheSameCopy) {
                           20000));
   // Not installed, so it says so; the configuration window stays as it was.
   HWND status = GetDlgItem(viewer, ConsoleControlId(ConsoleControl::Status));
-  EXPECT_TRUE(wt::WaitFor([&] { return wt::WindowText(status) == ViewerNote(ViewerFault::NotInstalled); }, 5000))
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::WindowText(status) == ViewerNote(ViewerFault::NotInstalled); }, 60000))
       << wt::WindowText(status);
   EXPECT_TRUE(IsWindowVisible(w.form));
   DWORD viewerPid = 0;

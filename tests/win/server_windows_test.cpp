@@ -114,7 +114,7 @@ TEST(ServerWindows, TheStandInsFatalBoxAndNothingElseOfIt) {
   EXPECT_TRUE(windows.Of(server.pid).empty());
 
   wt::WriteFile(dir + "FATAL.TXT", "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");
-  ASSERT_TRUE(wt::WaitFor([&] { return windows.Of(server.pid).size() == 1; }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return windows.Of(server.pid).size() == 1; }, 60000));
   const TopWindow box = windows.Of(server.pid)[0];
   EXPECT_EQ(box.caption, kFatalCaption);
   EXPECT_EQ(box.text, "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");

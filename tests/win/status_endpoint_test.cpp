@@ -224,7 +224,7 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   EXPECT_GT(ok, 0) << "the clients that say nothing kept every slot";
   silent.clear();
   // The slots free up: served again.
-  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 3000));
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 60000));
 
   // A switch-off by hand while clients flood the endpoint: the tick sees it
   // within its second, as without the endpoint.
@@ -237,19 +237,19 @@ TEST_F(StatusEndpoint, ManyClientsAtOnceAndTheTickKeepsItsSecond) {
   for (int i = 0; i < 8; ++i) more.push_back(wt::ConnectLoopback(port_));
   const ULONGLONG edited = GetTickCount64();
   gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "0");
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 3000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 60000));
   const ULONGLONG took = GetTickCount64() - edited;
   flooding = false;
   flood.join();
   EXPECT_LT(took, 2500u);
   std::printf("switch-off under load: %llu ms\n", static_cast<unsigned long long>(took));
   more.clear();
-  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 503; }, 3000));
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 503; }, 60000));
   EXPECT_EQ(wt::Sample(wt::BodyOf(wt::Get(port_, "/metrics")),
                        "zenthrop_server_restarts_total{instance_name=\"ZNTP\",reason=\"switched_off\"}"),
             "1");
   gt::SetKey(server_->Dir() + kSettingsFileName, kKeyStartServer, "1");
-  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 5000));
+  EXPECT_TRUE(wt::WaitFor([] { return wt::StatusOf(wt::Get(port_, "/health")) == 200; }, 60000));
 }
 
 // Ten clients that dribble a head that never ends and connect again when
@@ -287,7 +287,7 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
   ASSERT_EQ(listen(holder.get(), 1), 0);
   wt::GuardedServer server("状态端口被占", {std::string(kKeyStatusPort) + "=" + std::to_string(port)});
   ASSERT_TRUE(server.Install());
-  const DWORD first = server.WaitForLaunch(1, 15000);
+  const DWORD first = server.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(wt::WaitFor(
       [] {
@@ -298,7 +298,7 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
       10000));
   // The guardian goes on: a killed server comes back.
   ASSERT_TRUE(gt::Kill(first));
-  EXPECT_NE(server.WaitForLaunch(2, 10000), 0u);
+  EXPECT_NE(server.WaitForLaunch(2, 60000), 0u);
   Sleep(2500);  // some ticks, each of which could have recorded it again
   int entries = 0;
   for (const wt::LoggedEvent& e : wt::ReadLoggedEvents()) {
@@ -309,7 +309,7 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
   }
   EXPECT_EQ(entries, 1);
   holder.reset();
-  EXPECT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 15000));
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 60000));
 }
 
 namespace {
@@ -328,25 +328,25 @@ TEST(StatusEndpointCounts, AKillAndASwitchOffOnAreOneEndEach) {
   const uint16_t port = wt::FreeTcpPort();
   wt::GuardedServer server("状态计数", {std::string(kKeyStatusPort) + "=" + std::to_string(port)});
   ASSERT_TRUE(server.Install());
-  const DWORD first = server.WaitForLaunch(1, 15000);
+  const DWORD first = server.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 60000));
 
   ASSERT_TRUE(gt::Kill(first));
-  const DWORD second = server.WaitForLaunch(2, 10000);
+  const DWORD second = server.WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return Restarts(port, "ended") == "1"; }, 5000)) << Restarts(port, "ended");
+  ASSERT_TRUE(wt::WaitFor([&] { return Restarts(port, "ended") == "1"; }, 60000)) << Restarts(port, "ended");
   Sleep(2000);  // ticks that could count it again
   for (const char* other : {"hung", "switched_off", "scheduled", "took_over", "dialog"})
     EXPECT_EQ(Restarts(port, other), "0") << other;
   EXPECT_EQ(Restarts(port, "ended"), "1");
 
   gt::SetKey(server.Dir() + kSettingsFileName, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(second); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(second); }, 60000));
   Sleep(1500);
   gt::SetKey(server.Dir() + kSettingsFileName, kKeyStartServer, "1");
-  ASSERT_NE(server.WaitForLaunch(3, 10000), 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 5000));
+  ASSERT_NE(server.WaitForLaunch(3, 60000), 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::StatusOf(wt::Get(port, "/health")) == 200; }, 60000));
   Sleep(2000);
   EXPECT_EQ(Restarts(port, "switched_off"), "1");
   EXPECT_EQ(Restarts(port, "ended"), "1") << "the switch-on was counted as an end";

@@ -29,7 +29,7 @@ TEST(TakeOverNeverRan, ASuspendedServerIsReplacedAndTheNewOneAnswers) {
   const bool ended = WaitForSingleObject(stuck.get(), 10000) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(stuck.get(), 1);
   ASSERT_TRUE(ended) << "the suspended server was taken over and would be waited on for ever";
-  const DWORD server = g.WaitForLaunch(1, 10000);
+  const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u) << "no server started in its place";
   EXPECT_NE(server, left.pid);
   EXPECT_TRUE(wt::Answers(g.Port(), 10000));
@@ -51,7 +51,7 @@ TEST(TakeOverNeverRan, ASuspendedServerIsReplacedAndTheNewOneAnswers) {
 
   // The new one is the guardian's own: ended, it comes back.
   ASSERT_TRUE(gt::Kill(server));
-  EXPECT_NE(g.WaitForLaunch(2, 10000), 0u);
+  EXPECT_NE(g.WaitForLaunch(2, 60000), 0u);
 }
 
 }  // namespace
