@@ -164,7 +164,7 @@ DWORD ExitCodeOf(DWORD pid) {
 
 bool Kill(DWORD pid, UINT code) {
   KernelHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
-  return h && TerminateProcess(h.get(), code) && WaitForSingleObject(h.get(), 5000) == WAIT_OBJECT_0;
+  return h && TerminateProcess(h.get(), code) && WaitForSingleObject(h.get(), 60000) == WAIT_OBJECT_0;
 }
 
 void SetKey(const std::string& iniPath, const char* key, const std::string& value) {

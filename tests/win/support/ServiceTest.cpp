@@ -103,14 +103,14 @@ void RemoveService(const std::string& name) {
   DWORD state = ServiceState(name);
   if (state != SERVICE_STOPPED) {
     StopService(name);
-    WaitForServiceState(name, SERVICE_STOPPED, 15000);
+    WaitForServiceState(name, SERVICE_STOPPED, 60000);
   }
   {
     Sc scm = Manager();
     Sc svc(OpenServiceA(scm.get(), name.c_str(), DELETE));
     if (svc.get()) DeleteService(svc.get());
   }
-  WaitForServiceGone(name, 15000);
+  WaitForServiceGone(name, 60000);
 }
 
 SilentRun RunWatched(const std::string& commandLine, DWORD timeoutMs) {

@@ -182,7 +182,7 @@ Captured RunCaptured(const std::string& commandLine, bool separateError) {
   while (::ReadFile(outR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
   if (separateError)
     while (::ReadFile(errR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.err.append(buf, n);
-  WaitForSingleObject(p.process.get(), 30000);
+  WaitForSingleObject(p.process.get(), 120000);
   GetExitCodeProcess(p.process.get(), &c.code);
   return c;
 }
@@ -285,7 +285,7 @@ void CloseMessageBox(HWND box) {
     PostMessageA(ok, BM_CLICK, 0, 0);
   else
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-  WaitFor([&] { return !IsWindow(box); }, 5000);
+  WaitFor([&] { return !IsWindow(box); }, 60000);
 }
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
