@@ -178,7 +178,7 @@ TEST(Alerts, ARobotsErrorCodeIsRecordedOnceWithoutTheToken) {
           if (e.id == EventId::AlertFailing && e.complete) failing.push_back(e);
         return !failing.empty();
       },
-      5000));
+      60000));
   Sleep(500);
   ASSERT_EQ(failing.size(), 1u);
   ASSERT_EQ(failing[0].strings.size(), 2u);

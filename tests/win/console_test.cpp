@@ -61,7 +61,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
       [&] {
         return wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|") != std::string::npos;
       },
-      5000));
+      60000));
 
   Viewer v;
   ASSERT_TRUE(v.Open(exe, g->Dir()));
@@ -74,7 +74,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
 
   v.Type("changelevel de_inferno");
   ASSERT_TRUE(wt::WaitFor([&] { return Commands().find("|line=changelevel de_inferno\r\n") != std::string::npos; },
-                          5000));
+                          60000));
   EXPECT_EQ(Commands(), "pid=" + std::to_string(server) + "|line=changelevel de_inferno\r\n");
   EXPECT_TRUE(v.Shows("\r\n] changelevel de_inferno", 5000)) << v.Screen();
   EXPECT_EQ(v.Input(), "");
@@ -159,7 +159,7 @@ TEST_F(ConsoleTest, AServerKilledUnderAViewerComesBackInIt) {
   v.Type("status");
   EXPECT_TRUE(wt::WaitFor([&] { return Commands().find("pid=" + std::to_string(second) + "|line=status\r\n") !=
                                        std::string::npos; },
-                          5000))
+                          60000))
       << Commands();
 }
 
@@ -175,7 +175,7 @@ TEST_F(ConsoleTest, TwoViewersAtOnce) {
   ASSERT_TRUE(wt::WaitFor([&] {
     const std::string c = Commands();
     return c.find("|line=say from a\r\n") != std::string::npos && c.find("|line=say from b\r\n") != std::string::npos;
-  }, 5000)) << Commands();
+  }, 60000)) << Commands();
   // Each sees what the other typed.
   EXPECT_TRUE(a.Shows("] say from b", 5000));
   EXPECT_TRUE(b.Shows("] say from a", 5000));

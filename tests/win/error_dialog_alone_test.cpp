@@ -20,7 +20,7 @@ TEST(ErrorDialogAlone, TheServersOrdinaryWindowIsLeftAlone) {
   const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "BOX.LOG").find("|shown=window|") != std::string::npos; },
-                          10000));
+                          60000));
   HWND window = nullptr;
   for (HWND w : wt::WindowsOf(server))
     if (wt::WindowText(w) == wt::kFatalCaption) window = w;

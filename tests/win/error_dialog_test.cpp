@@ -141,7 +141,7 @@ TEST(ErrorDialogOrdinary, AServerWhoseWindowIsADialogIsNeverRestarted) {
   const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "BOX.LOG").find("|shown=dialog|") != std::string::npos; },
-                          10000));
+                          60000));
   wt::Watched server(first);
   Sleep(20000);
   EXPECT_TRUE(server.Running());

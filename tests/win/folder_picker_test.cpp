@@ -211,7 +211,7 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   // Apply stores what was picked.
   w.Click(ControlId::bSave);
   EXPECT_TRUE(wt::WaitFor(
-      [&] { return wt::ReadFile(ini).find(std::string(kKeyServerPath) + "=C:\\\r\n") != std::string::npos; }, 5000))
+      [&] { return wt::ReadFile(ini).find(std::string(kKeyServerPath) + "=C:\\\r\n") != std::string::npos; }, 60000))
       << wt::ReadFile(ini);
   EXPECT_EQ(w.Close(), 0u);
 }

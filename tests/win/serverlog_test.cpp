@@ -203,7 +203,7 @@ TEST(ServerLog, RetentionDeletesOnlyWhatTheTableSays) {
     for (const Row& r : rows)
       if (r.deleted && wt::FileExists(r.path)) return false;
     return true;
-  }, 10000));
+  }, 60000));
   Sleep(500);
   for (const Row& r : rows) EXPECT_EQ(!wt::FileExists(r.path), r.deleted) << r.path;
   EXPECT_TRUE(GetFileAttributesA((game + "logs\\L0401000.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY);

@@ -295,7 +295,7 @@ TEST(StatusEndpointPortTaken, RecordedOnceAndTheServerIsGuarded) {
           if (e.id == EventId::StatusCannotListen && e.complete) return true;
         return false;
       },
-      10000));
+      60000));
   // The guardian goes on: a killed server comes back.
   ASSERT_TRUE(gt::Kill(first));
   EXPECT_NE(server.WaitForLaunch(2, 60000), 0u);

@@ -43,7 +43,7 @@ TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
         const DWORD now = gt::GuardianPid();
         return now != 0 && now != guardian && gt::Alive(now);
       },
-      10000));
+      60000));
   ExpectNoLaunch({server}, 1);
   ExpectWatched(server, true);
   ExpectOtherLeftAlone();

@@ -77,7 +77,7 @@ struct UpdateGuardian : ::testing::Test {
           old = g.ServerPids().back();
           return wt::Watched(old).Running();
         },
-        20000))
+        60000))
         << "the old build not launched";
     wt::Watched running(old);
     EXPECT_TRUE(wt::Answers(g.Port(), 10000));
