@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/CommandLine.h"
+#include "guardian/LaunchFailure.h"
 #include "guardian/ServerProgram.h"
 #include "guardian/ServiceIdentity.h"
 #include "record/EventRecord.h"
@@ -45,6 +46,18 @@ void RemoveStale(IServiceManager& scm, IRegistrationHost& host, const std::strin
   if (scm.Stop(stale)) host.WaitAndPump(kRemoveWaitMs);
   scm.Delete(stale);
   scm.Close(stale);
+}
+
+// The manager refuses a start now and then when the system could not create
+// the guardian's process on a loaded machine: that refusal of the system's
+// own is tried again, so a silent install does not leave a guardian that
+// never runs; any other is the answer.
+bool StartGuardian(IServiceManager& scm, IRegistrationHost& host, ServiceRef service) {
+  for (int attempt = 1;; ++attempt) {
+    if (scm.Start(service)) return true;
+    if (!LaunchFailureOfTheSystem(scm.LastError()) || attempt == kStartTries) return false;
+    host.WaitAndPump(kStartAgainMs);
+  }
 }
 
 }  // namespace
@@ -114,7 +127,7 @@ void InstallAction(IServiceManager& scm, IRegistrationHost& host, bool byOperato
   const ServiceRecord record = GuardianServiceRecord(program, plan.number, host.ServerFolderText());
   ServiceRef service = scm.Create(record);
   if (service) {
-    if (scm.Start(service)) {
+    if (StartGuardian(scm, host, service)) {
       if (byOperator) host.ShowMessage(kMsgInstalledAndStarted);
     } else {
       Failed(scm, host, byOperator, record.name, kMsgStartFailed);

@@ -46,7 +46,8 @@ class IServiceManager : public IServiceDirectory {
   virtual ~IServiceManager() = default;
   virtual ServiceRef Open(const std::string& name, uint32_t access) = 0;
   virtual ServiceRef Create(const ServiceRecord& record) = 0;
-  virtual bool Start(ServiceRef service) = 0;  // no start arguments
+  // No start arguments; LastError says why one was refused.
+  virtual bool Start(ServiceRef service) = 0;
   virtual bool Stop(ServiceRef service) = 0;   // the stop control
   virtual bool Delete(ServiceRef service) = 0;
   virtual void Close(ServiceRef service) = 0;  // null is ignored
@@ -91,6 +92,11 @@ inline constexpr char kMsgRemoved[] = "守护者已被成功卸载";
 inline constexpr char kMsgRemoveFailed[] = "无法卸载守护者！";
 
 inline constexpr uint32_t kRemoveWaitMs = 1000;
+// A start refused for the system's own failure (the manager could not create
+// the guardian's process, its internal error 1359 under load) is tried again
+// this often, this long apart.
+inline constexpr int kStartTries = 5;
+inline constexpr uint32_t kStartAgainMs = 1000;
 
 // What an operator is shown for a failed step: the step's message, then the
 // platform's reason on a line of its own where it gave one.

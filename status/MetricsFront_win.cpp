@@ -255,8 +255,11 @@ void CloseWhenSent(Client& c) {
 // with the connection is read at once, before a later newcomer could take
 // its slot. An address over its rate hears so before any of that.
 void Accept(const Socket& listener, std::vector<Client>& clients, const Endpoint& e, PeerRate& rate) {
-  std::erase_if(clients, [](const Client& c) { return !c.socket; });  // no slot for the ended
   for (size_t taken = 0; taken < 2 * kMaxClientSlots; ++taken) {
+    // No slot for the ended, also those answered and gone earlier in this
+    // pass: a run of quick clients would otherwise fill their address's
+    // slots with the dead and have the next ones told it is busy.
+    std::erase_if(clients, [](const Client& c) { return !c.socket; });
     sockaddr_in from{};
     int length = sizeof from;
     Socket s(accept(listener.get(), reinterpret_cast<sockaddr*>(&from), &length));

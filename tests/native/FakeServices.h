@@ -44,7 +44,9 @@ class FakeServiceManager : public zn::IServiceManager {
   // By upper-cased key name, as the manager compares them.
   std::map<std::string, FakeService> services;
   bool managerOpen = true;
-  bool startRefused = false;
+  bool startRefused = false;  // with access denied, for good
+  // What the next starts are refused with before one may succeed, in order.
+  std::vector<uint32_t> startErrors;
   bool deleteRefused = false;
   std::optional<zn::ServiceRecord> created;  // the last record a creation was given
   Log log;
@@ -99,6 +101,11 @@ class FakeServiceManager : public zn::IServiceManager {
     if (s->running) return Refused(kAlreadyRunning);
     if (s->marked) return Refused(kMarkedForDeletion);
     if (startRefused) return Refused(kStartTimedOut);
+    if (!startErrors.empty()) {
+      const uint32_t code = startErrors.front();
+      startErrors.erase(startErrors.begin());
+      return Refused(code);
+    }
     return s->running = true;
   }
   bool Stop(zn::ServiceRef ref) override {

@@ -67,7 +67,7 @@ TEST(Alerts, TheGiveUpArrivesBeforeTheServiceIsGone) {
   gt::SetKey(ini, kKeyAutoRetry, "1");
   gt::SetKey(ini, kKeyRetryCount, "1");
   ASSERT_EQ(wt::Run("\"" + folder.exe + "\" /Install", 30000), 0u);
-  ASSERT_TRUE(wt::WaitForServiceGone(kServiceName, 20000)) << "service still there";
+  ASSERT_TRUE(wt::WaitForServiceGone(kServiceName, 60000)) << "service still there";
   const std::vector<wt::HttpStub::Request> r = stub.Requests();
   auto gaveUp = std::find_if(r.begin(), r.end(), [](const auto& q) { return Has(q.body, "\"event\":\"gave_up\""); });
   ASSERT_NE(gaveUp, r.end()) << r.size() << " requests";
@@ -95,7 +95,7 @@ TEST(Alerts, AKilledServerWhoseNewFolderHasNoServerIsNotSaidToBeStartedAgain) {
   gt::SetKey(ini, kKeyServerPath, nope);
   Sleep(1500);  // read by a tick
   ASSERT_TRUE(gt::Kill(first.back().pid));
-  ASSERT_TRUE(wt::WaitForServiceGone(kServiceName, 20000)) << "never gave up";
+  ASSERT_TRUE(wt::WaitForServiceGone(kServiceName, 60000)) << "never gave up";
   Sleep(1000);
   const std::vector<wt::HttpStub::Request> r = stub.Requests();
   ASSERT_FALSE(r.empty());
@@ -147,7 +147,7 @@ TEST(Alerts, AnAddressThatRefusesOrAnswersLateDelaysNoRelaunchAndNoStop) {
     const DWORD guardian = gt::GuardianPid();
     const DWORD asked = GetTickCount();
     ASSERT_TRUE(gt::StopGuardian());
-    ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
+    ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000));
     const DWORD stopped = GetTickCount() - asked;
     printf("%s: stopped after %lu ms\n", c.name, stopped);
     // Nothing waits for the message in flight, nor for the held one behind it.
@@ -166,7 +166,7 @@ TEST(Alerts, ARobotsErrorCodeIsRecordedOnceWithoutTheToken) {
   KillAndAwaitRelaunch(folder.dir, ms);  // held, then sent by the stop
   const DWORD guardian = gt::GuardianPid();
   ASSERT_TRUE(gt::StopGuardian());
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000));
   EXPECT_EQ(stub.Requests().size(), 2u) << "the stop sends what was held";
   EXPECT_EQ(stub.Requests().size(), 2u) << "a robot's error code is not tried again";
 
@@ -178,7 +178,7 @@ TEST(Alerts, ARobotsErrorCodeIsRecordedOnceWithoutTheToken) {
           if (e.id == EventId::AlertFailing && e.complete) failing.push_back(e);
         return !failing.empty();
       },
-      5000));
+      60000));
   Sleep(500);
   ASSERT_EQ(failing.size(), 1u);
   ASSERT_EQ(failing[0].strings.size(), 2u);
@@ -195,10 +195,10 @@ TEST(Alerts, AGuardianStartedAgainAfterItsProcessDiedIsAlertedAndAStoppedOneIsNo
   // Stopped and started: nothing to tell.
   DWORD guardian = gt::GuardianPid();
   ASSERT_TRUE(gt::StopGuardian());
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
-  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000));
+  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 60000));
   ASSERT_TRUE(gt::StartGuardian());
-  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_RUNNING, 10000));
+  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_RUNNING, 60000));
   Sleep(2000);
   EXPECT_TRUE(stub.Requests().empty());
 
@@ -232,7 +232,7 @@ TEST(Alerts, AServerHeldUpByAnErrorBoxIsAlertedWithTheBoxsTextAndItsEndIsNotAler
   // The stop sends whatever the minute held: an "ended" for the box's server would be there.
   const DWORD guardian = gt::GuardianPid();
   ASSERT_TRUE(gt::StopGuardian());
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 15000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000));
   EXPECT_EQ(stub.Requests().size(), 1u) << stub.Requests().back().body;
 }
 

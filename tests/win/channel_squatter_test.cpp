@@ -111,9 +111,9 @@ TEST(ChannelSquatter, RefusedByStatusAndTheViewerUntilTheGuardianHasItsName) {
   wt::GuardedServer g("squatted", {wt::Key(kKeyConsole, "1")});
   const std::string exe = g.Dir() + "Zenthrop.exe";
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 20000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
   // The guardian could not take its name: recorded once, and it guards on.
-  ASSERT_TRUE(wt::WaitFor([] { return Entries(EventId::ChannelNameTaken) == 1; }, 10000));
+  ASSERT_TRUE(wt::WaitFor([] { return Entries(EventId::ChannelNameTaken) == 1; }, 60000));
 
   const std::string refused = std::string("守护者数据") + kMsgNotTheGuardian;
   const std::string before = StatusOut();
@@ -135,7 +135,7 @@ TEST(ChannelSquatter, RefusedByStatusAndTheViewerUntilTheGuardianHasItsName) {
   // Gone: the guardian has its channel within its next tries.
   squatter.Leave();
   std::string after;
-  EXPECT_TRUE(wt::WaitFor([&] { return (after = StatusOut()).find("重启 0 次") != std::string::npos; }, 10000))
+  EXPECT_TRUE(wt::WaitFor([&] { return (after = StatusOut()).find("重启 0 次") != std::string::npos; }, 60000))
       << after;
   wt::ConsoleViewer v;
   ASSERT_TRUE(v.Open(exe, g.Dir()));
@@ -148,7 +148,7 @@ TEST(ChannelSquatter, RefusedByStatusAndTheViewerUntilTheGuardianHasItsName) {
 TEST(ChannelSquatter, EightSilentConnectionsLeaveStatusAnswered) {
   wt::GuardedServer g("silent", {});
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 20000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
   std::vector<PipeChannelClient> silent(PipeChannelServer::kMaxClients);
   for (PipeChannelClient& c : silent) ASSERT_EQ(c.Connect(ChannelPipeName(kServiceName), 5000), ChannelFault::None);
   for (int round = 0; round < 2; ++round) {

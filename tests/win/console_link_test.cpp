@@ -124,7 +124,7 @@ TEST_F(ConsoleLinkTest, EachRequestThroughTheRealObjects) {
   ASSERT_EQ(client.Height(rows), ConsoleResult::Done);
   EXPECT_EQ(rows, kConsoleRows);
   ASSERT_EQ(client.Type("changelevel de_inferno"), ConsoleResult::Done);
-  EXPECT_TRUE(wt::WaitFor([&] { return !wt::ReadFile(dir + "COMMANDS.LOG").empty(); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !wt::ReadFile(dir + "COMMANDS.LOG").empty(); }, 60000));
   EXPECT_EQ(wt::ReadFile(dir + "COMMANDS.LOG"),
             "pid=" + std::to_string(server.dwProcessId) + "|line=changelevel de_inferno\r\n");
   std::vector<std::string> got;

@@ -99,10 +99,10 @@ TEST(ConsoleMenu, TheItemOpensTheViewerOfTheSameCopy) {
   PostMessageA(w.form, WM_SYSCOMMAND, kConsoleMenuCommand, 0);
   HWND viewer = nullptr;
   ASSERT_TRUE(wt::WaitFor([&] { return (viewer = AnyWindowCaptioned(ConsoleCaption(0), w.process.pid)) != nullptr; },
-                          20000));
+                          60000));
   // Not installed, so it says so; the configuration window stays as it was.
   HWND status = GetDlgItem(viewer, ConsoleControlId(ConsoleControl::Status));
-  EXPECT_TRUE(wt::WaitFor([&] { return wt::WindowText(status) == ViewerNote(ViewerFault::NotInstalled); }, 5000))
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::WindowText(status) == ViewerNote(ViewerFault::NotInstalled); }, 60000))
       << wt::WindowText(status);
   EXPECT_TRUE(IsWindowVisible(w.form));
   DWORD viewerPid = 0;

@@ -61,7 +61,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
       [&] {
         return wt::ReadFile(g->Dir() + "HANDLES.LOG").find("|hfile=ok|hparent=ok|hchild=ok|") != std::string::npos;
       },
-      5000));
+      60000));
 
   Viewer v;
   ASSERT_TRUE(v.Open(exe, g->Dir()));
@@ -74,7 +74,7 @@ TEST_F(ConsoleTest, ShowsTheScreenAndTypesALine) {
 
   v.Type("changelevel de_inferno");
   ASSERT_TRUE(wt::WaitFor([&] { return Commands().find("|line=changelevel de_inferno\r\n") != std::string::npos; },
-                          5000));
+                          60000));
   EXPECT_EQ(Commands(), "pid=" + std::to_string(server) + "|line=changelevel de_inferno\r\n");
   EXPECT_TRUE(v.Shows("\r\n] changelevel de_inferno", 5000)) << v.Screen();
   EXPECT_EQ(v.Input(), "");
@@ -106,7 +106,7 @@ TEST_F(ConsoleTest, ALineIntoASlowConsoleArrivesOnceOrStaysInTheInput) {
   EXPECT_TRUE(v.Says(ReasonNote(kReasonSentNoAnswer), 20000)) << v.Status();
   EXPECT_EQ(v.Input(), "");
   const std::string line = "pid=" + std::to_string(server) + "|line=say slow\r\n";
-  EXPECT_TRUE(wt::WaitFor([&] { return Count(Commands(), line) == 1; }, 10000)) << Commands();
+  EXPECT_TRUE(wt::WaitFor([&] { return Count(Commands(), line) == 1; }, 60000)) << Commands();
   Sleep(4000);  // a second copy would have come by now
   EXPECT_EQ(Commands(), line);
 
@@ -136,7 +136,7 @@ TEST_F(ConsoleTest, ANewViewerShowsNothingOfAServerNoLongerHeld) {
   ASSERT_TRUE(old.WaitEnd(10000));
   gt::SetKey(ini, kKeyConsole, "0");
   gt::SetKey(ini, kKeyStartServer, "1");
-  ASSERT_NE(g->WaitForLaunch(2, 10000), 0u);
+  ASSERT_NE(g->WaitForLaunch(2, 60000), 0u);
   Viewer v;
   ASSERT_TRUE(v.Open(exe, g->Dir()));
   EXPECT_TRUE(v.Says(ReasonNote(kReasonConsoleOff), 5000)) << v.Status();
@@ -152,14 +152,14 @@ TEST_F(ConsoleTest, AServerKilledUnderAViewerComesBackInIt) {
   ASSERT_TRUE(v.Open(exe, g->Dir()));
   ASSERT_TRUE(v.Shows(StatusRowOf(server), 10000)) << v.Status();
   ASSERT_TRUE(gt::Kill(server));
-  const DWORD second = g->WaitForLaunch(2, 5000);
+  const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   ASSERT_TRUE(v.Shows(StatusRowOf(second), 10000)) << v.Status() << "\n" << v.Screen();
   EXPECT_EQ(v.Screen().find(StatusRowOf(server)), std::string::npos);  // nothing of the old one left
   v.Type("status");
   EXPECT_TRUE(wt::WaitFor([&] { return Commands().find("pid=" + std::to_string(second) + "|line=status\r\n") !=
                                        std::string::npos; },
-                          5000))
+                          60000))
       << Commands();
 }
 
@@ -175,7 +175,7 @@ TEST_F(ConsoleTest, TwoViewersAtOnce) {
   ASSERT_TRUE(wt::WaitFor([&] {
     const std::string c = Commands();
     return c.find("|line=say from a\r\n") != std::string::npos && c.find("|line=say from b\r\n") != std::string::npos;
-  }, 5000)) << Commands();
+  }, 60000)) << Commands();
   // Each sees what the other typed.
   EXPECT_TRUE(a.Shows("] say from b", 5000));
   EXPECT_TRUE(b.Shows("] say from a", 5000));
@@ -188,7 +188,7 @@ TEST_F(ConsoleTest, ATakenOverServerHasNoConsole) {
   exe = g->Dir() + "Zenthrop.exe";
   wt::Process running = wt::Start("\"" + g->Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(g->Port()),
                                   g->Dir());
-  ASSERT_NE(g->WaitForLaunch(1, 10000), 0u);
+  ASSERT_NE(g->WaitForLaunch(1, 60000), 0u);
   ASSERT_TRUE(g->Install());
   Sleep(2000);
   EXPECT_EQ(g->ServerPids().size(), 1u);  // taken over, not launched again

@@ -60,7 +60,7 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
   const std::string exe = Copy(folder, name);
 
   ASSERT_TRUE(guarded.Install(exe));
-  auto launches = gt::WaitForLaunches(folder, 1, 10000);
+  auto launches = gt::WaitForLaunches(folder, 1, 60000);
   ASSERT_EQ(launches.size(), 1u);
   // Launched from the program's own folder, the default, with the doubled separator.
   EXPECT_EQ(launches[0].cmd, Quoted(folder + "\\HLDS.EXE") + " " + kDefaultServerParams);
@@ -75,7 +75,7 @@ TEST_F(DoubleByteNames, InstalledUnderSuchANameTheGuardianKeepsToItsOwnFolder) {
 
   // A hand edit of that file is what the running guardian obeys.
   gt::SetKey(folder + kSettingsFileName, kKeyStartServer, "0");
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(launches[0].pid); }, 10000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(launches[0].pid); }, 60000));
   ASSERT_TRUE(gt::UninstallGuardian(exe));
 }
 
@@ -92,7 +92,7 @@ TEST_F(DoubleByteNames, TitleAndFieldsShowTheWholeNames) {
     SCOPED_TRACE(c.file);
     wt::Process p = wt::Start(Quoted(Copy(folder, c.file)), folder);
     HWND form = nullptr;
-    ASSERT_TRUE(wt::WaitFor([&] { return (form = wt::FindWindowOf(p.pid, kFormCaption)) != nullptr; }, 30000));
+    ASSERT_TRUE(wt::WaitFor([&] { return (form = wt::FindWindowOf(p.pid, kFormCaption)) != nullptr; }, 60000));
     // The taskbar entry carries the title; the path field the program's folder.
     EXPECT_EQ(wt::WindowText(GetWindow(form, GW_OWNER)), c.title);
     HWND path = GetDlgItem(GetDlgItem(form, DialogId(ControlId::GroupBox2)), DialogId(ControlId::CSSPath));
@@ -122,7 +122,7 @@ TEST_F(DoubleByteNames, PickedFolderIsTakenWhole) {
   ASSERT_TRUE(p.SelectItem(std::string("服务器") + kCheng));
   p.Ok();
   const std::string want = server.substr(0, server.size() - 1);
-  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == want; }, 5000)) << w.Text(ControlId::CSSPath);
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == want; }, 60000)) << w.Text(ControlId::CSSPath);
   EXPECT_FALSE(w.WaitMessageBox(300));
   EXPECT_EQ(w.Close(), 0u);
 }

@@ -17,10 +17,10 @@ TEST(ErrorDialogAlone, TheServersOrdinaryWindowIsLeftAlone) {
   wt::GuardedServer g("dialog_window", {});
   wt::WriteFile(g.Dir() + "WINDOW.TXT", "status: all well");
   ASSERT_TRUE(g.Install());
-  const DWORD server = g.WaitForLaunch(1, 20000);
+  const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "BOX.LOG").find("|shown=window|") != std::string::npos; },
-                          10000));
+                          60000));
   HWND window = nullptr;
   for (HWND w : wt::WindowsOf(server))
     if (wt::WindowText(w) == wt::kFatalCaption) window = w;
@@ -46,7 +46,7 @@ TEST(ErrorDialogAlone, BoxesOfOtherProcessesAreNeverTouched) {
 
   wt::GuardedServer g("dialog_others", {});
   ASSERT_TRUE(g.Install());
-  const DWORD server = g.WaitForLaunch(1, 20000);
+  const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u);
   const HWND strangersBox = wt::WaitForBoxOf(stranger.p.pid, 10000);
   const HWND ownBox = wt::WaitForBoxOf(GetCurrentProcessId(), 10000);

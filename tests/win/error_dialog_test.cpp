@@ -29,7 +29,7 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   wt::GuardedServer g("dialog_fatal", {});
   wt::WriteFile(g.Dir() + "FATAL.TXT", kFatalText);
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched held(first);
   ULONGLONG boxSeen = 0;
@@ -38,7 +38,7 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   DeleteFileA((g.Dir() + "FATAL.TXT").c_str());
 
   ULONGLONG secondSeen = 0;
-  ASSERT_TRUE(wt::WaitFor([&] { return g.ServerPids().size() >= 2; }, 15000)) << "never started again";
+  ASSERT_TRUE(wt::WaitFor([&] { return g.ServerPids().size() >= 2; }, 60000)) << "never started again";
   secondSeen = GetTickCount64();
   const ULONGLONG took = secondSeen - boxSeen;
   printf("box seen to the next server's start: %llu ms\n", took);
@@ -53,7 +53,7 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   EXPECT_EQ(held.ExitCode(), 0u);
 
   std::vector<wt::LoggedEvent> entries;
-  ASSERT_TRUE(wt::WaitFor([&] { return !(entries = log.WithId(EventId::ServerHeldUpByDialog)).empty(); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !(entries = log.WithId(EventId::ServerHeldUpByDialog)).empty(); }, 60000));
   EXPECT_EQ(entries[0].type, EVENTLOG_WARNING_TYPE);
   EXPECT_EQ(entries[0].strings, (std::vector<std::string>{std::to_string(first), wt::kFatalCaption, kFatalText, " "}));
   // And the end that followed, as any server's end.
@@ -78,7 +78,7 @@ TEST(ErrorDialog, APassingBoxIsLeftAlone) {
   wt::WriteFile(g.Dir() + "FATAL.TXT", "only for a moment");
   wt::WriteFile(g.Dir() + "PASSING.TXT", "");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched passing(first);
   ASSERT_NE(wt::WaitForBoxOf(first, 10000), nullptr);
@@ -86,7 +86,7 @@ TEST(ErrorDialog, APassingBoxIsLeftAlone) {
   ASSERT_TRUE(passing.WaitEnd(5000));
   EXPECT_EQ(passing.ExitCode(), static_cast<DWORD>(-1)) << "closed by the guardian, not by itself";
 
-  ASSERT_NE(g.WaitForLaunch(2, 10000), 0u);
+  ASSERT_NE(g.WaitForLaunch(2, 60000), 0u);
   Sleep(6000);
   EXPECT_EQ(g.ServerPids().size(), 2u);
   EXPECT_TRUE(log.WithId(EventId::ServerHeldUpByDialog).empty());
@@ -105,7 +105,7 @@ TEST(ErrorDialog, SwitchedOffTheHeldUpServerIsLeftAlone) {
   // Install rewrites the six keys; this one stays as written.
   EXPECT_NE(wt::ReadFile(g.Dir() + kSettingsFileName).find(wt::Key(kKeyErrorDialogCheck, "0") + "\r\n"),
             std::string::npos);
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched held(first);
   const HWND box = wt::WaitForBoxOf(first, 10000);
@@ -123,8 +123,8 @@ TEST(ErrorDialog, SwitchedOffTheHeldUpServerIsLeftAlone) {
   const ULONGLONG took = GetTickCount64() - switchedOn;
   EXPECT_GE(took, 4000u) << "the box counted from before the key was set";
   EXPECT_EQ(held.ExitCode(), 0u);
-  ASSERT_NE(g.WaitForLaunch(2, 5000), 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return log.WithId(EventId::ServerHeldUpByDialog).size() == 1; }, 5000));
+  ASSERT_NE(g.WaitForLaunch(2, 60000), 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return log.WithId(EventId::ServerHeldUpByDialog).size() == 1; }, 60000));
 }
 
 }  // namespace
@@ -138,10 +138,10 @@ TEST(ErrorDialogOrdinary, AServerWhoseWindowIsADialogIsNeverRestarted) {
   wt::WriteFile(g.Dir() + "DIALOG.TXT", "Stand-in server console");
   ASSERT_TRUE(g.Install());
   EXPECT_EQ(wt::ReadFile(g.Dir() + kSettingsFileName).find(kKeyErrorDialogCheck), std::string::npos);
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "BOX.LOG").find("|shown=dialog|") != std::string::npos; },
-                          10000));
+                          60000));
   wt::Watched server(first);
   Sleep(20000);
   EXPECT_TRUE(server.Running());

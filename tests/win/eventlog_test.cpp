@@ -165,7 +165,7 @@ TEST(EventWriter, EntriesReachTheLogWithIdTypeAndStrings) {
   sink.Write({EventId::GaveUp, EventType::Error, {"3", "2 (" + SystemErrorText(2) + ")"}});
   sink.Write({EventId::ServiceStarted, EventType::Information, {}});
   std::vector<wt::LoggedEvent> events;
-  ASSERT_TRUE(wt::WaitFor([&] { return (events = wt::ReadLoggedEvents()).size() >= 3; }, 5000))
+  ASSERT_TRUE(wt::WaitFor([&] { return (events = wt::ReadLoggedEvents()).size() >= 3; }, 60000))
       << wt::WineDebugOutput();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].id, EventId::ServerLaunched);

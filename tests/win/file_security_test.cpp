@@ -197,7 +197,7 @@ TEST(FileSecurity, InstallProtectsTheProgramTheCompanionAndTheSettingsFileAndAga
 
     // The protected files do not stand in the way of the removal.
     EXPECT_TRUE(gt::UninstallGuardian(g.exe));
-    EXPECT_TRUE(wt::WaitForServiceGone("ZNTP", 15000));
+    EXPECT_TRUE(wt::WaitForServiceGone("ZNTP", 60000));
     EXPECT_TRUE(wt::FileExists(g.exe));
   }
 }

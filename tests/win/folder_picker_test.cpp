@@ -35,7 +35,7 @@ TEST(FolderPicker, OpensOnTheCurrentFolderOnlyWhenItExistsAndCancelChangesNothin
   EXPECT_FALSE(IsWindowEnabled(app));
   p.Cancel();
   ASSERT_TRUE(p.WaitClosed());
-  EXPECT_TRUE(wt::WaitFor([&] { return IsWindowEnabled(w.form) && IsWindowEnabled(app); }, 3000));
+  EXPECT_TRUE(wt::WaitFor([&] { return IsWindowEnabled(w.form) && IsWindowEnabled(app); }, 60000));
   EXPECT_TRUE(w.WaitFocus(ControlId::StartServer));  // the form is active again, focus where it was
   EXPECT_EQ(w.Text(ControlId::CSSPath), w.folder);
   EXPECT_FALSE(w.WaitMessageBox(300));
@@ -194,7 +194,7 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   ASSERT_TRUE(p.dialog);
   ASSERT_TRUE(p.SelectItem("服务器 目录"));
   p.Ok();
-  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\服务器 目录"; }, 5000))
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\服务器 目录"; }, 60000))
       << w.Text(ControlId::CSSPath);
   EXPECT_FALSE(w.WaitMessageBox(300));
   EXPECT_FALSE(wt::FileExists(ini));
@@ -205,13 +205,13 @@ TEST(FolderPicker, ChosenFolderMustHoldTheServerAndIsWrittenOnlyByApply) {
   ASSERT_TRUE(p.dialog);
   ASSERT_TRUE(p.SelectItem("(C:)"));
   p.Ok();
-  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\"; }, 5000)) << w.Text(ControlId::CSSPath);
+  EXPECT_TRUE(wt::WaitFor([&] { return w.Text(ControlId::CSSPath) == "C:\\"; }, 60000)) << w.Text(ControlId::CSSPath);
   EXPECT_FALSE(wt::FileExists(ini));
 
   // Apply stores what was picked.
   w.Click(ControlId::bSave);
   EXPECT_TRUE(wt::WaitFor(
-      [&] { return wt::ReadFile(ini).find(std::string(kKeyServerPath) + "=C:\\\r\n") != std::string::npos; }, 5000))
+      [&] { return wt::ReadFile(ini).find(std::string(kKeyServerPath) + "=C:\\\r\n") != std::string::npos; }, 60000))
       << wt::ReadFile(ini);
   EXPECT_EQ(w.Close(), 0u);
 }

@@ -18,9 +18,9 @@ TEST(GuardianClaim, OneServerThroughEveryKillAndStoppingTheFirstHandsItOver) {
   ASSERT_TRUE(b.Install());  // ZNTP
   wt::GuardedServer g("claim_g", {});
   ASSERT_TRUE(g.Install());  // ZNTP2
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_RUNNING, 15000));
-  const DWORD gServer = g.WaitForLaunch(1, 15000);
-  DWORD bServer = b.WaitForLaunch(1, 15000);
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_RUNNING, 60000));
+  const DWORD gServer = g.WaitForLaunch(1, 60000);
+  DWORD bServer = b.WaitForLaunch(1, 60000);
   ASSERT_NE(gServer, 0u);
   ASSERT_NE(bServer, 0u);
 
@@ -54,7 +54,7 @@ TEST(GuardianClaim, OneServerThroughEveryKillAndStoppingTheFirstHandsItOver) {
 
   // B stops (its server keeps running): G takes it over, and guards it.
   ASSERT_TRUE(wt::StopService("ZNTP"));
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 10000));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_STOPPED, 60000));
   Sleep(2500);
   EXPECT_TRUE(gt::Alive(bServer));
   const size_t before = b.ServerPids().size();

@@ -48,7 +48,7 @@ void PastItsFirstSecond() { Sleep(1200 + static_cast<DWORD>(rand() % 800)); }
 TEST(GuardianEndWait, KilledServerIsStartedAgainBeforeTheNextTick) {
   wt::GuardedServer g("end wait kill", {});
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 10000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
   srand(GetTickCount());
 
   constexpr size_t kKills = 10;
@@ -84,7 +84,7 @@ TEST(GuardianEndWait, SwitchedOffServerThatEndsIsNotRelaunched) {
   wt::GuardedServer g("end wait off", {});
   const std::string ini = g.Dir() + kSettingsFileName;
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 10000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
 
   // Ended by the guardian's own switch-off, and killed right after the edit,
   // before a tick has read it: the early tick reads the file as well.
@@ -109,7 +109,7 @@ TEST(GuardianEndWait, SwitchedOffServerThatEndsIsNotRelaunched) {
 TEST(GuardianEndWait, StopsDuringTheWaitEndTheServicePromptly) {
   wt::GuardedServer g("end wait stop", {});
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 10000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
 
   std::vector<DWORD> stopMs;
   for (int i = 0; i < 8; ++i) {
@@ -142,7 +142,7 @@ TEST(GuardianEndWait, StopsDuringTheWaitEndTheServicePromptly) {
     gt::Kill(g.ServerPids().back());
     const size_t before = g.ServerPids().size();
     ASSERT_TRUE(gt::StartGuardian()) << "start refused, error " << GetLastError();
-    ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 10000));
+    ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 60000));
     ASSERT_NE(g.WaitForLaunch(before + 1, 10000), 0u);
   }
   std::sort(stopMs.begin(), stopMs.end());

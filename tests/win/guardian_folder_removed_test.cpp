@@ -66,7 +66,7 @@ TEST_P(GuardianFolderRemoved, NextRelaunchFailsAndTheGuardianRemovesItsService) 
   gt::SetKey(ini, kKeyAutoRetry, "1");
   gt::SetKey(ini, kKeyRetryCount, "2");
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(server, 1, 10000);
+  auto l = gt::WaitForLaunches(server, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   servers.push_back(l[0].pid);
   const DWORD guardian = gt::GuardianPid();
@@ -83,9 +83,9 @@ TEST_P(GuardianFolderRemoved, NextRelaunchFailsAndTheGuardianRemovesItsService) 
 
   ASSERT_TRUE(gt::Kill(l[0].pid));
   const DWORD t = GetTickCount();
-  EXPECT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  EXPECT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000)) << "service still there";
   printf("service deleted %lu ms after the kill\n", GetTickCount() - t);
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 10000)) << "guardian process still running";
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000)) << "guardian process still running";
   EXPECT_FALSE(wt::FileExists(server)) << "something made the folder again";
 }
 

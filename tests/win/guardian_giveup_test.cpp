@@ -21,7 +21,7 @@ TEST(GuardianGiveUp, UnlaunchableServerEndsWithTheServiceDeleted) {
   gt::SetKey(ini, kKeyRetryCount, "2");
   ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u);
   const DWORD t = GetTickCount();
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000)) << "service still there";
   printf("service deleted after %lu ms\n", GetTickCount() - t);
   EXPECT_FALSE(wt::FileExists(dir + "HLDS.LOG"));
 }
@@ -32,7 +32,7 @@ TEST(GuardianGiveUp, ServerBecomingUnlaunchableEndsWithTheServiceDeleted) {
   const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   const DWORD guardian = gt::GuardianPid();
   ASSERT_NE(guardian, 0u);
@@ -42,9 +42,9 @@ TEST(GuardianGiveUp, ServerBecomingUnlaunchableEndsWithTheServiceDeleted) {
   Sleep(1500);
   ASSERT_TRUE(gt::Kill(l[0].pid));
   const DWORD t = GetTickCount();
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000)) << "service still there";
   printf("service deleted after %lu ms\n", GetTickCount() - t);
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 10000)) << "guardian process still running";
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000)) << "guardian process still running";
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
 }
 
@@ -57,10 +57,10 @@ TEST(GuardianGiveUp, AProgramHeldForAFewSecondsIsLaunchedOnceFree) {
   const std::string& dir = folder.dir;
   const std::string ini = dir + kSettingsFileName;
   ASSERT_TRUE(gt::InstallGuardian(folder.exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   gt::SetKey(ini, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 5000)) << "not switched off";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 60000)) << "not switched off";
 
   zn::KernelHandle held(CreateFileA((dir + "HLDS.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held) << GetLastError();

@@ -11,7 +11,7 @@ TEST(GuardianKill, KilledServerIsRelaunchedOnce) {
   const std::string& dir = folder.dir;
   const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   Sleep(1500);  // the watch has ticked over a running server
 

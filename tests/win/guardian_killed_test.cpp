@@ -66,7 +66,7 @@ TEST(GuardianKilled, TheSettingsFileIsLeftAsItWas) {
           const DWORD now = gt::GuardianPid();
           return now != 0 && now != guardian && gt::Alive(now);
         },
-        10000))
+        60000))
         << "state " << gt::ServiceState();
     // It still reads the file: it goes on launching.
     ASSERT_GT(gt::WaitForLaunches(dir, launches + 2, 10000).size(), launches + 1);

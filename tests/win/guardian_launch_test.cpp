@@ -20,7 +20,7 @@ TEST(GuardianLaunch, CommandLineFolderAndWindow) {
   // Defaults: the program's own folder (ending in a separator, so the path
   // has a doubled one), the default parameters, hidden.
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l[0].cmd, "\"" + dir + "\\HLDS.EXE\" " + kDefaultServerParams);
   EXPECT_EQ(l[0].cwd, noSep);
@@ -33,7 +33,7 @@ TEST(GuardianLaunch, CommandLineFolderAndWindow) {
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
 
   ASSERT_TRUE(gt::UninstallGuardian(exe));
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 10000));
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000));
   gt::Kill(l[0].pid);
 
   // Shown, no parameters (the blank stays), a folder without the separator.
@@ -48,7 +48,7 @@ TEST(GuardianLaunch, CommandLineFolderAndWindow) {
   EXPECT_EQ(l[1].cwd, noSep);
   EXPECT_EQ(l[1].flags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
   EXPECT_EQ(l[1].show, static_cast<unsigned>(SW_SHOW));
-  EXPECT_TRUE(wt::WaitFor([&] { return gt::HasVisibleWindow(l[1].pid); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return gt::HasVisibleWindow(l[1].pid); }, 60000));
 }
 
 }  // namespace

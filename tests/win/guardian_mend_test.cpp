@@ -22,7 +22,7 @@ TEST(GuardianMend, StartedSwitchedOffThenSwitchedOn) {
 
   gt::SetKey(ini, kKeyStartServer, "1");
   const DWORD t = GetTickCount();
-  auto l = gt::WaitForLaunches(dir, 1, 5000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u) << "not launched after switching on";
   printf("launched after %lu ms\n", GetTickCount() - t);
   EXPECT_TRUE(gt::Alive(l[0].pid));

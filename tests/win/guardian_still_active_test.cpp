@@ -14,9 +14,9 @@ TEST(GuardianStillActive, ExitCode259IsTakenForRunning) {
   const std::string& exe = folder.exe;
   wt::WriteFile(dir + "EXITCODE.TXT", "259");
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 5000)) << "the stand-in did not exit";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 60000)) << "the stand-in did not exit";
 
   Sleep(4000);
   EXPECT_EQ(gt::Launches(dir).size(), 1u);

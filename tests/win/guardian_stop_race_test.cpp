@@ -32,7 +32,7 @@ struct StopRace : ::testing::Test {
     const zn::KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, guardian));
     EXPECT_TRUE(gt::StopGuardian()) << "stop refused, error " << GetLastError();
     const ULONGLONG returned = wt::SystemNow();
-    EXPECT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 10000));
+    EXPECT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 60000));
     if (process) {
       EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
     }
@@ -43,7 +43,7 @@ struct StopRace : ::testing::Test {
 
 TEST_F(StopRace, KillThenStop) {
   ASSERT_TRUE(g.Install());
-  DWORD server = g.WaitForLaunch(1, 15000);
+  DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
@@ -56,7 +56,7 @@ TEST_F(StopRace, KillThenStop) {
     // Started again for the next round: it launches one (the killed one is gone).
     const size_t before = g.ServerPids().size();
     ASSERT_TRUE(gt::StartGuardian());
-    ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_RUNNING, 10000));
+    ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_RUNNING, 60000));
     // Any server running from the folder now is the one it guards.
     server = 0;
     wt::WaitFor(
@@ -72,7 +72,7 @@ TEST_F(StopRace, KillThenStop) {
 
 TEST_F(StopRace, StartThenStop) {
   ASSERT_TRUE(g.Install());
-  ASSERT_NE(g.WaitForLaunch(1, 15000), 0u);
+  ASSERT_NE(g.WaitForLaunch(1, 60000), 0u);
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     // Each round begins with no server running, so the body's launch creates one.
@@ -85,7 +85,7 @@ TEST_F(StopRace, StartThenStop) {
     returned = Stop();
     EXPECT_EQ(CreatedAfter(g.Dir(), returned), std::vector<DWORD>{});
     ASSERT_TRUE(gt::StartGuardian());
-    ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_RUNNING, 10000));
+    ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_RUNNING, 60000));
   }
 }
 

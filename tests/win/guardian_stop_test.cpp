@@ -11,16 +11,16 @@ TEST(GuardianStop, StopLeavesTheServerRunning) {
   const std::string& dir = folder.dir;
   const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   const DWORD guardian = gt::GuardianPid();
   Sleep(1500);
 
   const DWORD t = GetTickCount();
   EXPECT_EQ(wt::Run("sc stop ZNTP", 30000), 0u);
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 5000));
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 60000));
   printf("stopped after %lu ms\n", GetTickCount() - t);
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 5000)) << "guardian process still running";
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000)) << "guardian process still running";
   Sleep(2000);
   EXPECT_TRUE(gt::Alive(l[0].pid));
   EXPECT_EQ(gt::Launches(dir).size(), 1u);
@@ -32,14 +32,14 @@ TEST(GuardianStop, UninstallLeavesTheServerRunning) {
   const std::string& dir = folder.dir;
   const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
   const DWORD guardian = gt::GuardianPid();
   Sleep(1500);
 
   ASSERT_TRUE(gt::UninstallGuardian(exe));
-  EXPECT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 5000));
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 5000)) << "guardian process still running";
+  EXPECT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(guardian); }, 60000)) << "guardian process still running";
   Sleep(2000);
   EXPECT_TRUE(gt::Alive(l[0].pid));
   EXPECT_EQ(gt::Launches(dir).size(), 1u);

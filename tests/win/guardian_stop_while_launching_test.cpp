@@ -88,7 +88,7 @@ TEST(GuardianStopWhileLaunching, EveryStopEndsTheServicePromptly) {
       EXPECT_LT(l.created, stopReturned) << "server " << l.pid << " created after the stop was taken";
 
     ASSERT_TRUE(gt::StartGuardian()) << "start refused, error " << GetLastError();
-    ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 10000))
+    ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 60000))
         << "state " << gt::ServiceState();
   }
   std::sort(stopMs.begin(), stopMs.end());

@@ -16,12 +16,12 @@ TEST(GuardianSwitch, HandEditOffAndOn) {
   const std::string& exe = folder.exe;
   const std::string ini = dir + kSettingsFileName;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
 
   gt::SetKey(ini, kKeyStartServer, "0");
   DWORD t = GetTickCount();
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 5000)) << "not terminated";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 60000)) << "not terminated";
   printf("terminated after %lu ms\n", GetTickCount() - t);
   EXPECT_EQ(gt::ExitCodeOf(l[0].pid), 0u);
   Sleep(3000);

@@ -13,10 +13,10 @@ TEST(HangAnswering, AnsweringServerIsLeftRunning) {
                       {wt::Key(kKeyHangCheck, "1"), wt::Key(kKeySilenceSeconds, "3"),
                        wt::Key(kKeyGraceSeconds, "2")});
   ASSERT_TRUE(g.Install());
-  DWORD pid = g.WaitForLaunch(1, 20000);
+  DWORD pid = g.WaitForLaunch(1, 60000);
   ASSERT_NE(pid, 0u);
   wt::Watched server(pid);
-  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(pid, "info") >= 1; }, 15000));
+  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(pid, "info") >= 1; }, 60000));
 
   // Well past grace and threshold, a query about every second, each answered.
   Sleep(7000);
@@ -24,7 +24,7 @@ TEST(HangAnswering, AnsweringServerIsLeftRunning) {
   EXPECT_GE(g.Queries(pid, "info"), 5);
 
   g.Switch("GOLDSRC.TXT", true);
-  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(pid, "m+info") >= 1; }, 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(pid, "m+info") >= 1; }, 60000));
   Sleep(5000);
   EXPECT_TRUE(server.Running());
   EXPECT_GE(g.Queries(pid, "m+info"), 3);

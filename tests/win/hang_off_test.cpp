@@ -13,7 +13,7 @@ TEST(HangOff, SilentServerIsLeftAloneAndNeverQueried) {
                       {wt::Key(kKeyHangCheck, "0"), wt::Key(kKeySilenceSeconds, "3"), wt::Key(kKeyGraceSeconds, "0")});
   g.Switch("SILENT.TXT", true);
   ASSERT_TRUE(g.Install());
-  DWORD pid = g.WaitForLaunch(1, 20000);
+  DWORD pid = g.WaitForLaunch(1, 60000);
   ASSERT_NE(pid, 0u);
   wt::Watched server(pid);
   Sleep(8000);

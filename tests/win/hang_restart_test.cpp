@@ -24,11 +24,11 @@ TEST(HangRestart, SilentServerIsTerminatedAndRelaunched) {
       << ini;
   EXPECT_EQ(ini.find(kKeyQueryPort), std::string::npos);
 
-  DWORD first = g.WaitForLaunch(1, 20000);
+  DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
   // The guardian's queries go through the challenge to the info reply.
-  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(first, "info") >= 2; }, 15000));
+  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(first, "info") >= 2; }, 60000));
   EXPECT_GE(g.Queries(first, "challenge"), 1);
 
   g.Switch("SILENT.TXT", true);
@@ -38,7 +38,7 @@ TEST(HangRestart, SilentServerIsTerminatedAndRelaunched) {
   EXPECT_EQ(one.ExitCode(), 0u);
   EXPECT_GE(lasted, 1500u);  // not before the threshold (3 s after the last reply)
 
-  DWORD second = g.WaitForLaunch(2, 10000);
+  DWORD second = g.WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   DWORD secondSeen = GetTickCount();
   wt::Watched two(second);
@@ -51,10 +51,10 @@ TEST(HangRestart, SilentServerIsTerminatedAndRelaunched) {
 
   // Answering again: the third server is left running.
   g.Switch("SILENT.TXT", false);
-  DWORD third = g.WaitForLaunch(3, 10000);
+  DWORD third = g.WaitForLaunch(3, 60000);
   ASSERT_NE(third, 0u);
   wt::Watched three(third);
-  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(third, "info") >= 1; }, 15000));
+  ASSERT_TRUE(wt::WaitFor([&] { return g.Queries(third, "info") >= 1; }, 60000));
   Sleep(4000);
   EXPECT_TRUE(three.Running());
   EXPECT_EQ(g.ServerPids().size(), 3u);

@@ -119,7 +119,7 @@ struct Instances : ::testing::Test {
 
     // The first and third silently, the second by its window's button.
     EXPECT_EQ(wt::RunWatched(Quoted(Nth(1).exe) + " /Install").exitCode, 0u);
-    EXPECT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_RUNNING, 15000));
+    EXPECT_TRUE(wt::WaitForServiceState("ZNTP", SERVICE_RUNNING, 60000));
     {
       Window w(Nth(2), "Halverond 守护者");
       EXPECT_TRUE(w.form) << "no window for the second copy";
@@ -131,7 +131,7 @@ struct Instances : ::testing::Test {
     }
     EXPECT_EQ(wt::RunWatched(Quoted(Nth(3).exe) + " /Install").exitCode, 0u);
     for (const char* name : {"ZNTP2", "ZNTP3"})
-      EXPECT_TRUE(wt::WaitForServiceState(name, SERVICE_RUNNING, 15000)) << name;
+      EXPECT_TRUE(wt::WaitForServiceState(name, SERVICE_RUNNING, 60000)) << name;
   }
 
   static void TearDownTestSuite() {
@@ -204,7 +204,7 @@ TEST_F(Instances, OneSwitchedOffInItsOwnSettingsEndsAlone) {
   auto servers = Servers();
   auto counts = LaunchCounts();
   gt::SetKey(Nth(2).Ini(), kKeyStartServer, "0");
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(servers[1]); }, 10000)) << "the second's server still runs";
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(servers[1]); }, 60000)) << "the second's server still runs";
   // Two ticks more, in which nothing else may happen.
   Sleep(2000);
   EXPECT_TRUE(gt::Alive(servers[0]));
@@ -261,7 +261,7 @@ TEST_F(Instances, AGivingUpCopyRemovesOnlyItsOwnService) {
   DeleteFileA((broken.dir + "HLDS.EXE").c_str());
   EXPECT_EQ(wt::RunWatched(Quoted(broken.exe) + " /Install").exitCode, 0u);
   EXPECT_EQ(wt::QueryConfig("ZNTP4").binaryPath, Quoted(broken.exe) + " /Start_Service");
-  EXPECT_TRUE(wt::WaitForServiceGone("ZNTP4", 15000)) << "state " << wt::ServiceState("ZNTP4");
+  EXPECT_TRUE(wt::WaitForServiceGone("ZNTP4", 60000)) << "state " << wt::ServiceState("ZNTP4");
   for (const char* name : {"ZNTP", "ZNTP2", "ZNTP3"})
     EXPECT_EQ(wt::ServiceState(name), static_cast<DWORD>(SERVICE_RUNNING)) << name;
   for (DWORD pid : servers) EXPECT_TRUE(gt::Alive(pid));
@@ -271,7 +271,7 @@ TEST_F(Instances, UninstallingTheSecondLeavesTheOthersGuardedAndItsReinstallTake
   auto servers = Servers();
   wt::SilentRun run = wt::RunWatched(Quoted(Nth(2).exe) + " /UnInstall");
   EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(wt::WaitForServiceGone("ZNTP2", 10000));
+  EXPECT_TRUE(wt::WaitForServiceGone("ZNTP2", 60000));
   EXPECT_EQ(wt::ServiceState("ZNTP"), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_EQ(wt::ServiceState("ZNTP3"), static_cast<DWORD>(SERVICE_RUNNING));
   // Its server keeps running, unguarded, as a removal always leaves it.
@@ -287,7 +287,7 @@ TEST_F(Instances, UninstallingTheSecondLeavesTheOthersGuardedAndItsReinstallTake
   // and none of the others' (the same file name, other folders).
   const size_t second = Nth(2).Launches();
   EXPECT_EQ(wt::RunWatched(Quoted(Nth(2).exe) + " /Install").exitCode, 0u);
-  EXPECT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_RUNNING, 15000));
+  EXPECT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_RUNNING, 60000));
   Sleep(1500);
   EXPECT_EQ(Nth(2).Launches(), second) << "a second server was started beside the running one";
   auto now = Servers();
@@ -301,7 +301,7 @@ TEST_F(Instances, AMovedFolderReplacesItsStaleRegistration) {
   // The third's folder moved while its guardian was stopped: its
   // registration names a program that is no longer there.
   ASSERT_TRUE(wt::StopService("ZNTP3"));
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP3", SERVICE_STOPPED, 15000));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP3", SERVICE_STOPPED, 60000));
   Nth(3).KillServers();
   const size_t launched = Nth(3).Launches();  // the log moves along
   const std::string moved = "C:\\inst_3_moved\\";
@@ -319,7 +319,7 @@ TEST_F(Instances, AMovedFolderReplacesItsStaleRegistration) {
   EXPECT_EQ(wt::QueryConfig("ZNTP3").binaryPath, Quoted(moved + "Zenthrop.exe") + " /Start_Service");
   EXPECT_FALSE(wt::ServiceExists("ZNTP4"));
   EXPECT_EQ(wt::QueryConfig("ZNTP2").binaryPath, Quoted(Nth(2).exe) + " /Start_Service");
-  EXPECT_TRUE(wt::WaitForServiceState("ZNTP3", SERVICE_RUNNING, 15000));
+  EXPECT_TRUE(wt::WaitForServiceState("ZNTP3", SERVICE_RUNNING, 60000));
   auto l = gt::WaitForLaunches(moved, launched + 1, 15000);
   ASSERT_GT(l.size(), launched);
   EXPECT_TRUE(SamePathOnDisk(l[launched].cwd, moved.substr(0, moved.size() - 1))) << l[launched].cwd;

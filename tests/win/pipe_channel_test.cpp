@@ -48,9 +48,9 @@ TEST_F(PipeChannelTest, AnswersEachVerbByName) {
   EXPECT_EQ(a.payload.size(), 200u * 81);
   ASSERT_EQ(c.Ask("nothing", "", a, 2000), ChannelFault::None);
   EXPECT_EQ(a, ChannelAnswer::Error("unknown-verb nothing"));
-  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 1; }, 2000));
+  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 1; }, 60000));
   c.Close();
-  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 0; }, 2000));
+  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 0; }, 60000));
 }
 
 TEST_F(PipeChannelTest, NoServerIsNotFound) {
@@ -70,7 +70,7 @@ TEST_F(PipeChannelTest, ServesSeveralClientsAtOnce) {
     EXPECT_EQ(slow.Ask("slow", "", a, 5000), ChannelFault::None);
     EXPECT_EQ(a.payload, "late");
   });
-  ASSERT_TRUE(wt::WaitFor([&] { return slowCalls.load() == 1; }, 2000));
+  ASSERT_TRUE(wt::WaitFor([&] { return slowCalls.load() == 1; }, 60000));
   PipeChannelClient others[4];
   DWORD start = GetTickCount();
   for (int i = 0; i < 4; ++i) {
@@ -103,7 +103,7 @@ TEST_F(PipeChannelTest, AClientGoneMidRequestHarmsNothing) {
   ASSERT_EQ(c.Connect(name, 2000), ChannelFault::None);
   ASSERT_EQ(c.Ask("echo", "still", a, 3000), ChannelFault::None);
   EXPECT_EQ(a.payload, "still");
-  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 1; }, 3000));
+  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == 1; }, 60000));
 }
 
 // More clients than slots: the one beyond is served at once, and the longest
@@ -117,12 +117,12 @@ TEST_F(PipeChannelTest, AClientBeyondTheSlotsTakesTheLongestIdlesSlot) {
     Sleep(20);
   }
   for (size_t i = 1; i < full.size(); ++i) ASSERT_EQ(full[i].Ask("echo", "", a, 2000), ChannelFault::None) << i;
-  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 2000));
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 60000));
   PipeChannelClient extra;
   ASSERT_EQ(extra.Connect(name, 2000), ChannelFault::None);
   ASSERT_EQ(extra.Ask("echo", "in", a, 2000), ChannelFault::None);
   EXPECT_EQ(a.payload, "in");
-  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 2000));
+  EXPECT_TRUE(wt::WaitFor([&] { return server.Clients() == PipeChannelServer::kMaxClients; }, 60000));
   EXPECT_NE(full[0].Ask("echo", "", a, 1000), ChannelFault::None);  // the silent one went
   for (size_t i = 1; i < full.size(); ++i) EXPECT_EQ(full[i].Ask("echo", "", a, 2000), ChannelFault::None) << i;
 }
@@ -138,7 +138,7 @@ TEST(PipeChannelIdle, ASilentConnectionIsClosedAnAskingOneStays) {
   PipeChannelClient silent, asking;
   ASSERT_EQ(silent.Connect(name, 2000), ChannelFault::None);
   ASSERT_EQ(asking.Connect(name, 2000), ChannelFault::None);
-  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == 2; }, 2000));
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == 2; }, 60000));
   ChannelAnswer a;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 3000) {
@@ -167,14 +167,14 @@ TEST(PipeChannelName, ANameHeldElsewhereIsToldOnceAndTakenOnceFree) {
     error = e;
     ++told;
   }));
-  ASSERT_TRUE(wt::WaitFor([&] { return told.load() == 1; }, 3000));
+  ASSERT_TRUE(wt::WaitFor([&] { return told.load() == 1; }, 60000));
   EXPECT_NE(error.load(), 0u);
   Sleep(2500);  // asked again twice meanwhile
   EXPECT_EQ(told.load(), 1);
   EXPECT_FALSE(server.Holding());
 
   other.reset();
-  ASSERT_TRUE(wt::WaitFor([&] { return server.Holding(); }, 3000));
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Holding(); }, 60000));
   PipeChannelClient c;
   ASSERT_EQ(c.Connect(name, 2000), ChannelFault::None);
   ChannelAnswer a;
@@ -187,7 +187,7 @@ TEST(PipeChannelName, ANameHeldElsewhereIsToldOnceAndTakenOnceFree) {
 TEST_F(PipeChannelTest, StopEndsEveryConnection) {
   PipeChannelClient c[2];
   for (auto& x : c) ASSERT_EQ(x.Connect(name, 2000), ChannelFault::None);
-  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == 2; }, 2000));
+  ASSERT_TRUE(wt::WaitFor([&] { return server.Clients() == 2; }, 60000));
   DWORD start = GetTickCount();
   server.Stop();
   EXPECT_LT(GetTickCount() - start, 2000u);

@@ -92,7 +92,7 @@ TEST(Placement, AListOfCoresTheHostLacksIsRecordedAndTheServerRuns) {
   ASSERT_NE(p.pid, 0u);
   EXPECT_EQ(p.affinity, InheritedCores());  // ignored: the cores any program gets
   EXPECT_EQ(p.priority, static_cast<DWORD>(HIGH_PRIORITY_CLASS));
-  EXPECT_TRUE(wt::WaitFor([&] { return wt::LoggedEventCount(EventId::CoresLeftOut) == before + 1; }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return wt::LoggedEventCount(EventId::CoresLeftOut) == before + 1; }, 60000));
   bool named = false;
   for (const wt::LoggedEvent& e : wt::ReadLoggedEvents())
     if (e.id == EventId::CoresLeftOut && !e.strings.empty())

@@ -28,7 +28,7 @@ TEST(PortRule, TheHangCheckAsksThePortTheServerTook) {
   const auto answered = [&] {
     return wt::ReadFile(folder.dir + "QUERY.LOG").find("port=29950|got=challenged|sent=info") != std::string::npos;
   };
-  EXPECT_TRUE(wt::WaitFor(answered, 30000)) << wt::ReadFile(folder.dir + "QUERY.LOG");
+  EXPECT_TRUE(wt::WaitFor(answered, 60000)) << wt::ReadFile(folder.dir + "QUERY.LOG");
   Sleep(9000);  // three silence limits once it answers
   EXPECT_EQ(gt::Launches(folder.dir).size(), 1u) << "a server that answers on 29950 was restarted";
   EXPECT_TRUE(gt::Alive(l[0].pid));

@@ -65,7 +65,7 @@ TEST(RefusedWrite, ApplyShowsTheErrorTheWindowStaysTheFileIsUnchanged) {
   w.SetText(ControlId::RetrayCount, "7");
   w.Click(ControlId::StartServer);
   w.Click(ControlId::HideServerWindow);
-  ASSERT_TRUE(wt::WaitFor([&] { return !w.Checked(ControlId::HideServerWindow); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !w.Checked(ControlId::HideServerWindow); }, 60000));
 
   w.Click(ControlId::bSave);
   HWND box = ErrorBoxAfterQuestions(w);

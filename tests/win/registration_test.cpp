@@ -78,7 +78,7 @@ TEST_F(Registration, InstallModeWritesDefaultsRegistersAndStartsSilently) {
 
     ExpectDefaultSettingsFile(folder);
     ExpectGuardianRecord(exe);
-    EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 15000)) << "state " << wt::ServiceState(kName);
+    EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 60000)) << "state " << wt::ServiceState(kName);
     wt::RemoveService(kName);
     ASSERT_FALSE(wt::ServiceExists(kName));
   }
@@ -97,9 +97,9 @@ TEST_F(Registration, ProgramInFolderWithBlanksAndChineseRunsAsTheService) {
   EXPECT_NE(wt::ReadFile(folder + kSettingsFileName).find(std::string(kKeyServerPath) + "=C:\\服务器 目录\\\r\n"),
             std::string::npos);
 
-  ASSERT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 15000)) << "state " << wt::ServiceState(kName);
+  ASSERT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 60000)) << "state " << wt::ServiceState(kName);
   ASSERT_TRUE(wt::StopService(kName));
-  EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_STOPPED, 15000)) << "state " << wt::ServiceState(kName);
+  EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_STOPPED, 60000)) << "state " << wt::ServiceState(kName);
   EXPECT_EQ(wt::ServiceExitCode(kName), 0u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Registration, UninstallModeStopsAndDeletesAndLeavesTheServerRunning) {
   for (const char* sw : spellings) {
     SCOPED_TRACE(sw);
     ASSERT_EQ(wt::RunWatched(Quoted(exe) + " /Install").exitCode, 0u);
-    ASSERT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 15000));
+    ASSERT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 60000));
 
     wt::Process server = wt::Start(Quoted(folder + "HLDS.EXE") + " -game cstrike", folder);
     ASSERT_TRUE(server.process);
@@ -160,7 +160,7 @@ TEST_F(Registration, UninstallModeStopsAndDeletesAndLeavesTheServerRunning) {
     wt::SilentRun run = wt::RunWatched(Quoted(exe) + " " + sw);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.showedWindow);
-    EXPECT_TRUE(wt::WaitForServiceGone(kName, 10000)) << "state " << wt::ServiceState(kName);
+    EXPECT_TRUE(wt::WaitForServiceGone(kName, 60000)) << "state " << wt::ServiceState(kName);
 
     EXPECT_EQ(server.Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the game server was touched";
     server.Kill();

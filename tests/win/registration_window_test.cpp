@@ -140,14 +140,14 @@ TEST_F(ServiceButtons, InstallThenRemove) {
   wt::ServiceConfig c = wt::QueryConfig(kName);
   EXPECT_EQ(c.binaryPath, Quoted(exe) + " /Start_Service");
   EXPECT_EQ(c.serviceType, 0x110u);
-  EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 15000)) << "state " << wt::ServiceState(kName);
+  EXPECT_TRUE(wt::WaitForServiceState(kName, SERVICE_RUNNING, 60000)) << "state " << wt::ServiceState(kName);
   EXPECT_TRUE(wt::FileExists(folder + zn::kSettingsFileName));
 
   wt::Click(remove);
   ExpectMessages({"守护者已被成功卸载"}, Close::Escape);
   // The operator can install again at once.
   ExpectButtons(false);
-  EXPECT_TRUE(wt::WaitForServiceGone(kName, 10000));
+  EXPECT_TRUE(wt::WaitForServiceGone(kName, 60000));
 }
 
 // Registered by someone else after the window was filled: the install

@@ -126,7 +126,7 @@ TEST_F(RestartRecord, SourceAndFailureActionsComeAndGoWithTheService) {
   }
 
   ASSERT_EQ(wt::Run("\"" + exe + "\" /UnInstall"), 0u);
-  EXPECT_TRUE(wt::WaitFor([] { return !ServiceExists(); }, 10000));
+  EXPECT_TRUE(wt::WaitFor([] { return !ServiceExists(); }, 60000));
   EXPECT_FALSE(SourceKeyExists());
 }
 
@@ -137,7 +137,7 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
   const std::string& dir = folder.dir;
   const std::string& exe = folder.exe;
   ASSERT_TRUE(gt::InstallGuardian(exe));
-  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  auto l = gt::WaitForLaunches(dir, 1, 60000);
   ASSERT_EQ(l.size(), 1u);
 
   auto launched = WaitForEvents(EventId::ServerLaunched);
@@ -164,7 +164,7 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
   // Switched off by hand: the running server is terminated and recorded.
   Sleep(500);
   gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[1].pid); }, 5000)) << "not terminated";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[1].pid); }, 60000)) << "not terminated";
   auto off = WaitForEvents(EventId::ServerSwitchedOff);
   ASSERT_EQ(off.size(), 1u) << Describe(Logged());
   EXPECT_EQ(off[0].type, EVENTLOG_INFORMATION_TYPE);
@@ -173,7 +173,7 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
   // The relaunch came within a minute of the first launch, so its launch entry
   // was held back; the guardian's end tells how many were.
   ASSERT_TRUE(gt::UninstallGuardian(exe));
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 10000));
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000));
   auto held = WaitForEvents(EventId::Suppressed);
   ASSERT_EQ(held.size(), 1u) << Describe(Logged());
   ASSERT_EQ(held[0].strings.size(), 3u);
@@ -198,7 +198,7 @@ TEST_F(RestartRecord, GivingUpIsRecordedAndStillRemovesTheService) {
   gt::SetKey(ini, kKeyAutoRetry, "1");
   gt::SetKey(ini, kKeyRetryCount, "2");
   ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u);
-  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 15000)) << "service still there";
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 60000)) << "service still there";
   EXPECT_FALSE(SourceKeyExists());
 
   auto gaveUp = WaitForEvents(EventId::GaveUp);

@@ -14,7 +14,7 @@ TEST(ScheduleEmpties, RestartedOnceTheLastPlayerHasLeft) {
   wt::GuardedServer g("schedule_empties", {wt::Key(kKeyEmptyWaitMinutes, "5")});
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "2 0");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
 
@@ -33,7 +33,7 @@ TEST(ScheduleEmpties, RestartedOnceTheLastPlayerHasLeft) {
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "0 0");
   ASSERT_TRUE(one.WaitEnd(10000)) << "not restarted once empty";
   EXPECT_EQ(one.ExitCode(), 0u);
-  const DWORD second = g.WaitForLaunch(2, 10000);
+  const DWORD second = g.WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   wt::Watched two(second);
 

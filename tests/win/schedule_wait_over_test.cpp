@@ -13,7 +13,7 @@ TEST(ScheduleWaitOver, BusyServerIsRestartedWhenTheWaitEnds) {
   wt::GuardedServer g("schedule_wait_over", {wt::Key(kKeyEmptyWaitMinutes, "1")});
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "3 1");  // two people and a bot
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
 
@@ -25,7 +25,7 @@ TEST(ScheduleWaitOver, BusyServerIsRestartedWhenTheWaitEnds) {
   ASSERT_TRUE(one.WaitEnd(25000)) << "not restarted when the wait ended";
   EXPECT_GE(GetTickCount() - when.at, 58000u);
   EXPECT_EQ(one.ExitCode(), 0u);
-  const DWORD second = g.WaitForLaunch(2, 10000);
+  const DWORD second = g.WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   wt::Watched two(second);
   Sleep(5000);

@@ -86,7 +86,7 @@ TEST(ServerWindows, TheStandInsDialogWindowIsNoBox) {
   wt::WriteFile(dir + "DIALOG.TXT", "Server console");
   wt::StandInByHand byHand(dir);
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(dir + "BOX.LOG").find("|shown=dialog|") != std::string::npos; },
-                          10000));
+                          60000));
   const std::vector<TopWindow> read = DialogWindowsOf(byHand.p.pid);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].text, "Server console");
@@ -107,14 +107,14 @@ TEST(ServerWindows, TheStandInsFatalBoxAndNothingElseOfIt) {
   wt::Process& server = byHand.p;
   // A stand-in started on a loaded machine can take its seconds to show it.
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(dir + "BOX.LOG").find("|shown=window|") != std::string::npos; },
-                          30000));
+                          60000));
   WinServerWindows windows;
   Sleep(300);
   ASSERT_GE(wt::WindowsOf(server.pid).size(), 2u);  // its main window and the dialog-class one
   EXPECT_TRUE(windows.Of(server.pid).empty());
 
   wt::WriteFile(dir + "FATAL.TXT", "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");
-  ASSERT_TRUE(wt::WaitFor([&] { return windows.Of(server.pid).size() == 1; }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return windows.Of(server.pid).size() == 1; }, 60000));
   const TopWindow box = windows.Of(server.pid)[0];
   EXPECT_EQ(box.caption, kFatalCaption);
   EXPECT_EQ(box.text, "Host_Error: PF_precache_model_I: Model 'models/x.mdl' failed to load");

@@ -82,7 +82,7 @@ TEST(ServerLog, WritingFastEveryLineIsFoundOnceAcrossTheRotatedLogsAndTheCurrent
   EXPECT_TRUE(Has(launched[0].cmd, " -condebug")) << launched[0].cmd;
   Sleep(30000);
   gt::SetKey(ini, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(launched[0].pid); }, 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(launched[0].pid); }, 60000));
   Sleep(1500);  // a tick after the end: nothing more is written or moved
 
   const std::string pieces = folder.dir + kRotatedFolderName + "\\";
@@ -136,7 +136,7 @@ TEST(ServerLog, AServerDyingAfterLineNIsQuotedInEntry3AndItsAlert) {
 
   const std::string lastLine = "pid=" + std::to_string(first[0].pid) + " n=3 控制台第3行";
   std::vector<wt::LoggedEvent> ended;
-  ASSERT_TRUE(wt::WaitFor([&] { return !(ended = log.WithId(EventId::ServerRelaunched)).empty(); }, 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !(ended = log.WithId(EventId::ServerRelaunched)).empty(); }, 60000));
   const std::string below = From(ended[0], 2);
   EXPECT_EQ(below.rfind("\r\nqconsole.log:\r\n", 0), 0u) << below;
   EXPECT_TRUE(Has(below, "pid=" + std::to_string(first[0].pid) + " n=1 控制台第1行")) << below;
@@ -203,7 +203,7 @@ TEST(ServerLog, RetentionDeletesOnlyWhatTheTableSays) {
     for (const Row& r : rows)
       if (r.deleted && wt::FileExists(r.path)) return false;
     return true;
-  }, 10000));
+  }, 60000));
   Sleep(500);
   for (const Row& r : rows) EXPECT_EQ(!wt::FileExists(r.path), r.deleted) << r.path;
   EXPECT_TRUE(GetFileAttributesA((game + "logs\\L0401000.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY);

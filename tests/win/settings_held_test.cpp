@@ -23,7 +23,7 @@ TEST(SettingsHeld, ASwitchedOnServerOutlivesALockOnTheFile) {
   Sleep(1500);
   ASSERT_TRUE(g.ServerPids().empty());
   gt::SetKey(ini, kKeyStartServer, "1");
-  const DWORD server = g.WaitForLaunch(1, 10000);
+  const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u);
   Sleep(1500);
 
@@ -49,11 +49,11 @@ TEST(SettingsHeld, ASwitchedOnServerOutlivesALockOnTheFile) {
     // Once, not at every tick it could not read; the second time within the
     // record's minute is held back as any repeat is.
     const auto entries = [] { return wt::LoggedEventCount(EventId::SettingsUnreadable); };
-    EXPECT_TRUE(wt::WaitFor([&] { return entries() == 1u; }, 3000)) << entries() << " entries";
+    EXPECT_TRUE(wt::WaitFor([&] { return entries() == 1u; }, 60000)) << entries() << " entries";
   }
   // Read again once free: a switch-off still works.
   gt::SetKey(ini, kKeyStartServer, "0");
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 60000));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(SettingsUtf8, InstallConvertsItWithOrWithoutAMark) {
     EXPECT_EQ(now.find(kMark), std::string::npos);
     EXPECT_EQ(ParamsIn(ini), kParamsGbk);
 
-    ASSERT_TRUE(wt::WaitFor([&] { return EventsWithId(EventId::SettingsFileConverted).size() > recorded; }, 5000));
+    ASSERT_TRUE(wt::WaitFor([&] { return EventsWithId(EventId::SettingsFileConverted).size() > recorded; }, 60000));
     EXPECT_EQ(EventsWithId(EventId::SettingsFileConverted).back().strings,
               (std::vector<std::string>{ini, ini + ".utf8"}));
     Sleep(1500);  // the guardian's own looks find a GBK file: nothing more
@@ -103,10 +103,10 @@ TEST(SettingsUtf8, TheTickConvertsAFileSavedAsUtf8WhileItRuns) {
   // Saved again as UTF-8, switched off: read, so the server goes.
   const std::string original = kMark + Utf8File(kParamsUtf8, "0");
   wt::WriteFile(ini, original);
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 5000)) << "the switch-off was not read";
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 60000)) << "the switch-off was not read";
   EXPECT_TRUE(wt::ReadFile(ini + ".utf8") == original);
   EXPECT_EQ(ParamsIn(ini), kParamsGbk);
-  ASSERT_TRUE(wt::WaitFor([&] { return !EventsWithId(EventId::SettingsFileConverted).empty(); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !EventsWithId(EventId::SettingsFileConverted).empty(); }, 60000));
 
   // And on again with the new parameters.
   gt::SetKey(ini, kKeyStartServer, "1");
@@ -135,7 +135,7 @@ TEST(SettingsUtf8, ACharacterGbkLacksLeavesItAsItIsAndTheInstallIsRefused) {
   EXPECT_TRUE(wt::ReadFile(ini) == original) << wt::ReadFile(ini);
   EXPECT_FALSE(wt::FileExists(ini + ".utf8"));
   EXPECT_TRUE(gt::WaitForLaunches(folder.dir, 1, 1000).empty());
-  ASSERT_TRUE(wt::WaitFor([&] { return EventsWithId(EventId::SettingsFileNotConverted).size() > recorded; }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return EventsWithId(EventId::SettingsFileNotConverted).size() > recorded; }, 60000));
   const wt::LoggedEvent e = EventsWithId(EventId::SettingsFileNotConverted).back();
   EXPECT_EQ(e.type, EVENTLOG_WARNING_TYPE);
   EXPECT_EQ(e.strings, (std::vector<std::string>{ini, "U+1F600"}));

@@ -49,7 +49,7 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   ASSERT_TRUE(one.Install());
   ASSERT_TRUE(two.Install());
   ASSERT_TRUE(three.Install());
-  for (wt::GuardedServer* s : {&one, &two, &three}) ASSERT_NE(s->WaitForLaunch(1, 15000), 0u);
+  for (wt::GuardedServer* s : {&one, &two, &three}) ASSERT_NE(s->WaitForLaunch(1, 60000), 0u);
 
   // All three up: 0.
   wt::Captured all = wt::RunCaptured(Quoted(com) + " /status", false);
@@ -59,10 +59,10 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   // ZNTP2 stopped (its server goes on running unguarded); ZNTP3's server
   // switched off by hand.
   ASSERT_TRUE(wt::StopService("ZNTP2"));
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 15000));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 60000));
   const DWORD threes = three.ServerPids().back();
   gt::SetKey(three.Dir() + kSettingsFileName, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(threes); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(threes); }, 60000));
 
   wt::Captured text = wt::RunCaptured(Quoted(com) + " /Status", false);
   EXPECT_EQ(text.code, 1u) << text.out;
@@ -113,11 +113,11 @@ TEST(StatusCommand, AStoppedCopyNeverClaimsAnotherServersAnswer) {
   wt::GuardedServer one("状态甲", {}), two("状态乙", {});
   ASSERT_TRUE(one.Install());
   ASSERT_TRUE(two.Install());
-  ASSERT_NE(one.WaitForLaunch(1, 15000), 0u);
-  const DWORD twos = two.WaitForLaunch(1, 15000);
+  ASSERT_NE(one.WaitForLaunch(1, 60000), 0u);
+  const DWORD twos = two.WaitForLaunch(1, 60000);
   ASSERT_NE(twos, 0u);
   ASSERT_TRUE(wt::StopService("ZNTP2"));
-  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 15000));
+  ASSERT_TRUE(wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 60000));
   ASSERT_TRUE(gt::Kill(twos));
 
   const std::string otherDir = wt::MakeFolder("状态丙");

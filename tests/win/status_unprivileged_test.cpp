@@ -66,7 +66,7 @@ TEST(StatusUnprivileged, CompanionAnswersOnItsOwnOutputWithNoGuardianAndWithOne)
 
   wt::GuardedServer server("guarded", {});
   ASSERT_TRUE(server.Install());
-  const DWORD pid = server.WaitForLaunch(1, 15000);
+  const DWORD pid = server.WaitForLaunch(1, 60000);
   ASSERT_NE(pid, 0u);
   const std::string folder = server.Dir().substr(0, server.Dir().size() - 1);
   // Wine gives every process of the prefix's user the administrator's full

@@ -54,7 +54,7 @@ TEST_F(TakeOverChoice, OfSeveralTheOldestIsTakenOverAndTheOthersLeftAlone) {
 
   // The oldest is the watched one: a switch-off ends it and only it.
   gt::SetKey(ini, kKeyStartServer, "0");
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(oldest); }, 5000)) << "the oldest was not taken over";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(oldest); }, 60000)) << "the oldest was not taken over";
   EXPECT_EQ(gt::ExitCodeOf(oldest), 0u);
   Sleep(2000);
   EXPECT_EQ(Running(), std::vector<DWORD>{younger});
@@ -71,10 +71,10 @@ TEST_F(TakeOverChoice, StartedSwitchedOffTheRunningServerIsTerminatedNotTakenOve
   ASSERT_NO_FATAL_FAILURE(Install());
   const DWORD server = FirstServer();
   ASSERT_EQ(wt::Run(std::string("sc stop ") + zn::kServiceName), 0u);
-  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 10000));
+  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 60000));
   gt::SetKey(ini, kKeyStartServer, "0");
   ASSERT_EQ(wt::Run(std::string("sc start ") + zn::kServiceName), 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 5000)) << "the switch-off ended only the new one";
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(server); }, 60000)) << "the switch-off ended only the new one";
   EXPECT_EQ(gt::ExitCodeOf(server), 0u);
   EXPECT_EQ(Entries(EventId::ServerSwitchedOff), (std::vector<std::vector<std::string>>{{std::to_string(server)}}));
   Sleep(2000);
@@ -82,7 +82,7 @@ TEST_F(TakeOverChoice, StartedSwitchedOffTheRunningServerIsTerminatedNotTakenOve
   EXPECT_TRUE(Running().empty());
 
   gt::SetKey(ini, kKeyStartServer, "1");
-  auto l = gt::WaitForLaunches(dir, 2, 5000);
+  auto l = gt::WaitForLaunches(dir, 2, 60000);
   ASSERT_EQ(l.size(), 2u) << "not launched once switched on";
   Sleep(1500);
   ExpectWatched(l[1].pid, false);

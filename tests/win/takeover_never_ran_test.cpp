@@ -17,22 +17,21 @@ TEST(TakeOverNeverRan, ASuspendedServerIsReplacedAndTheNewOneAnswers) {
   wt::GuardedServer g("never_ran", {});
   const std::string line =
       "\"" + g.Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(g.Port()) + " +map de_dust2";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string mutableLine = line;
-  ASSERT_TRUE(CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                             g.Dir().c_str(), &si, &pi));
-  const KernelHandle stuck(pi.hProcess), thread(pi.hThread);
+  wt::StartOptions suspended;
+  suspended.folder = g.Dir();
+  suspended.flags = CREATE_SUSPENDED;
+  const wt::Process left = wt::StartProcess(line, suspended);
+  ASSERT_TRUE(left.process) << left.failure;
+  const KernelHandle& stuck = left.process;
   ASSERT_FALSE(wt::Answers(g.Port(), 500)) << "a suspended server answers nothing";
 
   ASSERT_TRUE(g.Install());
   const bool ended = WaitForSingleObject(stuck.get(), 10000) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(stuck.get(), 1);
   ASSERT_TRUE(ended) << "the suspended server was taken over and would be waited on for ever";
-  const DWORD server = g.WaitForLaunch(1, 10000);
+  const DWORD server = g.WaitForLaunch(1, 60000);
   ASSERT_NE(server, 0u) << "no server started in its place";
-  EXPECT_NE(server, pi.dwProcessId);
+  EXPECT_NE(server, left.pid);
   EXPECT_TRUE(wt::Answers(g.Port(), 10000));
   wt::Watched watched(server);
   EXPECT_TRUE(watched.Running());
@@ -47,12 +46,12 @@ TEST(TakeOverNeverRan, ASuspendedServerIsReplacedAndTheNewOneAnswers) {
       },
       5000);
   ASSERT_EQ(entry.size(), 3u);
-  EXPECT_EQ(entry[0], std::to_string(pi.dwProcessId));
+  EXPECT_EQ(entry[0], std::to_string(left.pid));
   EXPECT_EQ(entry[1], NeverRanText(NeverRanReason::AllThreadsSuspended));
 
   // The new one is the guardian's own: ended, it comes back.
   ASSERT_TRUE(gt::Kill(server));
-  EXPECT_NE(g.WaitForLaunch(2, 10000), 0u);
+  EXPECT_NE(g.WaitForLaunch(2, 60000), 0u);
 }
 
 }  // namespace

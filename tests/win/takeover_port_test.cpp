@@ -14,7 +14,7 @@ TEST(TakeOverPort, AHandStartedServerOnAnotherPortIsLeftAlone) {
   wt::GuardedServer g("takeover_port", {});
   const std::string ini = g.Dir() + kSettingsFileName;
   ASSERT_TRUE(g.Install());
-  const DWORD guarded = g.WaitForLaunch(1, 15000);
+  const DWORD guarded = g.WaitForLaunch(1, 60000);
   ASSERT_NE(guarded, 0u);
   ASSERT_TRUE(wt::Answers(g.Port(), 10000));
 
@@ -23,24 +23,24 @@ TEST(TakeOverPort, AHandStartedServerOnAnotherPortIsLeftAlone) {
   }
   const std::string other = "\"" + g.Dir() + "HLDS.EXE\" -game cstrike -port " + std::to_string(otherPort);
   wt::Process byHand = wt::Start(other, g.Dir());
-  ASSERT_NE(g.WaitForLaunch(2, 10000), 0u);
+  ASSERT_NE(g.WaitForLaunch(2, 60000), 0u);
   ASSERT_TRUE(wt::Answers(otherPort, 10000));
 
   // The guarded one ends: the guardian starts its own again, on its port.
   ASSERT_TRUE(gt::Kill(guarded));
-  const DWORD back = g.WaitForLaunch(3, 10000);
+  const DWORD back = g.WaitForLaunch(3, 60000);
   ASSERT_NE(back, 0u) << "the hand-started server was taken over instead";
   EXPECT_NE(gt::Launches(g.Dir())[2].cmd.find("-port " + std::to_string(g.Port())), std::string::npos);
   EXPECT_TRUE(wt::Answers(g.Port(), 10000)) << "the guarded port stays down";
 
   // Switched off: its own goes, the other stays.
   gt::SetKey(ini, kKeyStartServer, "0");
-  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(back); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(back); }, 60000));
   Sleep(2000);
   EXPECT_TRUE(gt::Alive(byHand.pid)) << "the switch-off ended the hand-started server";
   // On again: its own once more, the other still untouched.
   gt::SetKey(ini, kKeyStartServer, "1");
-  const DWORD again = g.WaitForLaunch(4, 10000);
+  const DWORD again = g.WaitForLaunch(4, 60000);
   ASSERT_NE(again, 0u);
   Sleep(1500);
   EXPECT_EQ(gt::Launches(g.Dir()).size(), 4u);

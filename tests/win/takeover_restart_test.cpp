@@ -19,7 +19,7 @@ TEST_F(TakeOverTest, ScStopThenScStart) {
   ASSERT_NE(server, 0u);
 
   EXPECT_EQ(wt::Run(std::string("sc stop ") + zn::kServiceName), 0u);
-  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 10000));
+  ASSERT_TRUE(wt::WaitForServiceState(zn::kServiceName, SERVICE_STOPPED, 60000));
   ASSERT_TRUE(gt::Alive(server)) << "the stop leaves the server running";
   EXPECT_EQ(wt::Run(std::string("sc start ") + zn::kServiceName), 0u);
   ExpectNoLaunch({server}, 1);
@@ -43,7 +43,7 @@ TEST_F(TakeOverTest, GuardianKilledAndStartedAgain) {
         const DWORD now = gt::GuardianPid();
         return now != 0 && now != guardian && gt::Alive(now);
       },
-      10000));
+      60000));
   ExpectNoLaunch({server}, 1);
   ExpectWatched(server, true);
   ExpectOtherLeftAlone();
@@ -54,7 +54,7 @@ TEST_F(TakeOverTest, UninstallThenInstallWhileTheServerRuns) {
   const DWORD server = FirstServer();
 
   ASSERT_TRUE(gt::UninstallGuardian(exe));
-  ASSERT_TRUE(wt::WaitForServiceGone(zn::kServiceName, 10000));
+  ASSERT_TRUE(wt::WaitForServiceGone(zn::kServiceName, 60000));
   ASSERT_TRUE(gt::Alive(server));
   ASSERT_NO_FATAL_FAILURE(Install());
   ExpectNoLaunch({server}, 1);

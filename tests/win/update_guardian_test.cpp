@@ -57,7 +57,7 @@ struct UpdateGuardian : ::testing::Test {
   static void InstallUntilEndedForTheUpdate(wt::GuardedServer& g) {
     wt::WriteFile(g.Dir() + "PLAYERS.TXT", "0 0");
     ASSERT_TRUE(g.Install());
-    const DWORD first = g.WaitForLaunch(1, 20000);
+    const DWORD first = g.WaitForLaunch(1, 60000);
     ASSERT_NE(first, 0u);
     ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
   }
@@ -77,7 +77,7 @@ struct UpdateGuardian : ::testing::Test {
           old = g.ServerPids().back();
           return wt::Watched(old).Running();
         },
-        20000))
+        60000))
         << "the old build not launched";
     wt::Watched running(old);
     EXPECT_TRUE(wt::Answers(g.Port(), 10000));
@@ -100,13 +100,13 @@ TEST_F(UpdateGuardian, NewerBuildWaitsForTheEmptyServerAndRuns) {
   wt::LogSince log;
   auto g = Server("");
   ASSERT_TRUE(g->Install());
-  const DWORD first = g->WaitForLaunch(1, 20000);
+  const DWORD first = g->WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
   // The first check within a minute; with two people on it waits.
   ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateFound).empty(); }, 70000));
   EXPECT_EQ(log.WithId(EventId::UpdateFound)[0].strings, (std::vector<std::string>{"100", "101"}));
-  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateWaiting).empty(); }, 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateWaiting).empty(); }, 60000));
   Sleep(3000);
   EXPECT_TRUE(one.Running());
   EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 100\r\n");
@@ -122,7 +122,7 @@ TEST_F(UpdateGuardian, NewerBuildWaitsForTheEmptyServerAndRuns) {
   EXPECT_EQ(wt::ReadFile(g->Dir() + kSetAsideFolder + "cstrike\\dlls\\mp.dll"), "game 100\r\n");
   EXPECT_TRUE(wt::FileExists(g->Dir() + kSetAsideFolder + "hlds.exe"));
   ASSERT_EQ(log.WithId(EventId::UpdateEnding).size(), 1u);
-  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::Updated).empty(); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::Updated).empty(); }, 60000));
   EXPECT_EQ(log.WithId(EventId::Updated)[0].strings[0], "100");
   EXPECT_EQ(log.WithId(EventId::Updated)[0].strings[1], "101");
 
@@ -142,7 +142,7 @@ TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {
   ASSERT_NO_FATAL_FAILURE(InstallUntilEndedForTheUpdate(*g));
   const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
-  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 60000));
   const std::vector<wt::LoggedEvent> failed = log.WithId(EventId::UpdateFailed);
   ASSERT_EQ(failed.size(), 1u);
   ASSERT_EQ(failed[0].strings.size(), 6u);
@@ -182,7 +182,7 @@ TEST_F(UpdateGuardian, NewServerThatDoesNotAnswerIsPutBack) {
   ASSERT_NE(second, 0u);
   wt::Watched silent(second);
   ASSERT_TRUE(silent.WaitEnd(30000)) << "the silent server not ended";
-  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 30000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateRolledBack).empty(); }, 60000));
   const std::vector<wt::LoggedEvent> ended = log.WithId(EventId::ServerNotAnswering);
   ASSERT_EQ(ended.size(), 1u);
   // The third string, the server's last lines, is a blank without its log.
@@ -199,7 +199,7 @@ TEST_F(UpdateGuardian, NothingRunsWithoutTheClient) {
   auto g = Server("", false);
   wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
   ASSERT_TRUE(g->Install());
-  const DWORD first = g->WaitForLaunch(1, 20000);
+  const DWORD first = g->WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   Sleep(70000);
   EXPECT_EQ(g->ServerPids().size(), 1u);

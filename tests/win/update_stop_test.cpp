@@ -40,26 +40,26 @@ TEST(UpdateStop, AStopMidInstallEndsTheClientAndLeavesTheOldBuildsFiles) {
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "0 0");
 
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched server(first);
   ASSERT_TRUE(server.WaitEnd(90000)) << "not ended for the update";
   // The install has begun: its half-written library is there.
-  ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "swds.dll") == "build 101 partial\r\n"; }, 30000));
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g.Dir() + "swds.dll") == "build 101 partial\r\n"; }, 60000));
   const DWORD clientPid = LastClientPid(wt::ReadFile(clientDir + "STEAMCMD.LOG"));
   ASSERT_NE(clientPid, 0u);
   ASSERT_TRUE(gt::Alive(clientPid));
 
   // Wine's net.exe returns once the stop is pending.
   EXPECT_EQ(wt::Run(std::string("net stop ") + kServiceName), 0u);
-  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 30000));
+  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 60000));
   EXPECT_FALSE(gt::Alive(clientPid)) << "the client outlived the service";
   EXPECT_EQ(wt::ReadFile(g.Dir() + "swds.dll"), "build 100\r\n");
   EXPECT_NE(wt::ReadFile(g.Dir() + kAppManifest).find("\"100\""), std::string::npos);
   EXPECT_FALSE(wt::FileExists(g.Dir() + kRefusedFile)) << "a build nobody judged was refused";
   EXPECT_EQ(g.ServerPids().size(), 1u) << "a server was started during the stop";
 
-  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateStopped).empty(); }, 5000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateStopped).empty(); }, 60000));
   const wt::LoggedEvent stopped = log.WithId(EventId::UpdateStopped)[0];
   ASSERT_EQ(stopped.strings.size(), 4u);
   EXPECT_EQ(stopped.strings[0], "100");

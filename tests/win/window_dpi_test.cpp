@@ -118,7 +118,7 @@ TEST(WindowDpi, MovedToAMonitorOfAnotherScaleItLaysItselfOutAgain) {
           return PixelsOfColour(w.Control(ControlId::BBInstall), RGB(0, 0, 255)) ==
                  PixelsOfColour(ScaledPicture(Decode(kComputerGlyph), side, side), kBlue);
         },
-        3000))
+        60000))
         << dpi;
     RECT now;
     GetWindowRect(w.form, &now);

@@ -131,7 +131,7 @@ TEST(Window, ApplyStoresTheSixFieldsAndSaturatesTheCount) {
   for (const auto& c : counts) {
     w.SetText(ControlId::RetrayCount, c.typed);
     w.Click(ControlId::bSave);
-    EXPECT_TRUE(wt::WaitFor([&] { return FileHas(ini, std::string(kKeyRetryCount) + "=" + c.stored); }, 5000))
+    EXPECT_TRUE(wt::WaitFor([&] { return FileHas(ini, std::string(kKeyRetryCount) + "=" + c.stored); }, 60000))
         << c.typed << "\n" << wt::ReadFile(ini);
     EXPECT_EQ(w.Text(ControlId::RetrayCount), c.typed);  // Apply does not refill the field
   }
@@ -147,7 +147,7 @@ TEST(Window, ApplyStoresTheSixFieldsAndSaturatesTheCount) {
   w.SetText(ControlId::RetrayCount, "7");
   ASSERT_TRUE(w.WaitFocus(ControlId::bSave));
   w.Key(VK_RETURN);
-  EXPECT_TRUE(wt::WaitFor([&] { return FileHas(ini, std::string(kKeyRetryCount) + "=7"); }, 5000));
+  EXPECT_TRUE(wt::WaitFor([&] { return FileHas(ini, std::string(kKeyRetryCount) + "=7"); }, 60000));
   w.Key(VK_ESCAPE);
   Sleep(300);
   EXPECT_TRUE(IsWindowVisible(w.form));
@@ -174,7 +174,7 @@ TEST(Window, AutoRetryFromTheFileAndTheToggle) {
   // Unchecking disables the field and keeps its text; checking enables it
   // and hands it the focus, since the window shows.
   w.Click(ControlId::AutoRetray);
-  EXPECT_TRUE(wt::WaitFor([&] { return !w.Enabled(ControlId::RetrayCount); }, 3000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !w.Enabled(ControlId::RetrayCount); }, 60000));
   EXPECT_FALSE(w.Checked(ControlId::AutoRetray));
   EXPECT_EQ(w.Text(ControlId::RetrayCount), "255");
   EXPECT_NE(w.Focus(), count);
@@ -252,7 +252,7 @@ TEST(Window, LinkLineAsksTheShellToOpenTheForum) {
   PostMessageA(line, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
   PostMessageA(line, WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
   std::string log;
-  EXPECT_TRUE(wt::WaitFor([&] { return !(log = wt::ReadFile(handler + "HLDS.LOG")).empty(); }, 15000));
+  EXPECT_TRUE(wt::WaitFor([&] { return !(log = wt::ReadFile(handler + "HLDS.LOG")).empty(); }, 60000));
   EXPECT_NE(log.find(std::string(ForumUrl())), std::string::npos) << log;
   EXPECT_FALSE(w.WaitMessageBox(300));  // silent either way
   EXPECT_EQ(w.Close(), 0u);

@@ -98,6 +98,50 @@ TEST(Registration, InstallAction) {
   }
 }
 
+// The manager's refusal for the system's own failure (1359 when it could not
+// create the guardian's process, its memory or resources) passes under load:
+// the start is tried again a second later, up to a few times; any other
+// refusal is the answer at once.
+TEST(Registration, InstallTriesAStartRefusedByTheSystemAgain) {
+  const std::string exists = "exists " + kServerFolder + "\\HLDS.EXE";
+  const std::string wait = "wait " + std::to_string(kStartAgainMs);
+  struct Case {
+    const char* name;
+    bool byOperator;
+    std::vector<uint32_t> refusals;
+    Log log;
+    bool runningAfter;
+  };
+  const Case cases[] = {
+      {"silent, 1359 twice", false, {1359, 1359},
+       {"apply", "create", "start", wait, "start", wait, "start", "close", "open", "close", "buttons installed"},
+       true},
+      {"operator, out of resources once", true, {1450},
+       {"apply", exists, "create", "start", wait, "start", Msg(kMsgInstalledAndStarted), "close", "open", "close",
+        "buttons installed"},
+       true},
+      {"silent, 1359 every time", false, {1359, 1359, 1359, 1359, 1359, 1359},
+       {"apply", "create", "start", wait, "start", wait, "start", wait, "start", wait, "start", "record ZNTP",
+        "close", "open", "close", "buttons installed"},
+       false},
+      {"operator, the service's program cannot be found", true, {2},
+       {"apply", exists, "create", "start", "record ZNTP", Msg(kMsgStartFailed, 2), "close", "open", "close",
+        "buttons installed"},
+       false},
+      {"silent, a timeout of the service's start", false, {1053},
+       {"apply", "create", "start", "record ZNTP", "close", "open", "close", "buttons installed"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServices w;
+    w.startErrors = c.refusals;
+    InstallAction(w, w, c.byOperator);
+    EXPECT_EQ(w.log, c.log);
+    EXPECT_EQ(w.running, c.runningAfter);
+    EXPECT_EQ(w.OpenHandles(), 0);
+  }
+}
+
 TEST(Registration, InstallCreatesTheGuardianRecord) {
   FakeServices w;
   InstallAction(w, w, true);

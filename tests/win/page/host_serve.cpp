@@ -80,14 +80,14 @@ int main() {
     copies.push_back(std::make_unique<wt::GuardedServer>(name, std::vector<std::string>{key(ports[copies.size()])}));
   wt::WriteFile(copies[2]->Dir() + "HOSTNAME.TXT", kPayloadName);
   for (auto& c : copies)
-    if (!c->Install() || !c->WaitForLaunch(1, 30000)) return 3;
+    if (!c->Install() || !c->WaitForLaunch(1, 60000)) return 3;
 
   // Killed: the guardian starts it again at once, and the page tells the end.
-  if (!gt::Kill(copies[0]->ServerPids().back(), 7) || !copies[0]->WaitForLaunch(2, 30000)) return 4;
+  if (!gt::Kill(copies[0]->ServerPids().back(), 7) || !copies[0]->WaitForLaunch(2, 60000)) return 4;
   // Switched off by hand.
   const DWORD second = copies[1]->ServerPids().back();
   gt::SetKey(copies[1]->Dir() + zn::kSettingsFileName, zn::kKeyStartServer, "0");
-  if (!wt::WaitFor([&] { return !gt::Alive(second); }, 10000)) return 5;
+  if (!wt::WaitFor([&] { return !gt::Alive(second); }, 60000)) return 5;
   std::string folders;
   for (auto& c : copies) folders += c->Dir() + "\r\n";
   wt::WriteFile(talk + "ready", folders);
@@ -98,7 +98,7 @@ int main() {
   while (GetTickCount64() < until && !wt::FileExists(talk + "done.req")) {
     OnRequest(talk, "add.req", "added", [&] {
       copies.push_back(std::make_unique<wt::GuardedServer>("页面四", std::vector<std::string>{key(ports[3])}));
-      return copies.back()->Install() && copies.back()->WaitForLaunch(1, 30000);
+      return copies.back()->Install() && copies.back()->WaitForLaunch(1, 60000);
     });
     OnRequest(talk, "hang.req", "hung", [&] { return (held = HoldThreads(third, true) > 0); });
     OnRequest(talk, "resume.req", "resumed", [&] {

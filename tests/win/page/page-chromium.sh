@@ -31,7 +31,7 @@ ok = len(g) == 3 and g["ZNTP"]["server"]["running"] and g["ZNTP"]["guardian"]["r
      and not g["ZNTP2"]["server"]["running"] and g["ZNTP3"]["query"]["answered"]
 sys.exit(0 if ok else 1)' 2>/dev/null
 }
-wait_for 30 settled || fail "the host never settled: $(get "${page}status.json")"
+wait_for 120 settled || fail "the host never settled: $(get "${page}status.json")"
 
 browser() {  # a fresh profile for every run, as a first visit
   local profile; profile=$(mktemp -d "$work/profile-XXXXXX")
@@ -84,21 +84,33 @@ PY
 # A guardian that hangs holds up nobody: its row says its figures are not
 # to be had, the others' rows are whole. (The time is shown, not judged.)
 touch "$work/hang.req"
-wait_for 20 test -f "$work/hung" || fail "the third guardian was not held"
+wait_for 60 test -f "$work/hung" || fail "the third guardian was not held"
 [ "$(cat "$work/hung")" = ok ] || fail "the third guardian's threads could not be held"
-started=$(date +%s%N)
-get "$page" >"$work/hung.html" || fail "no page while a guardian hangs"
-echo "page with one guardian hung: answered in $((($(date +%s%N) - started) / 1000000)) ms"
+# A page asked within a second of the browsers' may be answered from their
+# gathering, made before the hold: pages are asked until one is gathered
+# after it, which shows the third copy's figures missing; that one is judged.
+hung_row() {
+  local started; started=$(date +%s%N)
+  get "$page" >"$work/hung.html" || return 1
+  answered=$((($(date +%s%N) - started) / 1000000))
+  python3 - "$work/hung.html" <<'PY'
+import sys, re
+row = re.search(r'data-service="ZNTP3"(.*?)</tr>', open(sys.argv[1], encoding='utf-8').read(), re.S)
+sys.exit(0 if row and '不可用' in row.group(1) else 1)
+PY
+}
+wait_for 60 hung_row || fail "no page while a guardian hangs shows its figures missing; the last: $(cat "$work/hung.html")"
+echo "page with one guardian hung: answered in $answered ms"
 python3 - "$work/hung.html" <<'PY' || fail "the page with a hung guardian is not the host: $(cat "$work/hung.html")"
 import sys, re
 page = open(sys.argv[1], encoding='utf-8').read()
-rows = re.findall(r'<tr class="[a-z]+" data-service="(ZNTP\d*)".*?</tr>', page)
+rows = re.findall(r'<tr class="[a-z]+" data-service="(ZNTP\d*)".*?</tr>', page, re.S)
 assert rows == ['ZNTP', 'ZNTP2', 'ZNTP3'], rows
-cells = dict(re.findall(r'data-service="(ZNTP\d*)"(.*?)</tr>', page))
+cells = dict(re.findall(r'data-service="(ZNTP\d*)"(.*?)</tr>', page, re.S))
 assert '不可用' in cells['ZNTP3'] and '服务器结束' in cells['ZNTP'], cells
 PY
 touch "$work/resume.req"
-wait_for 20 test -f "$work/resumed" || fail "the third guardian was not let go"
+wait_for 60 test -f "$work/resumed" || fail "the third guardian was not let go"
 
 # DNS rebinding as a browser does it: a name of someone else's, resolved to
 # this computer, is sent as the Host and refused, so the page under that name

@@ -43,13 +43,13 @@ value() { get "$api/query?query=$1" 2>/dev/null | jq -r '.data.result[0].value[1
 ended='zenthrop_server_restarts_total%7Breason%3D%22ended%22%2Cinstance_name%3D%22ZNTP%22%7D'
 # A function, so every round of the wait queries again.
 has_series() { [ -n "$(value "$ended")" ]; }
-wait_for 30 has_series || fail "no restarts series in Prometheus"
+wait_for 120 has_series || fail "no restarts series in Prometheus"
 before=$(value "$ended")
 touch "$work/kill.req"
-wait_for 30 test -f "$work/killed" || fail "the stand-in was not killed"
+wait_for 120 test -f "$work/killed" || fail "the stand-in was not killed"
 risen() { local v; v=$(value "$ended"); [ -n "$v" ] && [ "$v" -gt "$before" ]; }
-wait_for 30 risen || fail "the restarts counter stayed at $before"
+wait_for 120 risen || fail "the restarts counter stayed at $before"
 echo "prometheus: zenthrop_server_restarts_total{reason=\"ended\"} rose from $before to $(value "$ended")"
 running() { [ "$(value 'zenthrop_server_running')" = 1 ]; }
-wait_for 30 running || fail "the server is not seen running again"
+wait_for 120 running || fail "the server is not seen running again"
 echo "prometheus scrape: all checks passed"

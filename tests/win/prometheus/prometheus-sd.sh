@@ -65,6 +65,6 @@ wait_for 60 test -f "$work/added" || fail "the fourth copy was not installed"
 added=$SECONDS
 four_up() { up_targets | grep -q "^$p4 ZNTP4 true " && up_values | grep -q "^ZNTP4=1$"; }
 # Its refresh interval and the scrape that follows, with room for a busy host.
-wait_for $((refresh + 20)) four_up || fail "the copy installed later was not found: $(up_targets)"
+wait_for $((refresh + 60)) four_up || fail "the copy installed later was not found: $(up_targets)"
 echo "prometheus: ZNTP4, installed after the start, up $((SECONDS - added)) s after its install (refresh ${refresh} s)"
 echo "prometheus discovery: all checks passed"

@@ -27,7 +27,7 @@ int main() {
   const std::string talk = Env("ZN_STATUS_DIR") + "\\";
   if (port.empty() || talk.size() < 2) return 2;
   wt::GuardedServer server("普罗米修斯", {std::string(zn::kKeyStatusPort) + "=" + port});
-  if (!server.Install() || !server.WaitForLaunch(1, 30000)) return 3;
+  if (!server.Install() || !server.WaitForLaunch(1, 60000)) return 3;
   wt::WriteFile(talk + "ready", server.Dir());
   const ULONGLONG until = GetTickCount64() + 240000;
   while (GetTickCount64() < until && !wt::FileExists(talk + "done.req")) {

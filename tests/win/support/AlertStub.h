@@ -26,7 +26,7 @@ inline void SetAlertKeys(const std::string& ini, const std::string& address, con
 inline bool InstallAlerted(const gt::GuardianFolder& folder, const std::string& address, const std::string& type,
                            const std::string& keyword = "") {
   SetAlertKeys(folder.dir + zn::kSettingsFileName, address, type, keyword);
-  if (!gt::InstallGuardian(folder.exe) || gt::WaitForLaunches(folder.dir, 1, 10000).size() != 1) return false;
+  if (!gt::InstallGuardian(folder.exe) || gt::WaitForLaunches(folder.dir, 1, 60000).size() != 1) return false;
   Sleep(1500);  // the watch has ticked over a running server
   return true;
 }

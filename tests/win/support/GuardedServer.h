@@ -76,7 +76,7 @@ class GuardedServer {
   // Waits for the n-th launch (1-based); its pid, or 0.
   DWORD WaitForLaunch(size_t n, DWORD timeoutMs) const {
     DWORD pid = 0;
-    WaitFor(
+    const bool launched = WaitFor(
         [&] {
           auto pids = ServerPids();
           if (pids.size() < n) return false;
@@ -84,6 +84,7 @@ class GuardedServer {
           return true;
         },
         timeoutMs);
+    if (!launched) gt::PrintLaunches(dir_, n, timeoutMs);
     return pid;
   }
 

@@ -6,6 +6,7 @@
 #include "framework/Handle_win.h"
 #include "guardian/ServiceIdentity.h"
 #include "settings/ServerCFG.h"
+#include "support/EventLogReader.h"
 #include "support/ServiceTest.h"
 #include "support/WinTest.h"
 
@@ -91,12 +92,62 @@ bool StartGuardian() {
   }
 }
 
-bool InstallGuardian(const std::string& exe) {
-  if (wt::Run("\"" + exe + "\" /Install", 30000) != 0) return false;
-  return wt::WaitFor([] { return ServiceState() == SERVICE_RUNNING; }, 10000);
+namespace {
+
+const char* StateName(DWORD state) {
+  switch (state) {
+    case 0: return "no service";
+    case SERVICE_STOPPED: return "stopped";
+    case SERVICE_START_PENDING: return "starting";
+    case SERVICE_STOP_PENDING: return "stopping";
+    case SERVICE_RUNNING: return "running";
+    case SERVICE_CONTINUE_PENDING: return "continuing";
+    case SERVICE_PAUSE_PENDING: return "pausing";
+    case SERVICE_PAUSED: return "paused";
+  }
+  return "unknown";
 }
 
-bool UninstallGuardian(const std::string& exe) { return wt::Run("\"" + exe + "\" /UnInstall", 30000) == 0; }
+// The last entries of the guardian's record, one a line.
+std::string RecordTail(size_t n) {
+  const std::vector<wt::LoggedEvent> events = wt::ReadLoggedEvents();
+  std::string out;
+  for (size_t i = events.size() > n ? events.size() - n : 0; i < events.size(); ++i) {
+    out += "    entry " + std::to_string(events[i].id & 0xFFFF) + ":";
+    for (const std::string& text : events[i].strings) out += " | " + text;
+    out += "\n";
+  }
+  return out.empty() ? "    (no entries read)\n" : out;
+}
+
+}  // namespace
+
+void PrintGuardianState(const std::string& what) {
+  std::printf("[ state ] %s: the service is %s (exit code %lu), the guardian's process %lu; its record's last entries:\n%s",
+              what.c_str(), StateName(ServiceState()), wt::ServiceExitCode(kServiceName), GuardianPid(),
+              RecordTail(8).c_str());
+  std::fflush(stdout);
+}
+
+bool InstallGuardian(const std::string& exe) {
+  const DWORD code = wt::Run("\"" + exe + "\" /Install", 120000);
+  if (code != 0) {
+    PrintGuardianState("\"" + exe + "\" /Install ended with " + std::to_string(static_cast<long>(code)));
+    return false;
+  }
+  // The manager starts the service's process before it reports running: as
+  // long as a loaded machine needs for that.
+  if (wt::WaitFor([] { return ServiceState() == SERVICE_RUNNING; }, 60000)) return true;
+  PrintGuardianState("after \"" + exe + "\" /Install the service never reported running");
+  return false;
+}
+
+bool UninstallGuardian(const std::string& exe) {
+  const DWORD code = wt::Run("\"" + exe + "\" /UnInstall", 120000);
+  if (code == 0) return true;
+  PrintGuardianState("\"" + exe + "\" /UnInstall ended with " + std::to_string(static_cast<long>(code)));
+  return false;
+}
 
 // By the process object, not the exit code: a server may end with 259.
 bool Alive(DWORD pid) {
@@ -113,7 +164,7 @@ DWORD ExitCodeOf(DWORD pid) {
 
 bool Kill(DWORD pid, UINT code) {
   KernelHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
-  return h && TerminateProcess(h.get(), code) && WaitForSingleObject(h.get(), 5000) == WAIT_OBJECT_0;
+  return h && TerminateProcess(h.get(), code) && WaitForSingleObject(h.get(), 60000) == WAIT_OBJECT_0;
 }
 
 void SetKey(const std::string& iniPath, const char* key, const std::string& value) {
@@ -122,8 +173,15 @@ void SetKey(const std::string& iniPath, const char* key, const std::string& valu
 
 std::vector<Launch> WaitForLaunches(const std::string& folder, size_t n, DWORD timeoutMs) {
   std::vector<Launch> l;
-  wt::WaitFor([&] { return (l = Launches(folder)).size() >= n; }, timeoutMs);
+  if (!wt::WaitFor([&] { return (l = Launches(folder)).size() >= n; }, timeoutMs)) PrintLaunches(folder, n, timeoutMs);
   return l;
+}
+
+void PrintLaunches(const std::string& folder, size_t n, DWORD timeoutMs) {
+  const std::string log = wt::ReadFile(folder + "HLDS.LOG");
+  std::printf("[ state ] %zu launches of %s wanted within %lu ms; its HLDS.LOG holds %zu:\n%s\n",
+              n, folder.c_str(), timeoutMs, Launches(folder).size(), log.empty() ? "    (empty or absent)" : log.c_str());
+  PrintGuardianState("meanwhile");
 }
 
 void KillAll(const std::string& folder) {

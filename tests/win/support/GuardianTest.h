@@ -27,10 +27,16 @@ struct Launch {
 std::vector<Launch> Launches(const std::string& folder);
 
 // Installs the guardian silently ("/Install") and waits until the service
-// reports running. False when it never does.
+// reports running. False when it never does, and the output says what was
+// seen (PrintGuardianState).
 bool InstallGuardian(const std::string& exe);
 // Removes it silently ("/UnInstall"); waits for the command to finish.
 bool UninstallGuardian(const std::string& exe);
+
+// Prints, after what, the service's state and last exit code, the
+// guardian's process and the last entries of its record, so a failed step
+// can be understood from the output alone.
+void PrintGuardianState(const std::string& what);
 
 // The service's current state; 0 when the service cannot be opened.
 DWORD ServiceState();
@@ -49,8 +55,12 @@ bool Kill(DWORD pid, UINT code = 1);
 // A hand edit of one key in the guardian's section.
 void SetKey(const std::string& iniPath, const char* key, const std::string& value);
 
-// Waits until HLDS.LOG holds at least n launches; returns them.
+// Waits until HLDS.LOG holds at least n launches; returns them. When the
+// time runs out first, the output shows what was seen (PrintLaunches).
 std::vector<Launch> WaitForLaunches(const std::string& folder, size_t n, DWORD timeoutMs);
+// Prints folder's HLDS.LOG beside the n launches that were waited for, and
+// the guardian's state.
+void PrintLaunches(const std::string& folder, size_t n, DWORD timeoutMs);
 
 // Kills every server pid recorded in folder's log and the guardian process,
 // so a test leaves nothing behind in its prefix.

@@ -1,5 +1,6 @@
 #include "support/ServiceTest.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "framework/Handle_win.h"
@@ -60,7 +61,11 @@ bool ServiceExists(const std::string& name) {
 }
 
 bool WaitForServiceState(const std::string& name, DWORD state, DWORD timeoutMs) {
-  return WaitFor([&] { return ServiceState(name) == state; }, timeoutMs);
+  if (WaitFor([&] { return ServiceState(name) == state; }, timeoutMs)) return true;
+  std::printf("[ state ] %s did not reach state %lu within %lu ms: it is in %lu (exit code %lu)\n", name.c_str(), state,
+              timeoutMs, ServiceState(name), ServiceExitCode(name));
+  std::fflush(stdout);
+  return false;
 }
 
 bool WaitForServiceGone(const std::string& name, DWORD timeoutMs) {
@@ -98,14 +103,14 @@ void RemoveService(const std::string& name) {
   DWORD state = ServiceState(name);
   if (state != SERVICE_STOPPED) {
     StopService(name);
-    WaitForServiceState(name, SERVICE_STOPPED, 15000);
+    WaitForServiceState(name, SERVICE_STOPPED, 60000);
   }
   {
     Sc scm = Manager();
     Sc svc(OpenServiceA(scm.get(), name.c_str(), DELETE));
     if (svc.get()) DeleteService(svc.get());
   }
-  WaitForServiceGone(name, 15000);
+  WaitForServiceGone(name, 60000);
 }
 
 SilentRun RunWatched(const std::string& commandLine, DWORD timeoutMs) {

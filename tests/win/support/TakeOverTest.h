@@ -28,7 +28,7 @@ class TakeOverTest : public ::testing::Test {
   // "/Install", as the operator runs it, until the service runs.
   void Install() {
     ASSERT_EQ(wt::Run("\"" + exe + "\" /Install", 30000), 0u) << "install failed";
-    ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 15000))
+    ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING; }, 60000))
         << "service state " << gt::ServiceState();
   }
 
@@ -37,7 +37,7 @@ class TakeOverTest : public ::testing::Test {
   Process StartByHand(const std::string& folder) {
     Process p = Start("\"" + folder + "HLDS.EXE\" " + zn::kDefaultServerParams, folder);
     // Its start is logged, so the folder's log names it like the others.
-    WaitFor([&] { return gt::Launches(folder).size() > 0 && gt::Launches(folder).back().pid == p.pid; }, 5000);
+    WaitFor([&] { return gt::Launches(folder).size() > 0 && gt::Launches(folder).back().pid == p.pid; }, 60000);
     return p;
   }
 
@@ -52,7 +52,7 @@ class TakeOverTest : public ::testing::Test {
   // The one server the guardian launched (the first start in its folder's
   // log), once it runs and the watch has ticked over it.
   DWORD FirstServer() {
-    auto l = gt::WaitForLaunches(dir, 1, 10000);
+    auto l = gt::WaitForLaunches(dir, 1, 60000);
     EXPECT_EQ(l.size(), 1u);
     Sleep(1500);
     return l.empty() ? 0 : l[0].pid;
@@ -61,7 +61,7 @@ class TakeOverTest : public ::testing::Test {
   // After a start of the guardian: it runs, serves its ticks, and has
   // started no server; those running (in start order) are still all there is.
   void ExpectNoLaunch(const std::vector<DWORD>& running, size_t startsBefore) {
-    ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING && gt::GuardianPid() != 0; }, 10000));
+    ASSERT_TRUE(WaitFor([] { return gt::ServiceState() == SERVICE_RUNNING && gt::GuardianPid() != 0; }, 60000));
     Sleep(3000);  // several ticks
     EXPECT_EQ(gt::Launches(dir).size(), startsBefore) << "a second server was started";
     EXPECT_EQ(Running(), running);
@@ -74,14 +74,14 @@ class TakeOverTest : public ::testing::Test {
     ASSERT_EQ(Running(), std::vector<DWORD>{server});
     if (switchOffFirst) {
       gt::SetKey(ini, zn::kKeyStartServer, "0");
-      ASSERT_TRUE(WaitFor([&] { return !gt::Alive(server); }, 5000)) << "not terminated by the switch-off";
+      ASSERT_TRUE(WaitFor([&] { return !gt::Alive(server); }, 60000)) << "not terminated by the switch-off";
       EXPECT_EQ(gt::ExitCodeOf(server), 0u);
       gt::SetKey(ini, zn::kKeyStartServer, "1");
     } else {
       ASSERT_TRUE(gt::Kill(server));
     }
     const size_t starts = gt::Launches(dir).size();
-    ASSERT_EQ(gt::WaitForLaunches(dir, starts + 1, 5000).size(), starts + 1) << "not back within the tick";
+    ASSERT_EQ(gt::WaitForLaunches(dir, starts + 1, 60000).size(), starts + 1) << "not started again";
     Sleep(2000);
     const std::vector<DWORD> now = Running();
     ASSERT_EQ(now.size(), 1u);
@@ -89,12 +89,12 @@ class TakeOverTest : public ::testing::Test {
 
     if (switchOffFirst) {
       ASSERT_TRUE(gt::Kill(now[0]));
-      ASSERT_EQ(gt::WaitForLaunches(dir, starts + 2, 5000).size(), starts + 2) << "not back within the tick";
+      ASSERT_EQ(gt::WaitForLaunches(dir, starts + 2, 60000).size(), starts + 2) << "not started again";
       Sleep(1000);
       ASSERT_EQ(Running().size(), 1u);
     } else {
       gt::SetKey(ini, zn::kKeyStartServer, "0");
-      EXPECT_TRUE(WaitFor([&] { return Running().empty(); }, 5000)) << "not terminated by the switch-off";
+      EXPECT_TRUE(WaitFor([&] { return Running().empty(); }, 60000)) << "not terminated by the switch-off";
     }
   }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "framework/AnsiText.h"
+#include "guardian/LaunchFailure.h"
+#include "record/EventLog_win.h"
 
 namespace wt {
 
@@ -94,19 +96,44 @@ void Process::Kill() {
   if (process) TerminateProcess(process.get(), 1);
 }
 
-Process Start(const std::string& commandLine, const std::string& folder) {
+Process StartProcess(const std::string& commandLine, const StartOptions& options) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string cmd = commandLine;
+  if (options.startup) si = *options.startup;
+  const BOOL inherit = (si.dwFlags & STARTF_USESTDHANDLES) != 0;
+  const char* folder = options.folder.empty() ? nullptr : options.folder.c_str();
+  constexpr int kTries = 4;
   Process p;
-  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-    zn::KernelHandle thread(pi.hThread);
-    p.process.reset(pi.hProcess);
-    p.pid = pi.dwProcessId;
+  for (int attempt = 1;; ++attempt) {
+    std::string line = commandLine;  // the call may write to it
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, inherit, options.flags, nullptr, folder, &si, &pi)) {
+      p.process.reset(pi.hProcess);
+      p.thread.reset(pi.hThread);
+      p.pid = pi.dwProcessId;
+      return p;
+    }
+    const DWORD error = GetLastError();
+    const bool passing = zn::LaunchFailureOfTheSystem(error);
+    if (passing && attempt < kTries) {
+      std::printf("[ note ] the system refused to start %s with error %lu (%s); trying again (%d of %d)\n",
+                  commandLine.c_str(), error, zn::SystemErrorText(error).c_str(), attempt + 1, kTries);
+      std::fflush(stdout);
+      Sleep(1000);
+      continue;
+    }
+    p.failure = "the system could not start " + commandLine + ": error " + std::to_string(error) + " (" +
+                zn::SystemErrorText(error) + ")" + (passing ? ", " + std::to_string(kTries) + " times" : "");
+    std::printf("[ error ] %s\n", p.failure.c_str());
+    std::fflush(stdout);
+    return p;
   }
-  return p;
+}
+
+Process Start(const std::string& commandLine, const std::string& folder) {
+  StartOptions options;
+  options.folder = folder;
+  return StartProcess(commandLine, options);
 }
 
 DWORD Run(const std::string& commandLine, DWORD timeoutMs) {
@@ -140,24 +167,14 @@ Captured RunCaptured(const std::string& commandLine, bool separateError) {
   si.hStdOutput = outWrite;
   si.hStdError = separateError ? errW.get() : outWrite;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::string line = commandLine;
-  // The system answers 1359 now and then when it could not create a process
-  // on a loaded machine: that one refusal, and no other, is tried again, and
-  // the output says so.
-  for (int attempt = 1;; ++attempt) {
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-      break;
-    const DWORD error = GetLastError();
-    c.err = "[ the command could not be started: error " + std::to_string(error) + " ]";
-    if (error != ERROR_INTERNAL_ERROR || attempt == 4) return c;
-    std::printf("[ note ] the system refused to create %s with error 1359; trying again (%d of 4)\n",
-                commandLine.c_str(), attempt + 1);
-    std::fflush(stdout);
-    Sleep(1000);
+  StartOptions options;
+  options.flags = CREATE_NO_WINDOW;
+  options.startup = &si;
+  Process p = StartProcess(commandLine, options);
+  if (!p.process) {
+    c.err = "[ " + p.failure + " ]";
+    return c;
   }
-  c.err.clear();
-  zn::KernelHandle process(pi.hProcess), thread(pi.hThread);
   outW.reset();
   errW.reset();
   char buf[4096];
@@ -165,8 +182,8 @@ Captured RunCaptured(const std::string& commandLine, bool separateError) {
   while (::ReadFile(outR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.out.append(buf, n);
   if (separateError)
     while (::ReadFile(errR.get(), buf, sizeof buf, &n, nullptr) && n > 0) c.err.append(buf, n);
-  WaitForSingleObject(process.get(), 30000);
-  GetExitCodeProcess(process.get(), &c.code);
+  WaitForSingleObject(p.process.get(), 120000);
+  GetExitCodeProcess(p.process.get(), &c.code);
   return c;
 }
 
@@ -268,7 +285,7 @@ void CloseMessageBox(HWND box) {
     PostMessageA(ok, BM_CLICK, 0, 0);
   else
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-  WaitFor([&] { return !IsWindow(box); }, 5000);
+  WaitFor([&] { return !IsWindow(box); }, 60000);
 }
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }

@@ -32,17 +32,38 @@ bool ReadOnlyWriteRefused(const std::string& folder);
 // A started program; owns its process handle, so it is move-only.
 struct Process {
   zn::KernelHandle process;
+  zn::KernelHandle thread;  // its first thread, for one started suspended
   DWORD pid = 0;
+  // Why it could not be started (the command, the error and its words);
+  // empty once it was.
+  std::string failure;
   // Waits up to timeout; returns the exit code, or STILL_ACTIVE on timeout.
   DWORD Wait(DWORD timeoutMs);
   void Kill();
 };
 
+// How a process is created: its current folder (the test's own when empty),
+// the creation flags (CREATE_SUSPENDED ...), and, when given, the standard
+// handles it inherits.
+struct StartOptions {
+  std::string folder;
+  DWORD flags = 0;
+  const STARTUPINFOA* startup = nullptr;
+};
+
+// Every process a test starts goes through here. A refusal of the system's
+// own (its internal error 1359, its memory or resources, as a loaded machine
+// gives now and then) is tried again a few times and said in the output;
+// one that stays, and any other, is printed with the command and the error
+// in words, and left in failure.
+Process StartProcess(const std::string& commandLine, const StartOptions& options = {});
+
 // Starts commandLine (used as given, first token the program) in folder.
 Process Start(const std::string& commandLine, const std::string& folder = "");
 
 // Runs and waits; returns the exit code (STILL_ACTIVE after the timeout, and
-// the process is killed).
+// the process is killed; -1 when it could not be started, and the output
+// says why).
 DWORD Run(const std::string& commandLine, DWORD timeoutMs = 30000);
 
 // What a program wrote and how it ended.

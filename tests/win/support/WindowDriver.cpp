@@ -62,7 +62,7 @@ std::string Prepare(const std::string& name, const std::string& settings, bool w
 
 Window::Window(const std::string& name, const std::string& settings, bool withServer)
     : folder(Prepare(name, settings, withServer)), process(Start("\"" + folder + "Zenthrop.exe\"", folder)) {
-  WaitFor([&] { return (form = FindWindowOf(process.pid, zn::kFormCaption)) != nullptr; }, 30000);
+  WaitFor([&] { return (form = FindWindowOf(process.pid, zn::kFormCaption)) != nullptr; }, 60000);
   if (!form) {
     fprintf(stderr, "no form: process %s\n", process.Wait(0) == STILL_ACTIVE ? "running" : "ended");
     for (HWND h : WindowsOf(process.pid)) {

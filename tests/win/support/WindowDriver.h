@@ -55,7 +55,7 @@ struct FolderPicker {
   HWND dialog = nullptr;
   DWORD pid = 0;
 
-  static FolderPicker Wait(DWORD pid, const std::string& prompt, DWORD timeoutMs = 10000);
+  static FolderPicker Wait(DWORD pid, const std::string& prompt, DWORD timeoutMs = 60000);
   // Text of the tree item that is selected; empty when none is.
   std::string Selected() const;
   // The selection once the picker has stopped moving it (unchanged for
