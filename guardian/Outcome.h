@@ -58,7 +58,10 @@ struct Outcome {
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
+    // Each has its row in guardian/OutcomeKinds.h.
   };
+  // The last kind: one appended takes its place here.
+  static constexpr Kind kLastKind = UpdateBranchRefused;
 
   Kind kind = Nothing;
   uint32_t pid = 0;
