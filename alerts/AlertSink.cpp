@@ -37,13 +37,8 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
     if (folder_) launchedFolder_ = folder_();
     return held;
   }
-  if (row.end == EndOf::Guardian) {
-    endedByGuardian_ = o.pid;
-  } else if (row.end == EndOf::Server && endedByGuardian_ == o.pid) {
-    // The end the guardian made, seen gone: told already, or not alerted.
-    endedByGuardian_.reset();
-    return std::nullopt;
-  }
+  // The end the guardian made, seen gone: told already, or not alerted.
+  if (endsTold_.Again(o)) return std::nullopt;
   if (!row.alert) return std::nullopt;
   // Nothing was started again: the give-up tells it all.
   if (o.kind == Outcome::GaveUp) held_.reset();

@@ -139,4 +139,27 @@ static_assert(kOutcomeKindCount == static_cast<size_t>(Outcome::kLastKind) + 1,
 
 inline constexpr const OutcomeRow& RowOf(Outcome::Kind kind) { return kOutcomeRows[static_cast<size_t>(kind)]; }
 
+// One end, one telling. The guardian tells the end it makes (a watch's
+// termination, the switch-off, the update's end) as it makes it; once the
+// tick finds that server gone, it tells its end again, as it does any end,
+// before the launch that follows. A listener that tells ends keeps one of
+// these and passes over that second telling, which is no unexpected end.
+class EndsTold {
+ public:
+  // Whether the outcome is the end of a server whose end was told already.
+  bool Again(const Outcome& o) {
+    const EndOf end = RowOf(o.kind).end;
+    if (end == EndOf::Guardian) {
+      ended_ = o.pid;
+      return false;
+    }
+    if (end != EndOf::Server || ended_ != o.pid) return false;
+    ended_.reset();
+    return true;
+  }
+
+ private:
+  std::optional<uint32_t> ended_;  // the server the guardian ended last, until seen gone
+};
+
 }  // namespace zn

@@ -305,6 +305,12 @@ EventEntry SettingsFileEntry(const Outcome& o, const std::string& errorText) {
 
 void EventRecorder::Told(const Outcome& o) {
   const OutcomeRow& row = RowOf(o.kind);
+  {
+    // An end the guardian made is written as it is made, never again as
+    // an unexpected one once the server is seen gone.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (endsTold_.Again(o)) return;
+  }
   if (!row.event) return;
   // Pending summaries go out before the give-up, so the log reads in order.
   if (o.kind == Outcome::GaveUp) FlushAll();

@@ -8,6 +8,7 @@
 
 #include "guardian/EventIds.h"
 #include "guardian/Outcome.h"
+#include "guardian/OutcomeKinds.h"
 #include "guardian/OutcomeSink.h"
 
 namespace zn {
@@ -145,6 +146,7 @@ class EventRecorder final : public IOutcomeSink {
   ErrorDescriber describeError_;
   std::mutex lock_;
   std::map<std::string, Window> windows_;  // by kind and cause
+  EndsTold endsTold_;
 };
 
 }  // namespace zn

@@ -11,6 +11,8 @@ void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32
 }
 
 void FiguresSink::Told(const Outcome& o) {
+  // Counted, and its lines kept, when the guardian ended it.
+  if (endsTold_.Again(o)) return;
   const OutcomeRow& row = RowOf(o.kind);
   if (row.starts) {
     counted_.reset();
