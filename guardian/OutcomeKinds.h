@@ -23,9 +23,10 @@ enum class EndOf : uint8_t {
   Guardian,  // the guardian ended it: a watch's termination, the switch-off, the update
 };
 
-// Why the server ended or was replaced, as the figures count it.
-enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver, Dialog };
-inline constexpr size_t kRestartReasonCount = static_cast<size_t>(RestartReason::Dialog) + 1;
+// Why the server ended or was replaced, as the figures count it. New
+// reasons are appended: the figures keep their counts in this order.
+enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver, Dialog, Updated };
+inline constexpr size_t kRestartReasonCount = static_cast<size_t>(RestartReason::Updated) + 1;
 
 // What an alert is about: the events an operator must hear of. Switch-offs,
 // scheduled restarts and the guardian's own start and stop are not among
@@ -98,8 +99,8 @@ inline constexpr OutcomeRow kOutcomeRows[] = {
     {.kind = Outcome::DiskLow, .alert = AlertKind::DiskLow, .event = EventId::DiskLow, .type = EventType::Warning},
     {.kind = Outcome::UpdateFound, .event = EventId::UpdateFound, .type = EventType::Information},
     {.kind = Outcome::UpdateWaiting, .event = EventId::UpdateWaiting, .type = EventType::Information},
-    // Ended for the update, planned as a scheduled restart is.
-    {.kind = Outcome::UpdateEnding, .end = EndOf::Guardian, .reason = RestartReason::Scheduled,
+    // Ended for the update: a reason of its own, planned but no schedule's.
+    {.kind = Outcome::UpdateEnding, .end = EndOf::Guardian, .reason = RestartReason::Updated,
      .alert = AlertKind::UpdateEnding, .event = EventId::UpdateEnding, .type = EventType::Information},
     {.kind = Outcome::Updated, .alert = AlertKind::Updated, .event = EventId::Updated, .type = EventType::Information},
     {.kind = Outcome::UpdateFailed, .event = EventId::UpdateFailed, .type = EventType::Error},

@@ -21,7 +21,7 @@ namespace zn {
 // Why the guardian's server ended or was replaced (guardian/OutcomeKinds.h),
 // as the series name it.
 inline constexpr std::array<const char*, kRestartReasonCount> kRestartReasonNames = {
-    "ended", "hung", "switched_off", "scheduled", "took_over", "dialog"};
+    "ended", "hung", "switched_off", "scheduled", "took_over", "dialog", "updated"};
 inline constexpr size_t kRestartReasons = kRestartReasonNames.size();
 
 // How an update of the game ended, as the series name it.
@@ -87,7 +87,12 @@ struct FiguresSnapshot {
   uint64_t build = 0;
   std::array<uint64_t, kUpdateEnds> updates{};
 
+  // Every end and take-over counted, switch-offs among them.
   uint64_t RestartsTotal() const;
+  // What the operator asked for: an end, but no restart.
+  uint64_t SwitchOffs() const { return restarts[static_cast<size_t>(RestartReason::SwitchedOff)]; }
+  // The restarts the views count: every end but the switch-offs.
+  uint64_t Restarts() const { return RestartsTotal() - SwitchOffs(); }
   // The restarts of the last day for one reason.
   uint64_t DayRestarts(RestartReason reason) const;
   // Running and, with the hang check on, answering.

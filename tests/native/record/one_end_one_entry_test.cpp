@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "FakeEventSink.h"
+#include "EndingWatch.h"
 #include "FakeGuardianHost.h"
 #include "FakeProcesses.h"
 #include "guardian/Guardian.h"
@@ -15,17 +16,6 @@
 using namespace zn;
 
 namespace {
-
-// Asks once for the end it is given.
-struct EndingWatch final : IWatch {
-  std::optional<Outcome::Kind> ask;
-  std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG&) override {
-    if (!ask) return std::nullopt;
-    Outcome o{.kind = *ask, .pid = server.pid};
-    ask.reset();
-    return o;
-  }
-};
 
 struct OneEndOneEntry : ::testing::Test {
   FakeProcesses procs;
