@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "guardian/OutcomeKinds.h"
+
 namespace zn {
 
 std::optional<AlertEvent> OutcomeAlerts::Hold(AlertEvent e) {
@@ -27,86 +29,27 @@ std::optional<AlertEvent> OutcomeAlerts::Tick() {
 std::optional<AlertEvent> OutcomeAlerts::Ending() { return NotStarted(); }
 
 std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
-  AlertEvent e;
-  e.pid = o.pid;
-  e.oldBuild = o.oldBuild;  // the update's kinds
-  e.newBuild = o.newBuild;
-  const size_t kept = std::min(o.lastLines.size(), kAlertLines);
-  e.lastLines.assign(o.lastLines.end() - static_cast<std::ptrdiff_t>(kept), o.lastLines.end());
-  switch (o.kind) {
-    case Outcome::Launched:
-    case Outcome::TakenOver: {
-      // Started again: the end held goes out as it reads.
-      std::optional<AlertEvent> held = std::move(held_);
-      held_.reset();
-      if (folder_) launchedFolder_ = folder_();
-      return held;
-    }
-    case Outcome::Relaunching:
-      if (endedByGuardian_ == o.pid) {
-        endedByGuardian_.reset();
-        return std::nullopt;
-      }
-      e.kind = AlertKind::Ended;
-      e.exitCode = o.exitCode;
-      e.uptimeMs = o.uptimeMs;
-      return Hold(std::move(e));
-    case Outcome::NotAnswering:
-      endedByGuardian_ = o.pid;
-      e.kind = AlertKind::NotAnswering;
-      e.silenceSeconds = o.silenceSeconds;
-      return Hold(std::move(e));
-    case Outcome::HeldUpByDialog:
-      endedByGuardian_ = o.pid;
-      e.kind = AlertKind::HeldUpByDialog;
-      e.caption = o.caption;
-      e.text = o.text;
-      return Hold(std::move(e));
-    case Outcome::SwitchedOff:
-    case Outcome::ScheduledRestart:
-    case Outcome::UpdateNotAnswering:
-      endedByGuardian_ = o.pid;
-      return std::nullopt;
-    case Outcome::UpdateEnding:
-      endedByGuardian_ = o.pid;
-      e.kind = AlertKind::UpdateEnding;
-      e.waitedMinutes = o.waitedMinutes;
-      return e;
-    case Outcome::Updated:
-      e.kind = AlertKind::Updated;
-      e.tookMs = o.tookMs;
-      e.attempts = o.attempts;
-      return e;
-    case Outcome::UpdateRolledBack:
-      e.kind = AlertKind::UpdateRolledBack;
-      e.updateFailed = o.updateFailed;
-      e.exitCode = o.exitCode;
-      e.caption = o.caption;
-      e.text = o.text;
-      e.error = o.error;
-      break;
-    case Outcome::LaunchRetried:
-      e.kind = AlertKind::LaunchRetried;
-      e.error = o.error;
-      e.retry = o.retry;
-      e.retryCount = o.retryCount;
-      break;
-    case Outcome::GaveUp:
-      // Nothing was started again: the give-up tells it all.
-      held_.reset();
-      e.kind = AlertKind::GaveUp;
-      e.error = o.error;
-      e.attempts = o.attempts;
-      break;
-    case Outcome::DiskLow:
-      e.kind = AlertKind::DiskLow;
-      e.freeBytes = o.freeBytes;
-      e.totalBytes = o.totalBytes;
-      return e;
-    default:
-      return std::nullopt;
+  const OutcomeRow& row = RowOf(o.kind);
+  if (row.starts) {
+    // Started again: the end held goes out as it reads.
+    std::optional<AlertEvent> held = std::move(held_);
+    held_.reset();
+    if (folder_) launchedFolder_ = folder_();
+    return held;
   }
-  if (describeError_) e.errorText = describeError_(e.error);
+  // The end the guardian made, seen gone: told already, or not alerted.
+  if (endsTold_.Again(o)) return std::nullopt;
+  if (!row.alert) return std::nullopt;
+  // Nothing was started again: the give-up tells it all.
+  if (o.kind == Outcome::GaveUp) held_.reset();
+  AlertEvent e;
+  e.kind = *row.alert;
+  e.outcome = o;
+  std::vector<std::string>& lines = e.outcome.lastLines;
+  if (lines.size() > kAlertLines) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kAlertLines));
+  if (describeError_) e.errorText = describeError_(o.error);
+  // An alert that says the server was started again waits for the start.
+  if (RowOf(e.kind).notStartedTitle) return Hold(std::move(e));
   return e;
 }
 

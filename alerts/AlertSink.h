@@ -6,6 +6,7 @@
 
 #include "alerts/Alerter.h"
 #include "guardian/Outcome.h"
+#include "guardian/OutcomeKinds.h"
 #include "guardian/OutcomeSink.h"
 
 namespace zn {
@@ -42,7 +43,7 @@ class OutcomeAlerts {
 
   Describe describeError_;
   Folder folder_;
-  std::optional<uint32_t> endedByGuardian_;  // the pid the guardian itself ended last
+  EndsTold endsTold_;
   std::string launchedFolder_;               // of the server launched or taken over last
   std::optional<AlertEvent> held_;
   int heldTicks_ = 0;

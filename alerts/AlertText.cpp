@@ -11,9 +11,10 @@ uint32_t HeldCounts::Total() const {
   return n;
 }
 
-std::string AlertDetail(const AlertEvent& e) {
-  const std::string error = ErrorText(e.error, e.errorText);
-  switch (e.kind) {
+std::string AlertDetail(const AlertEvent& event) {
+  const Outcome& e = event.outcome;
+  const std::string error = ErrorText(e.error, event.errorText);
+  switch (event.kind) {
     case AlertKind::Ended:
       // The record's text of the code: a crash's in words as well.
       return "退出代码 " + ExitCodeText(e.exitCode) + "，运行了 " + DurationText(e.uptimeMs);
@@ -78,9 +79,9 @@ std::string AlertMessageText(const std::string& keyword, const AlertPlace& place
   const char* title = !event.startedAgain && row.notStartedTitle ? row.notStartedTitle : row.title;
   out += std::string(kServiceDisplayName) + "告警：" + title + "\n";
   out += AlertDetail(event) + "\n";
-  if (!event.lastLines.empty()) {
+  if (!event.outcome.lastLines.empty()) {
     out += "服务器最后的输出：\n";
-    for (const std::string& line : event.lastLines) out += line + "\n";
+    for (const std::string& line : event.outcome.lastLines) out += line + "\n";
   }
   if (const std::string h = HeldText(held); !h.empty()) out += h + "\n";
   out += "主机：" + place.host + "\n";

@@ -5,26 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "guardian/OutcomeKinds.h"
+
 namespace zn {
 
-// What an alert is about: the events an operator must hear of. Switch-offs,
-// scheduled restarts and the guardian's own start and stop are not among
-// them; they are what the operator asked for.
-enum class AlertKind : uint8_t {
-  Ended,              // the server ended while switched on and is started again
-  NotAnswering,       // it stopped answering, was terminated and is started again
-  HeldUpByDialog,     // an error dialog held it up; terminated and started again
-  LaunchRetried,      // it could not be launched; the launcher tries again
-  GaveUp,             // the launcher gave up and removes the service
-  GuardianRestarted,  // the guardian's previous run ended without a stop
-  DiskLow,            // the server folder's volume is low on free space
-  // The game's update: the server ended for it, the new build installed,
-  // and the old build put back (a failed install, a silent new build).
-  UpdateEnding,
-  Updated,
-  UpdateRolledBack,
-};
-
+// What each kind of alert (guardian/OutcomeKinds.h) says.
 struct AlertKindRow {
   AlertKind kind;
   const char* code;       // the plain webhook's "event" field
@@ -56,7 +41,7 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
      false},
 };
-inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
+static_assert(std::size(kAlertKinds) == kAlertKindCount);
 
 constexpr bool AlertKindsInOrder() {
   for (size_t i = 0; i < kAlertKindCount; ++i)
@@ -67,38 +52,20 @@ static_assert(AlertKindsInOrder());
 
 inline const AlertKindRow& RowOf(AlertKind kind) { return kAlertKinds[static_cast<size_t>(kind)]; }
 
-// One event, with what its text needs; texts in the program's code page.
+// One event: the outcome it is about, as the guardian told it (at most
+// kAlertLines of the server's last lines kept), and what the alert adds to it.
+// Texts in the program's code page.
 struct AlertEvent {
   AlertKind kind = AlertKind::Ended;
-  uint32_t pid = 0;
-  uint32_t exitCode = 0;        // Ended
-  uint64_t uptimeMs = 0;        // Ended
-  int32_t silenceSeconds = 0;   // NotAnswering
-  std::string caption, text;    // HeldUpByDialog: the dialog's
-  uint32_t error = 0;           // LaunchRetried, GaveUp: the launch's last error
-  std::string errorText;        // the system's text for it
-  int32_t retry = 0;            // LaunchRetried
-  int32_t retryCount = 0;       // LaunchRetried
-  int32_t attempts = 0;         // GaveUp
+  Outcome outcome;
+  std::string errorText;  // the system's text for the outcome's error
   // Ended, NotAnswering, HeldUpByDialog: whether a server was started
   // again; false gives the row's notStartedTitle.
   bool startedAgain = true;
   // The folder of the server the event is about, as its launch had it;
   // empty: the folder the settings name now.
   std::string folder;
-  uint64_t freeBytes = 0;       // DiskLow
-  uint64_t totalBytes = 0;      // DiskLow
-  // Update*: the builds; exitCode, attempts, caption (the state code in
-  // words) and text (the client's Error! line) tell a failed install, error
-  // the files that could not be put back.
-  uint64_t oldBuild = 0, newBuild = 0;
-  int32_t waitedMinutes = 0;    // UpdateEnding
-  uint64_t tookMs = 0;          // Updated
-  bool updateFailed = false;    // UpdateRolledBack: after a failed install, not a silent new build
-  // Ended, NotAnswering, HeldUpByDialog: the server's last lines, oldest
-  // first, at most kAlertLines of them.
-  std::vector<std::string> lastLines;
-  std::string time;             // local time it happened, "2026-11-01 03:12:05"
+  std::string time;  // local time it happened, "2026-11-01 03:12:05"
 };
 
 inline constexpr size_t kAlertLines = 5;

@@ -1,6 +1,7 @@
 #include "console/ConsoleLaunch.h"
 
 #include "framework/CommandLine.h"
+#include "guardian/OutcomeKinds.h"
 #include "guardian/ServerProgram.h"
 
 namespace zn {
@@ -49,21 +50,13 @@ void ConsoleLaunch::Observe(const WatchedServer&, const sServerCFG& settings) {
 }
 
 void ConsoleLaunch::Told(const Outcome& o) {
-  switch (o.kind) {
-    case Outcome::TakenOver:
-      relay_.Detach(kReasonTakenOver);
-      break;
-    // The server ended, or is being ended: nothing to show until the next.
-    case Outcome::Relaunching:
-    case Outcome::SwitchedOff:
-    case Outcome::NotAnswering:
-    case Outcome::ScheduledRestart:
-    case Outcome::GaveUp:
-      relay_.Detach(kReasonNoServer);
-      break;
-    default:
-      break;
+  if (o.kind == Outcome::TakenOver) {
+    relay_.Detach(kReasonTakenOver);
+    return;
   }
+  // The server ended, or is being ended, or none will come: nothing to show
+  // until the next.
+  if (RowOf(o.kind).end != EndOf::None || o.kind == Outcome::GaveUp) relay_.Detach(kReasonNoServer);
 }
 
 }  // namespace zn

@@ -63,7 +63,10 @@ struct Outcome {
     SettingRefused,      // a value of the settings file the read does not take: leftOut (key, value, used, why)
     SettingUnknownKey,   // a key of the section that no setting has: leftOut (key; its value never, it may be a secret)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
+    // Each has its row in guardian/OutcomeKinds.h.
   };
+  // The last kind: one appended takes its place here.
+  static constexpr Kind kLastKind = SettingUnknownKey;
 
   Kind kind = Nothing;
   uint32_t pid = 0;

@@ -10,43 +10,21 @@
 namespace zn {
 
 // The ids the record writes and the texts the program carries must agree, or
-// Event Viewer shows another entry's text.
-static_assert(ZN_MSG_SERVICE_STARTED == EventId::ServiceStarted);
-static_assert(ZN_MSG_SERVER_LAUNCHED == EventId::ServerLaunched);
-static_assert(ZN_MSG_SERVER_RELAUNCHED == EventId::ServerRelaunched);
-static_assert(ZN_MSG_SERVER_SWITCHED_OFF == EventId::ServerSwitchedOff);
-static_assert(ZN_MSG_SERVER_NOT_ANSWERING == EventId::ServerNotAnswering);
-static_assert(ZN_MSG_LAUNCH_RETRIED == EventId::LaunchRetried);
-static_assert(ZN_MSG_GAVE_UP == EventId::GaveUp);
-static_assert(ZN_MSG_SUPPRESSED == EventId::Suppressed);
-static_assert(ZN_MSG_SCHEDULED_RESTART == EventId::ScheduledRestart);
-static_assert(ZN_MSG_SERVER_TAKEN_OVER == EventId::ServerTakenOver);
-static_assert(ZN_MSG_INSTALL_REFUSED_SAME_SERVER == EventId::InstallRefusedSameServer);
-static_assert(ZN_MSG_INSTALL_REFUSED_SAME_PORT == EventId::InstallRefusedSamePort);
-static_assert(ZN_MSG_INSTALL_REFUSED_FULL == EventId::InstallRefusedFull);
-static_assert(ZN_MSG_SERVER_NEVER_RAN == EventId::ServerNeverRan);
-static_assert(ZN_MSG_GUARDED_ELSEWHERE == EventId::GuardedElsewhere);
-static_assert(ZN_MSG_SETTINGS_UNREADABLE == EventId::SettingsUnreadable);
-static_assert(ZN_MSG_STATUS_CANNOT_LISTEN == EventId::StatusCannotListen);
-static_assert(ZN_MSG_INSTALL_REFUSED_SAME_STATUS_PORT == EventId::InstallRefusedSameStatusPort);
-static_assert(ZN_MSG_SETTINGS_FILE_CONVERTED == EventId::SettingsFileConverted);
-static_assert(ZN_MSG_RESTART_TIMES_LEFT_OUT == EventId::RestartTimesLeftOut);
-static_assert(ZN_MSG_SETTINGS_FILE_NOT_CONVERTED == EventId::SettingsFileNotConverted);
-static_assert(ZN_MSG_ALERT_FAILING == EventId::AlertFailing);
-static_assert(ZN_MSG_ALERTS_DROPPED == EventId::AlertsDropped);
-static_assert(ZN_MSG_SERVER_HELD_UP_BY_DIALOG == EventId::ServerHeldUpByDialog);
-static_assert(ZN_MSG_CORES_LEFT_OUT == EventId::CoresLeftOut);
-static_assert(ZN_MSG_PRIORITY_UNKNOWN == EventId::PriorityUnknown);
-static_assert(ZN_MSG_UPDATE_FOUND == EventId::UpdateFound);
-static_assert(ZN_MSG_UPDATE_WAITING == EventId::UpdateWaiting);
-static_assert(ZN_MSG_UPDATE_ENDING == EventId::UpdateEnding);
-static_assert(ZN_MSG_UPDATED == EventId::Updated);
-static_assert(ZN_MSG_UPDATE_FAILED == EventId::UpdateFailed);
-static_assert(ZN_MSG_UPDATE_ROLLED_BACK == EventId::UpdateRolledBack);
-static_assert(ZN_MSG_UPDATE_STOPPED == EventId::UpdateStopped);
-static_assert(ZN_MSG_UPDATE_BRANCH_REFUSED == EventId::UpdateBranchRefused);
-static_assert(ZN_MSG_SETTING_REFUSED == EventId::SettingRefused);
-static_assert(ZN_MSG_SETTING_UNKNOWN_KEY == EventId::SettingUnknownKey);
+// Event Viewer shows another entry's text: each id of the list beside the
+// symbol of its text, checked in one loop.
+struct IdAndText {
+  uint32_t id;
+  DWORD text;
+};
+#define ZN_EVENT_TEXT(name, id, message) {id, message},
+constexpr IdAndText kIdsAndTexts[] = {ZN_EVENT_IDS(ZN_EVENT_TEXT)};
+#undef ZN_EVENT_TEXT
+constexpr bool EveryIdHasItsText() {
+  for (const IdAndText& e : kIdsAndTexts)
+    if (e.id != e.text) return false;
+  return true;
+}
+static_assert(EveryIdHasItsText());
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);
@@ -61,13 +39,6 @@ static_assert(kStatusDllInitFailed == STATUS_DLL_INIT_FAILED);
 static_assert(kStatusHeapCorruption == STATUS_HEAP_CORRUPTION);
 static_assert(kStatusStackBufferOverrun == STATUS_STACK_BUFFER_OVERRUN);
 static_assert(kStatusInvalidCRuntimeParameter == STATUS_INVALID_CRUNTIME_PARAMETER);
-static_assert(ZN_MSG_FILES_PERMISSIVE == EventId::FilesPermissive);
-static_assert(ZN_MSG_FILE_NOT_PROTECTED == EventId::FileNotProtected);
-static_assert(ZN_MSG_CHANNEL_NAME_TAKEN == EventId::ChannelNameTaken);
-static_assert(ZN_MSG_SERVICE_STEP_FAILED == EventId::ServiceStepFailed);
-static_assert(ZN_MSG_DISK_LOW == EventId::DiskLow);
-static_assert(ZN_MSG_LOG_RETENTION_UNREADABLE == EventId::LogRetentionUnreadable);
-static_assert(ZN_MSG_LOG_ROTATION_HELD == EventId::LogRotationHeld);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "guardian/OutcomeKinds.h"
 #include "record/ExitCodeWords.h"
 #include "framework/LocalTime.h"
 #include "process/Placement.h"
@@ -92,48 +93,29 @@ std::string Below(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-EventEntry SettingsFileEntry(const Outcome& o, const std::string& errorText) {
-  if (o.kind == Outcome::SettingsFileConverted)
-    return {EventId::SettingsFileConverted, EventType::Information, {o.file, o.copy}};
-  return {EventId::SettingsFileNotConverted, EventType::Warning,
-          {o.file, o.codePoint ? CodePointText(o.codePoint) : ErrorText(o.error, errorText)}};
-}
-
 EventRecorder::EventRecorder(IEventSink& sink, Clock clock, ErrorDescriber describeError)
     : sink_(sink), clock_(std::move(clock)), describeError_(std::move(describeError)) {}
 
-std::string EventRecorder::Error(uint32_t code) const {
-  return ErrorText(code, describeError_ ? describeError_(code) : std::string());
-}
-
-void EventRecorder::ServiceStarted() { Record({EventId::ServiceStarted, EventType::Information, {}}, ""); }
+void EventRecorder::ServiceStarted() { Told({.kind = Outcome::ServiceStarted}); }
 
 void EventRecorder::ServerLaunched(uint32_t pid, const std::string& commandLine) {
-  Record({EventId::ServerLaunched, EventType::Information, {std::to_string(pid), commandLine}}, commandLine);
+  Told({.kind = Outcome::Launched, .pid = pid, .commandLine = commandLine});
 }
 
 void EventRecorder::ServerTakenOver(uint32_t pid, const std::vector<uint32_t>& othersLeft) {
-  Record({EventId::ServerTakenOver, EventType::Information, {std::to_string(pid), ProcessIdsText(othersLeft)}}, "");
+  Told({.kind = Outcome::TakenOver, .pid = pid, .othersLeft = othersLeft});
 }
 
 void EventRecorder::LaunchRetried(uint32_t error, int32_t retry, int32_t retryCount) {
-  Record({EventId::LaunchRetried, EventType::Warning,
-          {Error(error), std::to_string(retry), std::to_string(retryCount)}},
-         std::to_string(error));
+  Told({.kind = Outcome::LaunchRetried, .error = error, .retry = retry, .retryCount = retryCount});
 }
 
 void EventRecorder::GaveUp(int32_t attempts, uint32_t lastError) {
-  FlushAll();
-  Record({EventId::GaveUp, EventType::Error, {std::to_string(attempts), Error(lastError)}},
-         std::to_string(lastError));
+  Told({.kind = Outcome::GaveUp, .error = lastError, .attempts = attempts});
 }
 
 void EventRecorder::RestartTimesLeftOut(const std::vector<std::string>& leftOut, const std::vector<int>& times) {
-  std::string entries, kept;
-  for (const std::string& e : leftOut) entries += (entries.empty() ? "" : ", ") + e;
-  for (int t : times) kept += (kept.empty() ? "" : ", ") + TimeOfDayText(t);
-  // The cause is the value: another wrong value is news, the same one is not.
-  Record({EventId::RestartTimesLeftOut, EventType::Warning, {entries, kept.empty() ? "-" : kept}}, entries + '|' + kept);
+  Told({.kind = Outcome::RestartTimesLeftOut, .leftOut = leftOut, .times = times});
 }
 
 void EventRecorder::AlertFailing(const std::string& address, const std::string& reason) {
@@ -157,178 +139,207 @@ EventEntry ChannelNameTakenEntry(const std::string& pipeName, const std::string&
   return {EventId::ChannelNameTaken, EventType::Warning, {pipeName, error}};
 }
 
-EventEntry FilesPermissiveEntry(const Outcome& o) {
-  return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
+namespace {
+
+std::string Listed(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const std::string& e : entries) out += (out.empty() ? "" : ", ") + e;
+  return out;
 }
 
-EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
+}  // namespace
+
+OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& describe) {
+  const OutcomeRow& row = RowOf(o.kind);
+  // The platform's code for the outcome's error, with its words when it has them.
+  const auto error = [&] { return ErrorText(o.error, describe ? describe(o.error) : std::string()); };
+  const std::string pid = std::to_string(o.pid);
   const std::string from = std::to_string(o.oldBuild), to = std::to_string(o.newBuild);
-  switch (o.kind) {
-    case Outcome::UpdateFound:
-      return {EventId::UpdateFound, EventType::Information, {from, to}};
-    case Outcome::UpdateWaiting:
-      return {EventId::UpdateWaiting, EventType::Information, {to, std::to_string(o.humans)}};
-    case Outcome::UpdateEnding:
-      return {EventId::UpdateEnding, EventType::Information,
-              {std::to_string(o.pid), from, to, std::to_string(o.waitedMinutes)}};
-    case Outcome::Updated:
-      return {EventId::Updated, EventType::Information, {from, to, DurationText(o.tookMs), std::to_string(o.attempts)}};
-    case Outcome::UpdateFailed: {
-      // Nothing run: the engine's files could not be copied aside.
-      if (!o.attempts)
-        return {EventId::UpdateFailed, EventType::Error,
-                {from, to, "-", "files not copied aside / 引擎文件未能另存: " + error, "-", "0"}};
-      return {EventId::UpdateFailed, EventType::Error,
-              {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)}};
-    }
-    case Outcome::UpdateStopped:
-      return {EventId::UpdateStopped, EventType::Warning,
-              {from, to,
-               o.updateFailed ? "the client was ended, the files put back / 更新程序已被结束，文件已放回"
-                              : "nothing installed yet / 尚未安装",
-               OrDash(error)}};
-    default:
-      return {EventId::UpdateRolledBack, EventType::Warning,
-              {from, to,
-               o.updateFailed ? "the install failed / 安装失败"
-                              : "the new build did not answer in time / 新版本在启动宽限时间内无响应",
-               OrDash(error)}};
-  }
-}
-
-void EventRecorder::Told(const Outcome& o) {
+  OutcomeEntry out{{row.event, row.type, {}}, ""};
+  std::vector<std::string>& words = out.entry.strings;
+  // Each kind's words and the cause that makes its entry new: what changes
+  // every time (process id, uptime, retry number) is no cause.
   switch (o.kind) {
     case Outcome::Nothing:
-      break;
+    case Outcome::DiskFree:
+    case Outcome::UpdateChecked:
+      break;  // no entry
     case Outcome::ServiceStarted:
-      ServiceStarted();
       break;
     case Outcome::Launched:
-      ServerLaunched(o.pid, o.commandLine);
+      words = {pid, o.commandLine};
+      out.cause = o.commandLine;
       break;
     case Outcome::TakenOver:
-      ServerTakenOver(o.pid, o.othersLeft);
+      words = {pid, ProcessIdsText(o.othersLeft)};
       break;
     case Outcome::LaunchRetried:
-      LaunchRetried(o.error, o.retry, o.retryCount);
+      words = {error(), std::to_string(o.retry), std::to_string(o.retryCount)};
+      out.cause = std::to_string(o.error);
       break;
     case Outcome::GaveUp:
-      GaveUp(o.attempts, o.error);
+      words = {std::to_string(o.attempts), error()};
+      out.cause = std::to_string(o.error);
       break;
     case Outcome::Relaunching:
       // The cause is how it ended; how long it ran differs every time.
-      Record({EventId::ServerRelaunched, EventType::Warning,
-              {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), Below(o.lastLines)}},
-             std::to_string(o.exitCode));
+      words = {ExitCodeText(o.exitCode), DurationText(o.uptimeMs), Below(o.lastLines)};
+      out.cause = std::to_string(o.exitCode);
       break;
     case Outcome::SwitchedOff:
-      Record({EventId::ServerSwitchedOff, EventType::Information, {std::to_string(o.pid)}}, "");
+      words = {pid};
       break;
     case Outcome::NotAnswering:
     case Outcome::UpdateNotAnswering:  // a new build silent past its grace ends as a hung server does
-      Record({EventId::ServerNotAnswering, EventType::Warning,
-              {std::to_string(o.pid), std::to_string(o.silenceSeconds), Below(o.lastLines)}},
-             "");
+      words = {pid, std::to_string(o.silenceSeconds), Below(o.lastLines)};
       break;
     case Outcome::FilesPermissive:
       // Each file its own cause: the folder's warning does not hold back its program's.
-      Record(FilesPermissiveEntry(o), o.file);
+      words = {o.file, o.accounts, o.fix};
+      out.cause = o.file;
       break;
     case Outcome::SettingsFileConverted:
-    case Outcome::SettingsFileNotConverted: {
-      const EventEntry entry = SettingsFileEntry(o, o.error && describeError_ ? describeError_(o.error) : std::string());
       // The check tells each change of the file once; another change is news.
-      Record(entry, entry.strings.back());
+      words = {o.file, o.copy};
+      out.cause = o.copy;
+      break;
+    case Outcome::SettingsFileNotConverted:
+      words = {o.file, o.codePoint ? CodePointText(o.codePoint) : error()};
+      out.cause = words.back();
+      break;
+    case Outcome::RestartTimesLeftOut: {
+      std::string kept;
+      for (int t : o.times) kept += (kept.empty() ? "" : ", ") + TimeOfDayText(t);
+      // The cause is the value: another wrong value is news, the same one is not.
+      words = {Listed(o.leftOut), kept.empty() ? "-" : kept};
+      out.cause = Listed(o.leftOut) + '|' + kept;
       break;
     }
-    case Outcome::RestartTimesLeftOut:
-      RestartTimesLeftOut(o.leftOut, o.times);
-      break;
-    case Outcome::CoresLeftOut: {
-      std::string entries;
-      for (const std::string& e : o.leftOut) entries += (entries.empty() ? "" : ", ") + e;
-      const std::string kept = CoresText(o.affinity);
+    case Outcome::CoresLeftOut:
       // The cause is the value, as with the restart times.
-      Record({EventId::CoresLeftOut, EventType::Warning, {entries, kept}}, entries + '|' + kept);
+      words = {Listed(o.leftOut), CoresText(o.affinity)};
+      out.cause = words[0] + '|' + words[1];
       break;
-    }
     case Outcome::PriorityUnknown: {
       const std::string value = o.leftOut.empty() ? std::string() : o.leftOut.front();
-      Record({EventId::PriorityUnknown, EventType::Warning, {OrDash(value)}}, value);
+      words = {OrDash(value)};
+      out.cause = value;
       break;
     }
     case Outcome::NeverRanReplaced:
-      Record({EventId::ServerNeverRan, EventType::Warning,
-              {std::to_string(o.pid), NeverRanText(o.neverRan), DurationText(o.uptimeMs)}},
-             "");
+      words = {pid, NeverRanText(o.neverRan), DurationText(o.uptimeMs)};
       break;
     case Outcome::GuardedElsewhere:
-      Record({EventId::GuardedElsewhere, EventType::Warning, {o.program}}, o.program);
+      words = {o.program};
+      out.cause = o.program;
       break;
     case Outcome::SettingsUnreadable:
-      Record({EventId::SettingsUnreadable, EventType::Warning, {Error(o.error)}}, std::to_string(o.error));
+      words = {error()};
+      out.cause = std::to_string(o.error);
       break;
     case Outcome::ScheduledRestart:
       // One cause per scheduled time: two times a minute apart are two entries.
-      Record({EventId::ScheduledRestart, EventType::Information,
-              {std::to_string(o.pid), TimeOfDayText(o.scheduledMinute),
-               o.humans < 0 ? std::string("?") : std::to_string(o.humans), std::to_string(o.waitedMinutes)}},
-             std::to_string(o.scheduledMinute));
-      break;
-    case Outcome::UpdateFound:
-    case Outcome::UpdateWaiting:
-    case Outcome::UpdateEnding:
-    case Outcome::Updated:
-    case Outcome::UpdateFailed:
-    case Outcome::UpdateRolledBack:
-    case Outcome::UpdateStopped: {
-      const EventEntry entry = UpdateEntry(o, o.error ? Error(o.error) : std::string());
-      // Each build its own cause: one update is told once, the next at once.
-      Record(entry, std::to_string(o.newBuild));
-      break;
-    }
-    case Outcome::UpdateChecked:
-      // A check with nothing to do is no news; the figures show the build.
-      break;
-    case Outcome::UpdateBranchRefused:
-      Record({EventId::UpdateBranchRefused, EventType::Warning, {o.leftOut.empty() ? "-" : o.leftOut[0]}}, "");
+      words = {pid, TimeOfDayText(o.scheduledMinute), o.humans < 0 ? std::string("?") : std::to_string(o.humans),
+               std::to_string(o.waitedMinutes)};
+      out.cause = std::to_string(o.scheduledMinute);
       break;
     case Outcome::SettingRefused:
     case Outcome::SettingUnknownKey: {
-      std::vector<std::string> strings;
-      for (const std::string& s : o.leftOut) strings.push_back(OrDash(s));
+      for (const std::string& s : o.leftOut) words.push_back(OrDash(s));
       const bool refused = o.kind == Outcome::SettingRefused;
-      strings.resize(refused ? 4 : 1, "-");
+      words.resize(refused ? 4 : 1, "-");
       // The key and its value are the cause: the watch tells each value once.
-      Record({refused ? EventId::SettingRefused : EventId::SettingUnknownKey, EventType::Warning, strings},
-             strings[0] + '=' + (refused ? strings[1] : std::string()));
+      out.cause = words[0] + '=' + (refused ? words[1] : std::string());
       break;
     }
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.
-      Record({EventId::ServerHeldUpByDialog, EventType::Warning,
-              {std::to_string(o.pid), OrDash(o.caption), OrDash(o.text), Below(o.lastLines)}},
-             o.caption + '\n' + o.text);
-      break;
-    case Outcome::DiskFree:
+      words = {pid, OrDash(o.caption), OrDash(o.text), Below(o.lastLines)};
+      out.cause = o.caption + '\n' + o.text;
       break;
     case Outcome::LogRetentionUnreadable: {
       std::string keys;
       for (const std::string& k : o.leftOut) keys += (keys.empty() ? "" : "、") + k;
-      Record({EventId::LogRetentionUnreadable, EventType::Warning, {keys}}, keys);
+      words = {keys};
+      out.cause = keys;
       break;
     }
     case Outcome::LogRotationHeld:
-      Record({EventId::LogRotationHeld, EventType::Warning,
-              {o.file, std::to_string(o.waitedMinutes), OrDash(o.text), Error(o.error)}},
-             o.file);
+      words = {o.file, std::to_string(o.waitedMinutes), OrDash(o.text), error()};
+      out.cause = o.file;
       break;
     case Outcome::DiskLow:
       // The watch tells each low spell once.
-      Record({EventId::DiskLow, EventType::Warning, {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)}}, "");
+      words = {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)};
+      break;
+    case Outcome::UpdateBranchRefused:
+      words = {o.leftOut.empty() ? "-" : o.leftOut[0]};
+      break;
+    // The update's: each build its own cause, so one update is told once
+    // and the next at once.
+    case Outcome::UpdateFound:
+      words = {from, to};
+      out.cause = to;
+      break;
+    case Outcome::UpdateWaiting:
+      words = {to, std::to_string(o.humans)};
+      out.cause = to;
+      break;
+    case Outcome::UpdateEnding:
+      words = {pid, from, to, std::to_string(o.waitedMinutes)};
+      out.cause = to;
+      break;
+    case Outcome::Updated:
+      words = {from, to, DurationText(o.tookMs), std::to_string(o.attempts)};
+      out.cause = to;
+      break;
+    case Outcome::UpdateFailed:
+      // Nothing run: the engine's files could not be copied aside.
+      if (!o.attempts)
+        words = {from, to, "-", "files not copied aside / 引擎文件未能另存: " + (o.error ? error() : std::string()),
+                 "-", "0"};
+      else
+        words = {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)};
+      out.cause = to;
+      break;
+    case Outcome::UpdateStopped:
+      words = {from, to,
+               o.updateFailed ? "the client was ended, the files put back / 更新程序已被结束，文件已放回"
+                              : "nothing installed yet / 尚未安装",
+               OrDash(o.error ? error() : std::string())};
+      out.cause = to;
+      break;
+    case Outcome::UpdateRolledBack:
+      words = {from, to,
+               o.updateFailed ? "the install failed / 安装失败"
+                              : "the new build did not answer in time / 新版本在启动宽限时间内无响应",
+               OrDash(o.error ? error() : std::string())};
+      out.cause = to;
       break;
   }
+  return out;
+}
+
+EventEntry FilesPermissiveEntry(const Outcome& o) { return EntryOf(o, {}).entry; }
+
+EventEntry SettingsFileEntry(const Outcome& o, const std::string& errorText) {
+  return EntryOf(o, [&](uint32_t) { return errorText; }).entry;
+}
+
+void EventRecorder::Told(const Outcome& o) {
+  const OutcomeRow& row = RowOf(o.kind);
+  {
+    // An end the guardian made is written as it is made, never again as
+    // an unexpected one once the server is seen gone.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (endsTold_.Again(o)) return;
+  }
+  if (!row.event) return;
+  // Pending summaries go out before the give-up, so the log reads in order.
+  if (o.kind == Outcome::GaveUp) FlushAll();
+  OutcomeEntry e = EntryOf(o, describeError_);
+  Record(std::move(e.entry), e.cause);
 }
 
 void EventRecorder::Flush() {

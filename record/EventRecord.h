@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "guardian/EventIds.h"
 #include "guardian/Outcome.h"
+#include "guardian/OutcomeKinds.h"
 #include "guardian/OutcomeSink.h"
 
 namespace zn {
@@ -20,97 +22,6 @@ namespace zn {
 // The first instance's source.
 inline constexpr char kEventSourceName[] = "ZNTP";
 
-// The entry types, with the platform's EVENTLOG_* values.
-enum class EventType : uint16_t { Error = 1, Warning = 2, Information = 4 };
-
-// Message ids in the program's message table (record/GuardianEvents.mc),
-// severity bits included; Event Viewer shows the low word as the event id.
-// The Windows build checks these against the compiled table.
-namespace EventId {
-inline constexpr uint32_t ServiceStarted = 0x40000001;
-inline constexpr uint32_t ServerLaunched = 0x40000002;
-inline constexpr uint32_t ServerRelaunched = 0x80000003;
-inline constexpr uint32_t ServerSwitchedOff = 0x40000004;
-inline constexpr uint32_t ServerNotAnswering = 0x80000005;
-inline constexpr uint32_t LaunchRetried = 0x80000006;
-inline constexpr uint32_t GaveUp = 0xC0000007;
-inline constexpr uint32_t Suppressed = 0x40000008;
-inline constexpr uint32_t ScheduledRestart = 0x40000009;
-inline constexpr uint32_t ServerTakenOver = 0x4000000A;
-// An install refused because another instance on the host guards the same
-// server or port, or every instance name is taken; written by the refused
-// copy's silent install.
-inline constexpr uint32_t InstallRefusedSameServer = 0x8000000B;
-inline constexpr uint32_t InstallRefusedSamePort = 0x8000000C;
-inline constexpr uint32_t InstallRefusedFull = 0x8000000D;
-// A server found running from the program file had never run: terminated
-// and replaced instead of taken over.
-inline constexpr uint32_t ServerNeverRan = 0x8000000E;
-// Another guardian of this host guards the program file: nothing launched.
-inline constexpr uint32_t GuardedElsewhere = 0x8000000F;
-// The settings file exists but could not be read: the last settings stay.
-inline constexpr uint32_t SettingsUnreadable = 0x80000010;
-// The status endpoint's port cannot be had; the guardian guards on.
-inline constexpr uint32_t StatusCannotListen = 0x80000018;
-// An install refused because another instance serves its status on the same
-// port; written as the two above are.
-inline constexpr uint32_t InstallRefusedSameStatusPort = 0x80000019;
-// The settings file was saved as UTF-8: converted to GBK with the original
-// kept beside it, or left as it is for a character GBK does not have.
-inline constexpr uint32_t SettingsFileConverted = 0x40000011;
-inline constexpr uint32_t SettingsFileNotConverted = 0x80000013;
-// Entries of "定时重启" that are not times and are ignored.
-inline constexpr uint32_t RestartTimesLeftOut = 0x80000012;
-// A message box of the server's stayed up (dialog/ErrorDialog.h): the
-// server was terminated and is started again.
-inline constexpr uint32_t ServerHeldUpByDialog = 0x80000016;
-// Someone but the system and the administrators may change the server's
-// program or its folder (found at install and before launches, once a day
-// per file); the install could not give the guardian's own files their list.
-inline constexpr uint32_t FilesPermissive = 0x8000001C;
-inline constexpr uint32_t FileNotProtected = 0x8000001D;
-// The alerts' own failures: an address that takes no alert, and alerts
-// dropped because they came faster than they could be sent.
-inline constexpr uint32_t AlertFailing = 0x8000001A;
-inline constexpr uint32_t AlertsDropped = 0x8000001B;
-// Another process holds the local channel's pipe name; the guardian asks for
-// it again every second.
-inline constexpr uint32_t ChannelNameTaken = 0x8000001E;
-// A step of an install or a removal the service control manager refused,
-// with its reason; written by the window's and the silent runs alike.
-inline constexpr uint32_t ServiceStepFailed = 0x80000014;
-// Entries of "CPU亲和" that name no core of the host, and a "进程优先级" that
-// is none of the words: ignored, the server launched all the same.
-inline constexpr uint32_t CoresLeftOut = 0x80000021;
-inline constexpr uint32_t PriorityUnknown = 0x80000022;
-// The server folder's volume is low on free space (once a spell).
-inline constexpr uint32_t DiskLow = 0x8000001F;
-// A deletion key of the server log that cannot be read, so deletes nothing;
-// the console log's rotation refused for a spell by a program holding it.
-inline constexpr uint32_t LogRetentionUnreadable = 0x80000017;
-inline constexpr uint32_t LogRotationHeld = 0x80000020;
-// The game's update through its client (upkeep/UpdateWatch.h): a newer build
-// found, waiting for an empty server, the server ended for it, installed,
-// failed, and the old build put back.
-inline constexpr uint32_t UpdateFound = 0x40000023;
-inline constexpr uint32_t UpdateWaiting = 0x40000024;
-inline constexpr uint32_t UpdateEnding = 0x40000025;
-inline constexpr uint32_t Updated = 0x40000026;
-inline constexpr uint32_t UpdateFailed = 0xC0000027;
-inline constexpr uint32_t UpdateRolledBack = 0x80000028;
-// The service stopped while the server was down for the update: the old
-// build's files are in place for the next start.
-inline constexpr uint32_t UpdateStopped = 0x80000029;
-// "更新分支" is no branch name: no updates are looked for until it is mended.
-inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
-// A value of the settings file that is not taken, with what counts instead,
-// and a key of its section that no setting has; each once per value.
-inline constexpr uint32_t SettingRefused = 0x8000002B;
-inline constexpr uint32_t SettingUnknownKey = 0x8000002C;
-}  // namespace EventId
-
-// The number Event Viewer shows for an id.
-inline constexpr uint32_t ShownEventId(uint32_t id) { return id & 0xFFFF; }
 
 // One entry as ReportEvent takes it: id, type and the insertion strings
 // (%1, %2 ... of the message text), in the program's code page.
@@ -160,6 +71,14 @@ EventEntry FilesPermissiveEntry(const Outcome& outcome);
 // Its entry: the file and its copy, or the file and why it stayed UTF-8
 // (the code point GBK lacks, or the write's error with its text).
 EventEntry SettingsFileEntry(const Outcome& outcome, const std::string& errorText);
+
+// An outcome's entry, its id and type as the kind's row names them (none
+// for a kind without), and the cause that tells it from an identical one.
+struct OutcomeEntry {
+  EventEntry entry;
+  std::string cause;
+};
+OutcomeEntry EntryOf(const Outcome& outcome, const std::function<std::string(uint32_t)>& describeError);
 
 // The outcomes of the tick, as the record's own callers name them.
 using TickOutcome = Outcome;
@@ -225,13 +144,13 @@ class EventRecorder final : public IOutcomeSink {
 
   void Record(EventEntry entry, const std::string& cause);
   void FlushLocked(bool all);
-  std::string Error(uint32_t code) const;
 
   IEventSink& sink_;
   Clock clock_;
   ErrorDescriber describeError_;
   std::mutex lock_;
   std::map<std::string, Window> windows_;  // by kind and cause
+  EndsTold endsTold_;
 };
 
 }  // namespace zn

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/CommandLine.h"
+#include "guardian/OutcomeKinds.h"
 #include "serverlog/LogRetention.h"
 #include "settings/ServerPort.h"
 #include "settings/SettingsKeys.h"
@@ -160,31 +161,19 @@ std::optional<Outcome> ServerLog::Notice() {
 }
 
 void ServerLog::Amend(Outcome& o) {
-  switch (o.kind) {
-    case Outcome::Launched:
-    case Outcome::TakenOver:
-      ended_.reset();
-      return;
-    case Outcome::SwitchedOff:
-    case Outcome::ScheduledRestart:
-    case Outcome::UpdateEnding:
-      // Ended by the guardian's own choice: its end tells nothing of the server.
-      ended_ = Ended{o.pid, {}};
-      return;
-    case Outcome::NotAnswering:
-    case Outcome::HeldUpByDialog:
-    case Outcome::UpdateNotAnswering:
-      ended_ = Ended{o.pid, Tail()};
-      o.lastLines = ended_->lines;
-      return;
-    case Outcome::Relaunching:
-      // The end of a server a watch terminated is told twice, at the
-      // termination and once it is seen ended: the lines are read once.
-      o.lastLines = ended_ && ended_->pid == o.pid ? ended_->lines : Tail();
-      ended_.reset();
-      return;
-    default:
-      return;
+  const OutcomeRow& row = RowOf(o.kind);
+  if (row.starts) {
+    ended_.reset();
+  } else if (row.end == EndOf::Guardian) {
+    // Ended by the guardian's own choice: its end tells nothing of the
+    // server, unless the reason for it was the server's state.
+    ended_ = Ended{o.pid, row.lastLines ? Tail() : std::vector<std::string>{}};
+    o.lastLines = ended_->lines;
+  } else if (row.end == EndOf::Server) {
+    // The end of a server the guardian ended is told twice, at the
+    // termination and once it is seen ended: the lines are read once.
+    o.lastLines = ended_ && ended_->pid == o.pid ? ended_->lines : Tail();
+    ended_.reset();
   }
 }
 

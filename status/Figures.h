@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guardian/OutcomeKinds.h"
 #include "query/Query.h"
 
 namespace zn {
@@ -17,17 +18,16 @@ namespace zn {
 // the endpoint and the local channel (their threads): every call takes the
 // one lock, briefly, and nothing here ever waits on anything else.
 
-// Why the guardian's server ended or was replaced, as the series name it.
-enum class RestartReason { Ended, Hung, SwitchedOff, Scheduled, TookOver, Dialog };
-inline constexpr std::array<const char*, 6> kRestartReasonNames = {"ended",     "hung",      "switched_off",
-                                                                   "scheduled", "took_over", "dialog"};
+// Why the guardian's server ended or was replaced (guardian/OutcomeKinds.h),
+// as the series name it.
+inline constexpr std::array<const char*, kRestartReasonCount> kRestartReasonNames = {
+    "ended", "hung", "switched_off", "scheduled", "took_over", "dialog", "updated"};
 inline constexpr size_t kRestartReasons = kRestartReasonNames.size();
 
 // How an update of the game ended, as the series name it.
 enum class UpdateEnd { Updated, Failed, RolledBack };
 inline constexpr std::array<const char*, 3> kUpdateEndNames = {"updated", "failed", "rolled_back"};
 inline constexpr size_t kUpdateEnds = kUpdateEndNames.size();
-static_assert(static_cast<size_t>(RestartReason::Dialog) + 1 == kRestartReasons);
 
 // A server's info reply older than this tells nothing about the server now.
 inline constexpr uint64_t kInfoFreshMs = 3000;
@@ -87,7 +87,12 @@ struct FiguresSnapshot {
   uint64_t build = 0;
   std::array<uint64_t, kUpdateEnds> updates{};
 
+  // Every end and take-over counted, switch-offs among them.
   uint64_t RestartsTotal() const;
+  // What the operator asked for: an end, but no restart.
+  uint64_t SwitchOffs() const { return restarts[static_cast<size_t>(RestartReason::SwitchedOff)]; }
+  // The restarts the views count: every end but the switch-offs.
+  uint64_t Restarts() const { return RestartsTotal() - SwitchOffs(); }
   // The restarts of the last day for one reason.
   uint64_t DayRestarts(RestartReason reason) const;
   // Running and, with the hang check on, answering.

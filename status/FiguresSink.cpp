@@ -1,5 +1,7 @@
 #include "status/FiguresSink.h"
 
+#include "guardian/OutcomeKinds.h"
+
 namespace zn {
 
 void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32_t> exitCode) {
@@ -9,70 +11,30 @@ void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32
 }
 
 void FiguresSink::Told(const Outcome& o) {
-  switch (o.kind) {
-    case Outcome::Launched:
-      counted_.reset();
-      figures_.Started(o.pid, false, o.affinity, o.priorityClass);
-      break;
-    case Outcome::TakenOver:
-      counted_.reset();
-      figures_.Started(o.pid, true);
-      break;
-    case Outcome::Relaunching:
-      figures_.LastLines(o.lastLines);
-      Ended(o.pid, RestartReason::Ended, o.exitCode);
-      break;
-    case Outcome::SwitchedOff:
-      Ended(o.pid, RestartReason::SwitchedOff);
-      break;
-    case Outcome::NotAnswering:
-      figures_.LastLines(o.lastLines);
-      Ended(o.pid, RestartReason::Hung);
-      break;
-    case Outcome::ScheduledRestart:
-      Ended(o.pid, RestartReason::Scheduled);
-      break;
-    case Outcome::HeldUpByDialog:
-      figures_.HeldUpBy(o.caption, o.text);
-      figures_.LastLines(o.lastLines);
-      Ended(o.pid, RestartReason::Dialog);
-      break;
-    case Outcome::LaunchRetried:
-      figures_.LaunchFailed(false);
-      break;
-    case Outcome::GaveUp:
-      figures_.LaunchFailed(true);
-      break;
-    case Outcome::DiskFree:
-      figures_.DiskFree(o.freeBytes);
-      break;
-    case Outcome::UpdateChecked:
-    case Outcome::UpdateFound:
-      figures_.Build(o.oldBuild);
-      break;
-    case Outcome::Updated:
-      figures_.Build(o.newBuild);
-      figures_.UpdateEnded(UpdateEnd::Updated);
-      break;
-    case Outcome::UpdateFailed:
-      figures_.UpdateEnded(UpdateEnd::Failed);
-      break;
-    case Outcome::UpdateRolledBack:
-      figures_.Build(o.oldBuild);
-      figures_.UpdateEnded(UpdateEnd::RolledBack);
-      break;
-    // Ended for the update, planned as a scheduled restart is; a new build
-    // that does not answer, as a hung server is.
-    case Outcome::UpdateEnding:
-      Ended(o.pid, RestartReason::Scheduled);
-      break;
-    case Outcome::UpdateNotAnswering:
-      Ended(o.pid, RestartReason::Hung);
-      break;
-    default:
-      // A kind added later (a dialog, a console line) changes no figure
-      // until it is given one here.
-      break;
+  // Counted, and its lines kept, when the guardian ended it.
+  if (endsTold_.Again(o)) return;
+  const OutcomeRow& row = RowOf(o.kind);
+  if (row.starts) {
+    counted_.reset();
+    figures_.Started(o.pid, o.kind == Outcome::TakenOver, o.affinity, o.priorityClass);
+  }
+  if (o.kind == Outcome::HeldUpByDialog) figures_.HeldUpBy(o.caption, o.text);
+  if (row.lastLines) figures_.LastLines(o.lastLines);
+  // The exit code is the server's own only when it ended by itself.
+  if (row.end != EndOf::None)
+    Ended(o.pid, row.reason, row.end == EndOf::Server ? std::optional<uint32_t>(o.exitCode) : std::nullopt);
+  // What some kinds carry beyond their row: the launch's failures, the disk, the build.
+  if (o.kind == Outcome::LaunchRetried || o.kind == Outcome::GaveUp) figures_.LaunchFailed(o.kind == Outcome::GaveUp);
+  if (o.kind == Outcome::DiskFree) figures_.DiskFree(o.freeBytes);
+  if (o.kind == Outcome::UpdateChecked || o.kind == Outcome::UpdateFound) figures_.Build(o.oldBuild);
+  if (o.kind == Outcome::Updated) {
+    figures_.Build(o.newBuild);
+    figures_.UpdateEnded(UpdateEnd::Updated);
+  }
+  if (o.kind == Outcome::UpdateFailed) figures_.UpdateEnded(UpdateEnd::Failed);
+  if (o.kind == Outcome::UpdateRolledBack) {
+    figures_.Build(o.oldBuild);
+    figures_.UpdateEnded(UpdateEnd::RolledBack);
   }
 }
 

@@ -40,6 +40,7 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
   Configure configure_;
   // The server whose end has been counted, until another is held.
   std::optional<uint32_t> counted_;
+  EndsTold endsTold_;
   std::function<void()> ending_;
 };
 

@@ -13,7 +13,8 @@ namespace {
 
 // One colour per reason, in the order of kRestartReasonNames: the chart's
 // bars and the legend.
-constexpr const char* kReasonColour[] = {"#d64541", "#e8912d", "#8a8a8a", "#3c8dbc", "#8e6fc1", "#a0522d"};
+constexpr const char* kReasonColour[] = {"#d64541", "#e8912d", "#8a8a8a", "#3c8dbc",
+                                        "#8e6fc1", "#a0522d", "#2e9d8f"};
 static_assert(std::size(kReasonColour) == kRestartReasons);
 
 constexpr char kStyle[] =
@@ -153,16 +154,20 @@ void Restarts(Page& p, const InstanceStatus& i) {
     return;
   }
   DayChart(p, i.figures);
+  // The switch-offs apart: they are what the operator asked for.
+  constexpr auto kOff = RestartReason::SwitchedOff;
   uint64_t total = 0;
-  for (size_t r = 0; r < kRestartReasons; ++r) total += i.figures.DayRestarts(static_cast<RestartReason>(r));
+  for (size_t r = 0; r < kRestartReasons; ++r)
+    if (static_cast<RestartReason>(r) != kOff) total += i.figures.DayRestarts(static_cast<RestartReason>(r));
   p.Lit("共 ").Num(total).Lit(" 次");
   bool first = true;
   for (size_t r = 0; r < kRestartReasons; ++r) {
     const uint64_t n = i.figures.DayRestarts(static_cast<RestartReason>(r));
-    if (!n) continue;
+    if (!n || static_cast<RestartReason>(r) == kOff) continue;
     p.Lit(first ? "：" : "，").Lit(RestartReasonText(static_cast<RestartReason>(r))).Raw(" ").Num(n);
     first = false;
   }
+  if (const uint64_t off = i.figures.DayRestarts(kOff)) p.Lit("；").Lit(RestartReasonText(kOff)).Raw(" ").Num(off).Lit(" 次");
 }
 
 void LastEndCell(Page& p, const InstanceStatus& i) {
@@ -194,10 +199,13 @@ void Row(Page& p, const InstanceStatus& i) {
   const bool server = i.ServerRuns();
   const std::string why = WhyNotRunning(i);
   const ServerInfo* info = i.Answer();
-  const bool off = !server && (!i.switchedOn || (i.source == FiguresSource::Guardian && i.figures.switchedOff));
-  const char* rowClass = guardian && server ? "up" : off ? "off" : "down";
+  // Nothing can be said of the server: it is not said to be down.
+  const bool known = i.ServerKnown();
+  const bool off = !server && known && i.SwitchedOff();
+  const char* rowClass = guardian && server ? "up" : off || !known ? "off" : "down";
   p.Raw("<tr class=\"").Raw(rowClass).Raw("\" data-service=\"").Text(i.service).Raw("\" data-state=\"")
-      .Raw(ServiceStateName(i.state)).Raw("\" data-server=\"").Raw(server ? "running" : off ? "off" : "down")
+      .Raw(ServiceStateName(i.state)).Raw("\" data-server=\"")
+      .Raw(server ? "running" : !known ? "unknown" : off ? "off" : "down")
       .Raw("\">");
   // Who: the service, the folder, the name the server gives itself.
   p.Raw("<td class=\"who\"><b>").Text(i.service).Raw("</b><div class=\"small\">").Text(i.serverFolder).Raw("</div>");
@@ -217,15 +225,20 @@ void Row(Page& p, const InstanceStatus& i) {
         p.Lit(i.figures.affinity ? "，优先级 " : "优先级 ").Lit(PriorityWord(i.figures.priorityClass));
       p.Raw("</div>");
     }
+  } else if (!known) {
+    p.Raw("<span class=\"muted\">").Lit(kMsgServerUnknown).Raw("</span>");
   } else {
     p.Raw("<span class=\"bad\">").Lit("未运行").Raw("</span>");
   }
-  if (!why.empty()) p.Raw("<div class=\"small why\">").Lit(why.c_str()).Raw("</div>");
+  // Unknown, the query's cell says why, as /Status does.
+  if (!why.empty() && known) p.Raw("<div class=\"small why\">").Lit(why.c_str()).Raw("</div>");
   p.Raw("</td><td class=\"nw\">");
   auto count = [](int n) { return static_cast<uint64_t>(std::max(0, n)); };
   if (info)
     p.Num(count(info->players)).Raw("/").Num(count(info->maxPlayers)).Raw("<div class=\"small\">")
         .Lit("机器人 ").Num(count(info->bots)).Raw("</div>");
+  else if (i.settings != SettingsState::Read)
+    p.Raw("<span class=\"muted\">").Lit(NotAskedText(i).c_str()).Raw("</span>");
   else
     p.Raw("<span class=\"muted\">").Lit("查询无应答").Raw("</span>");
   p.Raw("</td><td>");
@@ -271,7 +284,7 @@ std::string WhyNotRunning(const InstanceStatus& i) {
   if (i.ServerRuns()) return {};
   const bool fromGuardian = i.source == FiguresSource::Guardian;
   if (!i.ServerKnown()) return NotAskedText(i);
-  if (!i.switchedOn || (fromGuardian && i.figures.switchedOff)) return "已关闭（启动服务器=0）";
+  if (i.SwitchedOff()) return kMsgSwitchedOff;
   if (fromGuardian && i.figures.gaveUp) return "多次启动失败，守护者已放弃";
   if (!i.GuardianRuns()) return "守护者未运行";
   if (!fromGuardian) return i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : "守护者无应答";

@@ -24,7 +24,7 @@ const char* MissingFigures(FiguresSource source) {
 }
 
 // The reasons as the console names them, in the order of kRestartReasonNames.
-constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口"};
+constexpr const char* kReasonText[] = {"服务器结束", "无响应", "关闭", "定时重启", "接管", "错误窗口", "更新"};
 static_assert(std::size(kReasonText) == kRestartReasons);
 
 // The service states in the order of the platform's values, 1 to 7.
@@ -318,7 +318,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
     if (!i.ServerKnown()) {
       line += kMsgServerUnknown;
     } else if (!i.ServerRuns()) {
-      line += "服务器未运行";
+      line += i.SwitchedOff() ? kMsgSwitchedOff : "服务器未运行";
     } else if (fromGuardian) {
       line += "服务器运行中 (进程 " + std::to_string(i.figures.pid) + "，已运行 " + UptimeText(i.figures.uptimeMs) +
               PlacementText(i.figures) + ")";
@@ -335,10 +335,17 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
       line += "查询无应答";
     line += "  | ";
     if (fromGuardian) {
-      line += "重启 " + std::to_string(i.figures.RestartsTotal()) + " 次";
-      if (i.figures.lastRestartAt)
-        line += "，最近一次: " + std::string(kReasonText[static_cast<size_t>(i.figures.lastReason)]) + " " +
-                localTime(*i.figures.lastRestartAt);
+      // The switch-offs apart: they are what the operator asked for.
+      const FiguresSnapshot& f = i.figures;
+      const bool lastOff = f.lastRestartAt && f.lastReason == RestartReason::SwitchedOff;
+      line += "重启 " + std::to_string(f.Restarts()) + " 次";
+      if (f.lastRestartAt && !lastOff)
+        line += "，最近一次: " + std::string(kReasonText[static_cast<size_t>(f.lastReason)]) + " " +
+                localTime(*f.lastRestartAt);
+      if (f.SwitchOffs()) {
+        line += "，关闭 " + std::to_string(f.SwitchOffs()) + " 次";
+        if (lastOff) line += "（最近一次 " + localTime(*f.lastRestartAt) + "）";
+      }
     } else {
       line += std::string("守护者数据") + MissingFigures(i.source);
     }
@@ -391,10 +398,10 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
     out += ",\"guardian\":";
     if (fromGuardian) {
       const FiguresSnapshot& f = i.figures;
-      out += "{\"available\":true,\"restarts\":" + std::to_string(f.RestartsTotal()) + ",\"restarts_by_reason\":{";
+      out += "{\"available\":true,\"restarts\":" + std::to_string(f.Restarts()) + ",\"restarts_by_reason\":{";
       for (size_t r = 0; r < kRestartReasons; ++r)
         out += std::string(r ? "," : "") + "\"" + kRestartReasonNames[r] + "\":" + std::to_string(f.restarts[r]);
-      out += "},\"server_starts\":" + std::to_string(f.serverStarts) +
+      out += "},\"switch_offs\":" + std::to_string(f.SwitchOffs()) + ",\"server_starts\":" + std::to_string(f.serverStarts) +
              ",\"launch_failures\":" + std::to_string(f.launchFailures) + ",\"last_restart\":";
       if (f.lastRestartAt)
         out += "{\"reason\":" + JsonQuoted(kRestartReasonNames[static_cast<size_t>(f.lastReason)]) +

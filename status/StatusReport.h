@@ -73,6 +73,8 @@ struct InstanceStatus {
   bool ServerRuns() const { return source == FiguresSource::Guardian ? figures.running : serverProcess; }
   // Whether anything at all can be said of the server.
   bool ServerKnown() const { return source == FiguresSource::Guardian || settings == SettingsState::Read; }
+  // Off by the settings' word (the copy's file, or its guardian's last read).
+  bool SwitchedOff() const { return !switchedOn || (source == FiguresSource::Guardian && figures.switchedOff); }
   // The query's answer, when it is this copy's server's.
   const ServerInfo* Answer() const { return ServerRuns() && settings == SettingsState::Read && info ? &*info : nullptr; }
 };
@@ -121,6 +123,7 @@ inline constexpr char kMsgNoGuardian[] = "本机没有安装守护者。";
 inline constexpr char kMsgNeedsAdmin[] = "需要管理员权限";
 inline constexpr char kMsgUnavailable[] = "不可用";
 inline constexpr char kMsgServerUnknown[] = "服务器状态未知";
+inline constexpr char kMsgSwitchedOff[] = "已关闭（启动服务器=0）";
 inline constexpr char kMsgNotTheGuardian[] = "不可信：本地通道由其他进程占用，已拒绝，未发送任何请求";
 
 }  // namespace zn

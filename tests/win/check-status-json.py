@@ -32,6 +32,7 @@ check("ZNTP2's figures unavailable", two["guardian"] == {"available": False, "re
 check("ZNTP3 running, its server not", three.get("state") == "running" and three["server"]["running"] is False)
 check("ZNTP3 switched off once", three["guardian"]["restarts_by_reason"]["switched_off"] == 1
       and three["guardian"]["last_restart"]["reason"] == "switched_off")
+check("ZNTP3's switch-off no restart", three["guardian"]["restarts"] == 0 and three["guardian"]["switch_offs"] == 1)
 for f in failures:
     print("FAIL:", f)
 print(json.dumps(doc, ensure_ascii=False, indent=1) if failures else "status json: all checks passed")

@@ -56,10 +56,9 @@ TEST(ErrorDialog, AFatalBoxIsRecordedAndTheServerRunsAgainOnce) {
   ASSERT_TRUE(wt::WaitFor([&] { return !(entries = log.WithId(EventId::ServerHeldUpByDialog)).empty(); }, 60000));
   EXPECT_EQ(entries[0].type, EVENTLOG_WARNING_TYPE);
   EXPECT_EQ(entries[0].strings, (std::vector<std::string>{std::to_string(first), wt::kFatalCaption, kFatalText, " "}));
-  // And the end that followed, as any server's end.
+  // Its one entry: the server the guardian ended is no unexpected end.
   std::vector<wt::LoggedEvent> ended = log.WithId(EventId::ServerRelaunched);
-  ASSERT_EQ(ended.size(), 1u) << Describe(ended);
-  EXPECT_EQ(ended[0].strings[0], "0 (0x00000000)");
+  EXPECT_TRUE(ended.empty()) << Describe(ended);
 
   // Exactly once: the second server runs on, and nothing more is recorded.
   Sleep(3000);

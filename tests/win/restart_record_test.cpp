@@ -187,6 +187,33 @@ TEST_F(RestartRecord, KillAndSwitchOffAreInTheLog) {
   EXPECT_FALSE(SourceKeyExists());
 }
 
+// A switch-off, then a switch-on minutes later as an operator does it: the
+// switch-off is the end's one entry, and the switch-on a launch, with no
+// "ended unexpectedly" for the server the switch-off ended.
+TEST_F(RestartRecord, ASwitchOnIsALaunchAndNoUnexpectedEnd) {
+  const gt::GuardianFolder folder("record_switch_on");
+  const std::string& dir = folder.dir;
+  const std::string& exe = folder.exe;
+  ASSERT_TRUE(gt::InstallGuardian(exe));
+  auto l = gt::WaitForLaunches(dir, 1, 10000);
+  ASSERT_EQ(l.size(), 1u);
+  gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "0");
+  ASSERT_TRUE(wt::WaitFor([&] { return !gt::Alive(l[0].pid); }, 5000)) << "not terminated";
+  ASSERT_EQ(WaitForEvents(EventId::ServerSwitchedOff).size(), 1u) << Describe(Logged());
+  gt::SetKey(dir + kSettingsFileName, kKeyStartServer, "1");
+  l = gt::WaitForLaunches(dir, 2, 5000);
+  ASSERT_EQ(l.size(), 2u) << "not launched after switching on";
+
+  // The guardian's end writes what it held back: everything is in by then.
+  ASSERT_TRUE(gt::UninstallGuardian(exe));
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == 0; }, 10000));
+  ASSERT_EQ(WaitForEvents(EventId::Suppressed).size(), 1u) << Describe(Logged());
+  const std::vector<wt::LoggedEvent> all = Logged();
+  EXPECT_EQ(Ids(all), (std::vector<DWORD>{EventId::ServiceStarted, EventId::ServerLaunched,
+                                          EventId::ServerSwitchedOff, EventId::Suppressed}))
+      << Describe(all);
+}
+
 // A server that cannot be started: the retries, the summary of those held
 // back and the giving up are recorded, and the service is still removed,
 // taking its event source with it.

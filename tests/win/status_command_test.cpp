@@ -76,7 +76,11 @@ TEST(StatusCommand, ThreeGuardiansLinesJsonAndExitCodes) {
   EXPECT_NE(lines[0].find("| 玩家 0/12，机器人 0，地图 de_dust2  | 重启 0 次"), std::string::npos) << lines[0];
   // Stopped: the guardian cannot say; its server still answers its query.
   EXPECT_EQ(lines[1], "ZNTP2  已停止  " + Folder(two) + "  | 服务器运行中  | 玩家 0/12，机器人 0，地图 de_dust2  | 守护者数据不可用");
-  EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + Folder(three) + "  | 服务器未运行  | 查询无应答  | 重启 1 次，最近一次: 关闭 ", 0), 0u)
+  // Switched off: said so, and its end no restart but a switch-off.
+  EXPECT_EQ(lines[2].rfind("ZNTP3  运行中  " + Folder(three) +
+                               "  | 已关闭（启动服务器=0）  | 查询无应答  | 重启 0 次，关闭 1 次（最近一次 ",
+                           0),
+            0u)
       << lines[2];
 
   wt::Captured json = wt::RunCaptured(Quoted(com) + " /Status json", false);

@@ -384,10 +384,11 @@ TEST(StatusEndpointCounts, AKillAndASwitchOffOnAreOneEndEach) {
   EXPECT_EQ(wt::Sample(wt::BodyOf(wt::Get(port, "/metrics")), "zenthrop_server_starts_total{instance_name=\"ZNTP\"}"),
             "3");
 
-  // /Status tells the same last reason.
+  // /Status tells the same last reason, the switch-off apart from the restart.
   const wt::Captured json = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status json", false);
-  EXPECT_NE(json.out.find("\"restarts\":2,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"restarts\":1,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"switch_offs\":1,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"last_restart\":{\"reason\":\"switched_off\""), std::string::npos) << json.out;
   const wt::Captured text = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status", false);
-  EXPECT_NE(text.out.find("重启 2 次，最近一次: 关闭 "), std::string::npos) << text.out << text.err;
+  EXPECT_NE(text.out.find("重启 1 次，关闭 1 次（最近一次 "), std::string::npos) << text.out << text.err;
 }

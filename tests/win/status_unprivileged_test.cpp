@@ -86,8 +86,8 @@ TEST(StatusUnprivileged, CompanionAnswersOnItsOwnOutputWithNoGuardianAndWithOne)
                     "},\"query\":{\"answered\":true,\"players\":0,\"bots\":0,\"max_players\":12,"
                     "\"map\":\"de_dust2\",\"name\":\"Stand-in HLDS\"},"
                     "\"guardian\":{\"available\":true,\"restarts\":0,\"restarts_by_reason\":{\"ended\":0,"
-                    "\"hung\":0,\"switched_off\":0,\"scheduled\":0,\"took_over\":0,\"dialog\":0},"
-                    "\"server_starts\":1,\"launch_failures\":0,\"last_restart\":null}}],\"exit_code\":0}\n"},
+                    "\"hung\":0,\"switched_off\":0,\"scheduled\":0,\"took_over\":0,\"dialog\":0,\"updated\":0},"
+                    "\"switch_offs\":0,\"server_starts\":1,\"launch_failures\":0,\"last_restart\":null}}],\"exit_code\":0}\n"},
        })
     ExpectAnswer(companion, e);
 }

@@ -134,6 +134,11 @@ TEST_F(UpdateGuardian, NewerBuildWaitsForTheEmptyServerAndRuns) {
   EXPECT_TRUE(log.WithId(EventId::UpdateRolledBack).empty());
   EXPECT_EQ(wt::ReadFile(g->Dir() + "swds.dll"), "build 101\r\n");
   EXPECT_NE(wt::ReadFile(g->Dir() + kClientLogName).find("Success! App '90' fully installed."), std::string::npos);
+  // The update's end is told once, as the update's: no "ended unexpectedly"
+  // after it, and /Status names the update as the last restart.
+  EXPECT_TRUE(log.WithId(EventId::ServerRelaunched).empty()) << log.WithId(EventId::ServerRelaunched)[0].strings[1];
+  const wt::Captured status = wt::RunCaptured("\"" + wt::BinFolder() + "Zenthrop.com\" /Status", false);
+  EXPECT_NE(status.out.find("| 重启 1 次，最近一次: 更新 "), std::string::npos) << status.out;
 }
 
 TEST_F(UpdateGuardian, FullDiskPutsTheOldFilesBack) {

@@ -20,7 +20,7 @@ namespace {
 AlertEvent Event(AlertKind kind, uint32_t pid = 0) {
   AlertEvent e;
   e.kind = kind;
-  e.pid = pid;
+  e.outcome.pid = pid;
   return e;
 }
 
@@ -31,7 +31,7 @@ TEST(AlertThrottle, TenEventsInAMinuteGiveOneMessageThenOneMerged) {
   uint64_t now = 1'000'000;
   std::optional<AlertThrottle::Due> first = t.Event(Event(AlertKind::Ended, 1), now);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->event.pid, 1u);
+  EXPECT_EQ(first->event.outcome.pid, 1u);
   EXPECT_EQ(first->others.Total(), 0u);
   for (uint32_t pid = 2; pid <= 10; ++pid) {
     now += 5000;
@@ -41,7 +41,7 @@ TEST(AlertThrottle, TenEventsInAMinuteGiveOneMessageThenOneMerged) {
   EXPECT_FALSE(t.Tick(1'000'000 + 59'999));
   std::optional<AlertThrottle::Due> merged = t.Tick(1'000'000 + 60'000);
   ASSERT_TRUE(merged);
-  EXPECT_EQ(merged->event.pid, 10u) << "the latest is told";
+  EXPECT_EQ(merged->event.outcome.pid, 10u) << "the latest is told";
   EXPECT_EQ(merged->others.Total(), 8u);
   EXPECT_FALSE(t.Tick(1'000'000 + 200'000)) << "nothing held any more";
   // The minute starts again with the merged message.

@@ -79,42 +79,42 @@ TEST(OutcomeAlertsTest, TheFieldsGoOverWithTheErrorsText) {
   ended.uptimeMs = 1234;
   alerts.For(ended);
   const AlertEvent e = *alerts.For(Of(Outcome::Launched));
-  EXPECT_EQ(e.exitCode, 0xC0000005u);
-  EXPECT_EQ(e.uptimeMs, 1234u);
+  EXPECT_EQ(e.outcome.exitCode, 0xC0000005u);
+  EXPECT_EQ(e.outcome.uptimeMs, 1234u);
   Outcome retried = Of(Outcome::LaunchRetried);
   retried.error = 2;
   retried.retry = 1;
   retried.retryCount = 3;
   const AlertEvent r = *alerts.For(retried);
   EXPECT_EQ(r.errorText, "找不到文件");
-  EXPECT_EQ(r.retry, 1);
-  EXPECT_EQ(r.retryCount, 3);
+  EXPECT_EQ(r.outcome.retry, 1);
+  EXPECT_EQ(r.outcome.retryCount, 3);
   Outcome gaveUp = Of(Outcome::GaveUp);
   gaveUp.error = 3;
   gaveUp.attempts = 4;
-  EXPECT_EQ(alerts.For(gaveUp)->attempts, 4);
+  EXPECT_EQ(alerts.For(gaveUp)->outcome.attempts, 4);
   Outcome box = Of(Outcome::HeldUpByDialog);
   box.caption = "Fatal error - Dedicated server";
   box.text = "Could not load library";
   alerts.For(box);
   const AlertEvent d = *alerts.For(Of(Outcome::Launched));
-  EXPECT_EQ(d.caption, box.caption);
-  EXPECT_EQ(d.text, box.text);
+  EXPECT_EQ(d.outcome.caption, box.caption);
+  EXPECT_EQ(d.outcome.text, box.text);
   Outcome hung = Of(Outcome::NotAnswering);
   hung.silenceSeconds = 60;
   alerts.For(hung);
-  EXPECT_EQ(alerts.For(Of(Outcome::Launched))->silenceSeconds, 60);
+  EXPECT_EQ(alerts.For(Of(Outcome::Launched))->outcome.silenceSeconds, 60);
   const Outcome back{.kind = Outcome::UpdateRolledBack, .exitCode = 8, .error = 32, .attempts = 4,
                      .oldBuild = 100, .newBuild = 101, .updateFailed = true, .caption = "0x202", .text = "Error!"};
   const AlertEvent r2 = *alerts.For(back);
-  EXPECT_EQ(std::tie(r2.oldBuild, r2.newBuild, r2.exitCode, r2.error, r2.caption, r2.text, r2.updateFailed),
+  EXPECT_EQ(std::tie(r2.outcome.oldBuild, r2.outcome.newBuild, r2.outcome.exitCode, r2.outcome.error, r2.outcome.caption, r2.outcome.text, r2.outcome.updateFailed),
             std::tie(back.oldBuild, back.newBuild, back.exitCode, back.error, back.caption, back.text, back.updateFailed));
   const AlertEvent u = *alerts.For({.kind = Outcome::Updated, .attempts = 2, .oldBuild = 100, .newBuild = 101,
                                     .tookMs = 83'000});
-  EXPECT_EQ(u.newBuild, 101u);
-  EXPECT_EQ(u.attempts, 2);
-  EXPECT_EQ(u.tookMs, 83'000u);
-  EXPECT_EQ(alerts.For({.kind = Outcome::UpdateEnding, .pid = 9, .waitedMinutes = 12})->waitedMinutes, 12);
+  EXPECT_EQ(u.outcome.newBuild, 101u);
+  EXPECT_EQ(u.outcome.attempts, 2);
+  EXPECT_EQ(u.outcome.tookMs, 83'000u);
+  EXPECT_EQ(alerts.For({.kind = Outcome::UpdateEnding, .pid = 9, .waitedMinutes = 12})->outcome.waitedMinutes, 12);
 }
 
 }  // namespace

@@ -419,8 +419,9 @@ TEST(FiguresSink, TheUpdatesBuildAndEnds) {
   EXPECT_EQ(samples.at(Series("zenthrop_server_build")), "101");
   EXPECT_EQ(samples.at(Series("zenthrop_updates_total", ",result=\"updated\"")), "1");
   EXPECT_EQ(samples.at(Series("zenthrop_updates_total", ",result=\"rolled_back\"")), "1");
-  // Ended for the update: counted as a planned restart.
+  // Ended for the update: counted as an update, no scheduled restart.
   sink.Told({.kind = Outcome::Launched, .pid = 9});
   sink.Told({.kind = Outcome::UpdateEnding, .pid = 9});
-  EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Scheduled)], 1u);
+  EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Updated)], 1u);
+  EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Scheduled)], 0u);
 }

@@ -8,8 +8,9 @@
 // are carried out: add.req installs a fourth copy on p4 ("added" once its
 // server runs); hang.req holds every thread of the third copy's guardian
 // ("hung"), as a guardian that hangs would, and resume.req lets it go on
-// ("resumed"); done.req ends it all, and so does the time, whatever the
-// script does.
+// ("resumed"); unknown.req stops the second copy's guardian and moves its
+// ZNTP.INI away ("unknown"), so nothing can be said of its server; done.req
+// ends it all, and so does the time, whatever the script does.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -94,6 +95,8 @@ int main() {
 
   const DWORD third = wt::ServiceProcessId("ZNTP3");
   bool held = false;
+  const std::string secondIni = copies[1]->Dir() + zn::kSettingsFileName;
+  bool moved = false;
   const ULONGLONG until = GetTickCount64() + 240000;
   while (GetTickCount64() < until && !wt::FileExists(talk + "done.req")) {
     OnRequest(talk, "add.req", "added", [&] {
@@ -101,6 +104,10 @@ int main() {
       return copies.back()->Install() && copies.back()->WaitForLaunch(1, 60000);
     });
     OnRequest(talk, "hang.req", "hung", [&] { return (held = HoldThreads(third, true) > 0); });
+    OnRequest(talk, "unknown.req", "unknown", [&] {
+      return wt::StopService("ZNTP2") && wt::WaitForServiceState("ZNTP2", SERVICE_STOPPED, 15000) &&
+             (moved = MoveFileA(secondIni.c_str(), (secondIni + ".away").c_str()) != 0);
+    });
     OnRequest(talk, "resume.req", "resumed", [&] {
       held = false;
       return HoldThreads(third, false) > 0;
@@ -108,6 +115,7 @@ int main() {
     Sleep(100);
   }
   if (held) HoldThreads(third, false);
+  if (moved) MoveFileA((secondIni + ".away").c_str(), secondIni.c_str());
   // Back on, so the folder's end finds what it left.
   gt::SetKey(copies[1]->Dir() + zn::kSettingsFileName, zn::kKeyStartServer, "1");
   return 0;

@@ -123,6 +123,25 @@ browser --dump-dom "http://localhost:$first/status.json" >"$work/localhost.html"
   grep -q '"service":"ZNTP2"' "$work/localhost.html" || fail "localhost was not answered: $(head -c 400 "$work/localhost.html")"
 echo "chromium: a rebound name refused, localhost answered"
 
+# A copy stopped with its ZNTP.INI gone: the page says what /Status says,
+# that nothing is known of its server and why nothing was asked, and never
+# that it is down or did not answer.
+touch "$work/unknown.req"
+wait_for 30 test -f "$work/unknown" || fail "the second guardian was not stopped"
+[ "$(cat "$work/unknown")" = ok ] || fail "the second guardian could not be stopped, or its settings file moved"
+unknown() {
+  get "$page" >"$work/unknown.html" && python3 - "$work/unknown.html" <<'PY'
+import sys, re
+page = open(sys.argv[1], encoding='utf-8').read()
+cells = dict(re.findall(r'data-service="(ZNTP\d*)"(.*?)</tr>', page))
+c = cells.get('ZNTP2', '')
+ok = 'data-server="unknown"' in c and '服务器状态未知' in c and '未查询：ZNTP.INI 不存在' in c
+sys.exit(0 if ok and '查询无应答' not in c and '>未运行<' not in c else 1)
+PY
+}
+wait_for 20 unknown || fail "the page says more than it knows of a stopped copy without ZNTP.INI: $(cat "$work/unknown.html")"
+echo "page: a copy whose server is not known is said to be not known"
+
 # The page's own style and script ran under its policy, and nothing was refused.
 if grep -h -i "content security policy\|Refused to" "$work"/chromium-*.log; then
   fail "chromium refused part of the page"
