@@ -15,6 +15,12 @@ bool LaunchSucceeded = false;
 
 const sServerCFG TGuardian::kNoSettings{};
 
+uint64_t IGuardianHost::NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
 void TGuardian::TellNotices() {
   for (IWatch* watch : watches_)
     if (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
@@ -147,9 +153,49 @@ bool TGuardian::TakeOverRunning() {
   return true;
 }
 
-bool TGuardian::EndServer(const Outcome& why) {
+bool TGuardian::TerminateServer(const Outcome& why) {
   if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
   Tell(why);
+  return true;
+}
+
+TGuardian::Ending TGuardian::EndServer(const Outcome& why, IWatch* watch) {
+  if (ending_.UnderWay()) return Ending::Asked;
+  const sServerCFG& s = *settings_;
+  // Only a server this guardian launched (a taken-over one has no thread
+  // handle) is asked: what answers on its port may be another's.
+  const bool ask = EndAsksFirst(why.kind) && s.QuitWaitSeconds > 0 && ServerProcess.hThread && lines_ &&
+                   lines_->Reaches(s);
+  if (!ask) return TerminateServer(why) ? Ending::Ended : Ending::Failed;
+  lines_->Send("quit");
+  ending_.Begin(why, watch, host_.NowMs(), s.QuitWaitSeconds);
+  return Ending::Asked;
+}
+
+bool TGuardian::AdvanceEnd(bool running) {
+  if (!ending_.UnderWay()) return true;
+  const uint64_t now = host_.NowMs();
+  IWatch* watch = nullptr;
+  switch (ending_.Advance(running, now)) {
+    case GracefulEnd::Step::Waiting:
+      return false;
+    case GracefulEnd::Step::EndedByItself: {
+      const Outcome told = ending_.Finish(true, now, watch);
+      Tell(told);
+      if (watch) watch->Terminated(told);
+      return true;
+    }
+    case GracefulEnd::Step::Due: {
+      // Its time is up: as any end the guardian chooses. A termination the
+      // system refuses is tried again by the next tick.
+      if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
+      const Outcome told = ending_.Finish(false, now, watch);
+      Tell(told);
+      if (watch) watch->Terminated(told);
+      // Its end is seen by the next tick, as after any termination.
+      return false;
+    }
+  }
   return true;
 }
 
@@ -158,7 +204,7 @@ void TGuardian::SwitchOffRunning() {
   // switched off and do not go after the others one by one.
   if (!Claimed()) return;
   std::vector<uint32_t> othersLeft;
-  if (HoldRunning(othersLeft)) EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
+  if (HoldRunning(othersLeft)) TerminateServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
 
 void TGuardian::LaunchServer() {
@@ -317,9 +363,11 @@ void TGuardian::LookForAnEnd(const WatchedServer& server) {
     // the others are not asked once the server is on its way out.
     // Under the stop gate: a stopping guardian leaves its server running,
     // also when a watch asked in the same moment.
-    bool ended = false;
-    host_.UnlessStopping([&] { ended = EndServer(*asked); });
-    if (ended) watch->Terminated(*asked);
+    // One asked to quit is the end's own business from here: the watch
+    // hears of it once the server has gone.
+    Ending ended = Ending::Failed;
+    host_.UnlessStopping([&] { ended = EndServer(*asked, watch); });
+    if (ended == Ending::Ended) watch->Terminated(*asked);
     return;
   }
 }
@@ -337,6 +385,12 @@ void TGuardian::Tick() {
   const WatchedServer server = Watched(running);
   for (IWatch* watch : watches_) watch->Observe(server, *settings_);
   TellNotices();
+  // An end under way holds everything else back until the server has gone;
+  // one that went by itself is then dealt with as any ended server is.
+  if (!AdvanceEnd(running)) {
+    for (IOutcomeSink* sink : sinks_) sink->Tick();
+    return;
+  }
   if (queried && !running) {
     // Ended. A server that chose 259 as its exit code passes for running.
     // Nothing is launched once a stop has been requested: the guardian is

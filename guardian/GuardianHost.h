@@ -53,6 +53,8 @@ class IGuardianHost {
   // read when Settings() last read it (the record is then the last one read
   // whole), or 0.
   virtual uint32_t SettingsReadError() { return 0; }
+  // Milliseconds that never go back, for the waits the tick keeps.
+  virtual uint64_t NowMs();
 };
 
 }  // namespace zn

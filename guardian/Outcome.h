@@ -103,6 +103,12 @@ struct Outcome {
   std::vector<std::string> lastLines = {};
   uint64_t freeBytes = 0;   // DiskFree, DiskLow
   uint64_t totalBytes = 0;  // DiskFree, DiskLow
+  // SwitchedOff, ScheduledRestart, UpdateEnding: whether the server was asked
+  // to quit first, and how that went. quitWaitSeconds 0: not asked, terminated
+  // at once; otherwise the seconds from the quit to its end, which was its
+  // own (graceful) or a termination once the wait was over.
+  bool graceful = false;
+  int32_t quitWaitSeconds = 0;
 };
 
 }  // namespace zn

@@ -67,6 +67,7 @@ struct FakeGuardianHost : zn::IGuardianHost {
     return read;
   }
   uint32_t SettingsReadError() override { return lockedError; }
+  uint64_t NowMs() override { return now; }
   bool UnlessStopping(const std::function<void()>& action) override {
     return zn::IGuardianHost::UnlessStopping([&] {
       inGate = true;
