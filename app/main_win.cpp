@@ -11,6 +11,7 @@
 #include "framework/PipeChannel_win.h"
 #include "record/EventLog_win.h"
 #include "guardian/Unit1.h"
+#include "rcon/RconSocket_win.h"
 #include "serverlog/LogFiles_win.h"
 #include "serverlog/ServerLog.h"
 #include "service/Instances.h"
@@ -65,6 +66,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddLaunchExtra(console.Launch());
       ZNTP->AddSink(console.Sink());
       ZNTP->AddWatch(console.Watch());
+      // The ends the guardian chooses ask the server to quit first, through
+      // its console, else its remote console; the latter tells its faults.
+      static RconLines rcon(WinRconSocket::Make, ReadWholeFile);
+      ZNTP->AddWatch(rcon);
+      static FirstLinesThatReach serverLines({&console.Lines(), &rcon});
+      ZNTP->SetServerLines(serverLines);
       // The server's console log: its switch after the console's, its
       // rotation and its last lines for the sinks told of an end.
       static WinLogFiles logFiles;

@@ -57,6 +57,7 @@ struct Outcome {
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
+    RemoteConsoleFailed, // a line for the server's remote console did not go through: text (why; never the password)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 

@@ -45,6 +45,7 @@ static_assert(ZN_MSG_UPDATE_FAILED == EventId::UpdateFailed);
 static_assert(ZN_MSG_UPDATE_ROLLED_BACK == EventId::UpdateRolledBack);
 static_assert(ZN_MSG_UPDATE_STOPPED == EventId::UpdateStopped);
 static_assert(ZN_MSG_UPDATE_BRANCH_REFUSED == EventId::UpdateBranchRefused);
+static_assert(ZN_MSG_REMOTE_CONSOLE_FAILED == EventId::RemoteConsoleFailed);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);

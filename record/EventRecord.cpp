@@ -283,6 +283,9 @@ void EventRecorder::Told(const Outcome& o) {
       Record(entry, std::to_string(o.newBuild));
       break;
     }
+    case Outcome::RemoteConsoleFailed:
+      Record({EventId::RemoteConsoleFailed, EventType::Warning, {OrDash(o.text)}}, o.text);
+      break;
     case Outcome::UpdateChecked:
       // A check with nothing to do is no news; the figures show the build.
       break;

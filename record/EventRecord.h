@@ -96,6 +96,9 @@ inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 inline constexpr uint32_t UpdateStopped = 0x80000029;
 // "更新分支" is no branch name: no updates are looked for until it is mended.
 inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
+// A line for the server's remote console did not go through (a refused
+// password, no answer): the end goes on without it.
+inline constexpr uint32_t RemoteConsoleFailed = 0x8000002B;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

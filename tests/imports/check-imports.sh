@@ -11,7 +11,7 @@ cd "${1:-$(dirname "$0")/../..}"
 levels=(
   "app"
   "window"
-  "status alerts console hang schedule dialog serverlog upkeep"
+  "status alerts console rcon hang schedule dialog serverlog upkeep"
   "service"
   "access"
   "record"
