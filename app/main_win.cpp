@@ -72,6 +72,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddWatch(rcon);
       static FirstLinesThatReach serverLines({&console.Lines(), &rcon});
       ZNTP->SetServerLines(serverLines);
+      // Those still on when a restart or an update has waited are warned.
+      watches.Restarts.WarnThrough(serverLines);
+      watches.Updates.WarnThrough(serverLines);
       // The server's console log: its switch after the console's, its
       // rotation and its last lines for the sinks told of an end.
       static WinLogFiles logFiles;

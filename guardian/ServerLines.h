@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "guardian/EndWarnings.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {
@@ -16,6 +17,11 @@ class IServerLines {
   // Whether a line can reach the server held now, under these settings.
   virtual bool Reaches(const sServerCFG& settings) = 0;
   virtual void Send(const std::string& line) = 0;
+  // A line for the players' chat: as it stands where the way in carries it
+  // intact, else its ASCII form.
+  virtual void Say(const WarningText& warning) {
+    Send("say " + (PrintableAscii(warning.text) ? warning.text : warning.ascii));
+  }
 };
 
 // Several ways in, in the order preferred (the console before the remote
@@ -35,6 +41,9 @@ class FirstLinesThatReach final : public IServerLines {
   // Through the way the last Reaches chose; none chosen, nowhere.
   void Send(const std::string& line) override {
     if (chosen_) chosen_->Send(line);
+  }
+  void Say(const WarningText& warning) override {
+    if (chosen_) chosen_->Say(warning);
   }
 
  private:
