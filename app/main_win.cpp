@@ -68,7 +68,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddWatch(console.Watch());
       // The ends the guardian chooses ask the server to quit first, through
       // its console, else its remote console; the latter tells its faults.
-      static RconLines rcon(WinRconSocket::Make, ReadWholeFile);
+      static RconLines rcon(WinRconSocket::Make, ReadWholeFile, [](std::string_view t) { return AnsiToUtf8(t); });
       ZNTP->AddWatch(rcon);
       static FirstLinesThatReach serverLines({&console.Lines(), &rcon});
       ZNTP->SetServerLines(serverLines);

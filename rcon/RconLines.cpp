@@ -60,6 +60,19 @@ void RconLines::Send(const std::string& line) {
   wake_.notify_all();
 }
 
+void RconLines::Say(const WarningText& w) {
+  if (PrintableAscii(w.text) || !chat_) {
+    IServerLines::Say(w);
+    return;
+  }
+  const std::string chat = chat_(w.text);
+  // A conversion that failed, or that left a byte the command line would
+  // end at, is not sent as it came out.
+  bool sound = !chat.empty();
+  for (unsigned char c : chat) sound = sound && c >= 0x20 && c != 0x7F;
+  Send("say " + (sound ? chat : w.ascii));
+}
+
 void RconLines::Stop() {
   {
     std::lock_guard<std::mutex> g(lock_);

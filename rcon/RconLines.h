@@ -27,6 +27,8 @@ class IRconSocket {
 using RconSocketMaker = std::function<std::unique_ptr<IRconSocket>()>;
 // The bytes of a file (the game folder's server.cfg), or none.
 using RconFileReader = std::function<std::optional<std::string>(const std::string& path)>;
+// The program's text (GBK) as the game's chat reads it (UTF-8).
+using ChatText = std::function<std::string(std::string_view)>;
 
 // Why a line did not go through the remote console, as the record tells it.
 // The password itself is never part of it.
@@ -52,13 +54,17 @@ inline constexpr uint32_t kRconAnswerMs = 2000;
 // through again or the fault changes.
 class RconLines final : public IServerLines, public IWatch {
  public:
-  RconLines(RconSocketMaker make, RconFileReader read) : make_(std::move(make)), read_(std::move(read)) {}
+  RconLines(RconSocketMaker make, RconFileReader read, ChatText chat = nullptr)
+      : make_(std::move(make)), read_(std::move(read)), chat_(std::move(chat)) {}
   ~RconLines() override { Stop(); }
   RconLines(const RconLines&) = delete;
   RconLines& operator=(const RconLines&) = delete;
 
   bool Reaches(const sServerCFG& settings) override;
   void Send(const std::string& line) override;
+  // The remote console takes any bytes: a text beyond ASCII goes in the
+  // chat's own UTF-8, where the program can convert it; else its ASCII form.
+  void Say(const WarningText& warning) override;
   void Stop();
 
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
@@ -84,6 +90,7 @@ class RconLines final : public IServerLines, public IWatch {
 
   RconSocketMaker make_;
   RconFileReader read_;
+  ChatText chat_;
   Target target_;  // the tick's: what the last Reaches chose
 
   mutable std::mutex lock_;

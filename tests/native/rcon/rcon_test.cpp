@@ -278,3 +278,39 @@ TEST_F(RconLinesTest, TheServedAddressIsTheOneAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A warning beyond ASCII goes in the chat's UTF-8 through the remote
+// console; an ASCII one as it is; without a converter, its ASCII form.
+TEST_F(RconLinesTest, WarningsGoInTheChatsOwnText) {
+  struct Row {
+    bool converter;
+    WarningText w;
+    std::string said;
+  };
+  const Row rows[] = {
+      {true, {"\xB7\xFE", "Server restarts"}, "say <utf8 \xB7\xFE>"},
+      {true, {"plain", "Server restarts"}, "say plain"},
+      {false, {"\xB7\xFE", "Server restarts"}, "say Server restarts"},
+  };
+  for (const Row& row : rows) {
+    Script sc;
+    std::vector<std::string> commands;
+    sc.answer = [&](const std::string& d) -> std::optional<std::string> {
+      if (d == kH + "challenge rcon\n") return kH + "challenge rcon 99\n";
+      commands.push_back(d.substr(d.find("\" ") + 2));
+      return kH + "l";
+    };
+    RconLines l([&] { return std::make_unique<ScriptedSocket>(sc); }, [](const std::string&) { return std::nullopt; },
+                row.converter ? ChatText([](std::string_view t) { return "<utf8 " + std::string(t) + ">"; }) : nullptr);
+    s.RconPassword = "right";
+    ASSERT_TRUE(l.Reaches(s));
+    l.Say(row.w);
+    ASSERT_TRUE(Within(5000, [&] { return l.Exchanges() == 1; }));
+    l.Stop();
+    EXPECT_EQ(commands, std::vector<std::string>{row.said});
+  }
+}
+
+}  // namespace
