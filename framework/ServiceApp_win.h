@@ -38,6 +38,11 @@ class TService {
   bool UnlessStopping(const std::function<void()>& action);
   // True while the service thread runs the body.
   bool ServiceThreadExists() const { return serviceThreadRunning_.load(); }
+  // The stop came with the system's shutdown (or its pre-shutdown), not
+  // from someone stopping the service.
+  bool ShuttingDown() const { return shuttingDown_.load(); }
+  // While stopping: one more step done, the next within waitHintMs.
+  void ReportStopProgress(DWORD waitHintMs);
 
   // On the service thread: handles queued control requests and other
   // messages of the thread; with wait, blocks until one arrives.
@@ -67,6 +72,9 @@ class TService {
   std::string displayName_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> serviceThreadRunning_{false};
+  std::atomic<bool> shuttingDown_{false};
+  DWORD checkPoint_ = 0;
+  DWORD waitHint_ = 5000;
   std::atomic<DWORD> serviceThreadId_{0};
   DWORD mainThreadId_ = 0;
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;

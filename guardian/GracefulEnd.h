@@ -11,7 +11,8 @@ namespace zn {
 // asked to quit first. A hung server or one held up by an error box cannot
 // answer, and is terminated at once.
 constexpr bool EndAsksFirst(Outcome::Kind kind) {
-  return kind == Outcome::SwitchedOff || kind == Outcome::ScheduledRestart || kind == Outcome::UpdateEnding;
+  return kind == Outcome::SwitchedOff || kind == Outcome::ScheduledRestart || kind == Outcome::UpdateEnding ||
+         kind == Outcome::ShutdownEnding;
 }
 
 // One end under way: quit was typed at `since`; the server is given until

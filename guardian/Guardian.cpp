@@ -293,6 +293,7 @@ void TGuardian::Execute() {
   Watch(true);
   while (!host_.StopRequested()) host_.ServeRequests();
   AwaitTick();
+  if (host_.ShuttingDown()) EndForShutdown();
   // No later tick takes what is left: every notice goes out now.
   for (IWatch* watch : watches_) {
     watch->Ending();
@@ -306,6 +307,29 @@ void TGuardian::AwaitTick() {
   // A tick that is running when the stop is accepted creates nothing and
   // ends nothing any more, but it may still be telling and closing.
   std::lock_guard<std::mutex> last(tick_);
+}
+
+void TGuardian::EndForShutdown() {
+  // No tick may take the end over meanwhile.
+  std::lock_guard<std::mutex> tick(tick_);
+  IProcessApi& processes = host_.Processes();
+  auto running = [&] {
+    uint32_t code = 0;
+    return processes.ExitCode(ServerProcess.hProcess, code) && code == kServerStillActive;
+  };
+  if (!ending_.UnderWay()) {
+    if (!running()) return;
+    ReadSettings();
+    if (EndServer({.kind = Outcome::ShutdownEnding, .pid = ServerProcess.dwProcessId}) != Ending::Asked) return;
+  }
+  // A quarter of a second a step, so the platform hears of it often; a
+  // termination the system keeps refusing is given up a few seconds after
+  // the wait, as the shutdown will not wait for ever either.
+  const int steps = (settings_->QuitWaitSeconds + 5) * 4;
+  for (int step = 0; step < steps && !AdvanceEnd(running()); ++step) {
+    if (!ending_.UnderWay()) return;  // terminated once its time was up
+    host_.AwaitEndForShutdown(ServerProcess.hProcess, 250);
+  }
 }
 
 void TGuardian::StopWatching() {

@@ -103,6 +103,9 @@ class TGuardian {
   bool Claimed();
   // Returns once no tick runs.
   void AwaitTick();
+  // At the system's shutdown, on the body's thread after the last tick: the
+  // running server ended as an end the guardian chooses, quit first.
+  void EndForShutdown();
   // Tells a settings file that cannot be read, once for each time it becomes so.
   void NoteSettingsRead();
   void SwitchOffRunning();

@@ -58,6 +58,7 @@ struct Outcome {
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
     RemoteConsoleFailed, // a line for the server's remote console did not go through: text (why; never the password)
+    ShutdownEnding,      // the system shuts down: the server ended before the guardian goes: pid, graceful, quitWaitSeconds
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -104,7 +105,7 @@ struct Outcome {
   std::vector<std::string> lastLines = {};
   uint64_t freeBytes = 0;   // DiskFree, DiskLow
   uint64_t totalBytes = 0;  // DiskFree, DiskLow
-  // SwitchedOff, ScheduledRestart, UpdateEnding: whether the server was asked
+  // SwitchedOff, ScheduledRestart, UpdateEnding, ShutdownEnding: whether the server was asked
   // to quit first, and how that went. quitWaitSeconds 0: not asked, terminated
   // at once; otherwise the seconds from the quit to its end, which was its
   // own (graceful) or a termination once the wait was over.

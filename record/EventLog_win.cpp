@@ -46,6 +46,7 @@ static_assert(ZN_MSG_UPDATE_ROLLED_BACK == EventId::UpdateRolledBack);
 static_assert(ZN_MSG_UPDATE_STOPPED == EventId::UpdateStopped);
 static_assert(ZN_MSG_UPDATE_BRANCH_REFUSED == EventId::UpdateBranchRefused);
 static_assert(ZN_MSG_REMOTE_CONSOLE_FAILED == EventId::RemoteConsoleFailed);
+static_assert(ZN_MSG_SHUTDOWN_ENDING == EventId::ShutdownEnding);
 // The crash codes the record names in words are the platform's.
 static_assert(kStatusBreakpoint == STATUS_BREAKPOINT);
 static_assert(kStatusAccessViolation == STATUS_ACCESS_VIOLATION);

@@ -283,6 +283,11 @@ void EventRecorder::Told(const Outcome& o) {
       Record(entry, std::to_string(o.newBuild));
       break;
     }
+    case Outcome::ShutdownEnding:
+      Record({EventId::ShutdownEnding, EventType::Information,
+              {std::to_string(o.pid), !o.quitWaitSeconds ? "terminated" : o.graceful ? "quit" : "terminated after the wait"}},
+             "");
+      break;
     case Outcome::RemoteConsoleFailed:
       Record({EventId::RemoteConsoleFailed, EventType::Warning, {OrDash(o.text)}}, o.text);
       break;

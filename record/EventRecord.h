@@ -99,6 +99,9 @@ inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
 // A line for the server's remote console did not go through (a refused
 // password, no answer): the end goes on without it.
 inline constexpr uint32_t RemoteConsoleFailed = 0x8000002B;
+// The system shut down: the server was ended (asked to quit first where it
+// could be) before the guardian stopped.
+inline constexpr uint32_t ShutdownEnding = 0x4000002C;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

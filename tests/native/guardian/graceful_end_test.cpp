@@ -189,3 +189,56 @@ TEST(GracefulEnd, TheWaitIsBoundedAndDefaultsToTenSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the system's shutdown the body ends its server before it returns: quit
+// first where a way in reaches it, the platform told of the progress; a
+// plain stop leaves the server running.
+TEST(GracefulEnd, AtAShutdownTheServerIsEndedBeforeTheGuardianGoes) {
+  struct Row {
+    bool shutdown;
+    bool reaches;
+    bool quits;  // after a second
+    bool ended;
+    bool terminated;
+    bool graceful;
+  };
+  const Row rows[] = {
+      {false, true, true, false, false, false},  // a plain stop: left running
+      {true, true, true, true, false, true},
+      {true, true, false, true, true, false},  // ignores quit: terminated after the wait
+      {true, false, false, true, true, false},  // no way in: at once
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.shutdown << row.reaches << row.quits);
+    FakeProcesses procs;
+    GuardianOnFakeHost g{procs};
+    FakeLines console;
+    console.reaches = row.reaches;
+    g.SetServerLines(console);
+    ToldSink told;
+    g.AddSink(told);
+    g.Set(kKeyQuitWaitSeconds, "3");
+    g.shuttingDown = row.shutdown;
+    const uint64_t start = g.now;
+    g.duringShutdownWait = [&](void* process) {
+      if (row.quits && g.now - start >= 1000) procs.EndProcess(process, 0);
+    };
+    g.Execute();  // the fake's first request is the stop
+    const bool running = procs.procs[0].running;
+    EXPECT_EQ(!running, row.ended);
+    EXPECT_EQ(!procs.terminations.empty(), row.terminated);
+    EXPECT_EQ(console.sent, row.reaches && row.shutdown ? std::vector<std::string>{"quit"} : std::vector<std::string>{});
+    ASSERT_EQ(told.Count(Outcome::ShutdownEnding), row.ended ? 1u : 0u);
+    if (row.ended) {
+      EXPECT_EQ(told.Of(Outcome::ShutdownEnding)[0].graceful, row.graceful);
+    }
+    if (row.reaches && row.shutdown) {
+      EXPECT_FALSE(g.shutdownWaits.empty());  // progress told while it waited
+      EXPECT_LE(g.now - start, 3000u + 250u);
+    }
+  }
+}
+
+}  // namespace
