@@ -3,6 +3,7 @@
 // ignores quit, and a password the server refuses.
 #include <gtest/gtest.h>
 
+#include "guardian/ServiceIdentity.h"
 #include "record/EventRecord.h"
 #include "support/EventLogReader.h"
 #include "support/GuardedServer.h"
@@ -139,6 +140,52 @@ TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
   EXPECT_EQ(failed[0].strings, std::vector<std::string>{"Bad rcon_password"});
   for (const wt::LoggedEvent& e : wt::ReadLoggedEvents())
     for (const std::string& s : e.strings) EXPECT_EQ(s.find("right-one"), std::string::npos) << s;
+}
+
+}  // namespace
+
+namespace {
+
+// The shutdown control as the system sends it. The service manager takes
+// no shutdown from a program (sc has no such verb, and Windows refuses the
+// code from ControlService); Wine's passes the control on. What was sent,
+// and what the manager answered, is printed.
+bool SendShutdown(DWORD& answered) {
+  zn::ServiceHandle scm(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  zn::ServiceHandle s(OpenServiceA(scm.get(), kServiceName, SERVICE_ALL_ACCESS));
+  if (!s) return false;
+  SERVICE_STATUS st{};
+  for (DWORD control : {DWORD{SERVICE_CONTROL_PRESHUTDOWN}, DWORD{SERVICE_CONTROL_SHUTDOWN}}) {
+    const bool sent = ControlService(s.get(), control, &st);
+    answered = sent ? 0 : GetLastError();
+    printf("control %lu: %s (%lu)\n", control, sent ? "sent" : "refused", answered);
+    if (sent) return true;
+  }
+  return false;
+}
+
+TEST(GracefulEnd, AShutdownEndsTheServerByQuitBeforeTheGuardianGoes) {
+  wt::LogSince log;
+  wt::GuardedServer g("graceful_shutdown", {wt::Key(kKeyConsole, "1")});
+  wt::WriteFile(g.Dir() + "QUIT.TXT", "1500");
+  ASSERT_TRUE(g.Install());
+  const DWORD first = g.WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  wt::Watched one(first);
+  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
+  DWORD answered = 0;
+  // Wine's manager refuses both codes from a program (87), as Windows does,
+  // and its wineboot --end-session ends the server's process without telling
+  // the service anything: then this case has nothing to drive.
+  if (!SendShutdown(answered)) GTEST_SKIP() << "the service manager sends no shutdown control: " << answered;
+  ASSERT_TRUE(one.WaitEnd(30000)) << "the server outlived the shutdown";
+  EXPECT_EQ(LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
+  ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 30000)) << gt::ServiceState();
+  std::vector<wt::LoggedEvent> ended;
+  wt::WaitFor([&] { return !(ended = log.WithId(EventId::ShutdownEnding)).empty(); }, 10000);
+  ASSERT_EQ(ended.size(), 1u) << Described(wt::ReadLoggedEvents());
+  EXPECT_EQ(ended[0].strings, (std::vector<std::string>{std::to_string(first), "quit"}));
+  EXPECT_TRUE(log.WithId(EventId::ServerRelaunched).empty()) << Described(wt::ReadLoggedEvents());
 }
 
 }  // namespace
