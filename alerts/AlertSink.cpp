@@ -65,6 +65,7 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
     case Outcome::UpdateNotAnswering:
+    case Outcome::ShutdownEnding:
       endedByGuardian_ = o.pid;
       return std::nullopt;
     case Outcome::UpdateEnding:

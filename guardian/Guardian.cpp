@@ -187,7 +187,9 @@ bool TGuardian::AdvanceEnd(bool running) {
     }
     case GracefulEnd::Step::Due: {
       // Its time is up: as any end the guardian chooses. A termination the
-      // system refuses is tried again by the next tick.
+      // system refuses is tried again by the next tick. A guardian that is
+      // being stopped (not shut down) terminates nothing any more.
+      if (host_.StopRequested() && !host_.ShuttingDown()) return false;
       if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
       const Outcome told = ending_.Finish(false, now, watch);
       Tell(told);

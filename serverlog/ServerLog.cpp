@@ -115,6 +115,7 @@ void ServerLog::Amend(Outcome& o) {
     case Outcome::SwitchedOff:
     case Outcome::ScheduledRestart:
     case Outcome::UpdateEnding:
+    case Outcome::ShutdownEnding:
       // Ended by the guardian's own choice: its end tells nothing of the server.
       ended_ = Ended{o.pid, {}};
       return;
