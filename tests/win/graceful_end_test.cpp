@@ -12,16 +12,6 @@ using namespace zn;
 
 namespace {
 
-// Lines of one of the stand-in's logs that begin with the server's pid.
-std::vector<std::string> LinesOf(const std::string& file, DWORD pid) {
-  const std::string log = wt::ReadFile(file);
-  const std::string head = "pid=" + std::to_string(pid) + "|";
-  std::vector<std::string> lines;
-  for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-    if (log.compare(pos, head.size(), head) == 0) lines.push_back(log.substr(pos + head.size(), end - pos - head.size()));
-  return lines;
-}
-
 std::string Described(const std::vector<wt::LoggedEvent>& events) {
   std::string s;
   for (const wt::LoggedEvent& e : events) {
@@ -36,6 +26,13 @@ struct Ended {
   bool ended = false;
   DWORD ms = 0;  // from the edit to the end
 };
+
+// The n-th server launched, once it answers its port (then its console and
+// its remote console serve too); 0 when it never does.
+DWORD Serving(const wt::GuardedServer& g, size_t n) {
+  const DWORD pid = g.WaitForLaunch(n, 20000);
+  return pid && wt::Answers(g.Port(), 20000) ? pid : 0;
+}
 
 // Switches the server off by hand and waits for its end.
 Ended SwitchOff(const wt::GuardedServer& g, const wt::Watched& server) {
@@ -52,15 +49,14 @@ TEST(GracefulEnd, SwitchOffWithTheConsoleEndsTheServerByQuit) {
   wt::GuardedServer g("graceful_console", {wt::Key(kKeyConsole, "1")});
   wt::WriteFile(g.Dir() + "QUIT.TXT", "300");  // it saves for 0.3 s, then ends
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = Serving(g, 1);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
 
   const Ended e = SwitchOff(g, one);
   ASSERT_TRUE(e.ended) << "not ended; typed: " << wt::ReadFile(g.Dir() + "COMMANDS.LOG");
   EXPECT_EQ(one.ExitCode(), 0u);
-  EXPECT_EQ(LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
   printf("graceful: switch-off edit to the server's end %lu ms\n", e.ms);
 
   // The record: one switched-off entry, nothing ended unexpectedly.
@@ -75,14 +71,13 @@ TEST(GracefulEnd, SwitchOffWithTheConsoleEndsTheServerByQuit) {
   // In the same run, 0 seconds: terminated at once, as without the console.
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyQuitWaitSeconds, "0");
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "1");
-  const DWORD second = g.WaitForLaunch(2, 20000);
+  const DWORD second = Serving(g, 2);
   ASSERT_NE(second, 0u);
   wt::Watched two(second);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
   const Ended at = SwitchOff(g, two);
   ASSERT_TRUE(at.ended);
-  EXPECT_TRUE(LinesOf(g.Dir() + "END.LOG", second).empty());
-  EXPECT_TRUE(LinesOf(g.Dir() + "COMMANDS.LOG", second).empty());
+  EXPECT_TRUE(wt::LinesOf(g.Dir() + "END.LOG", second).empty());
+  EXPECT_TRUE(wt::LinesOf(g.Dir() + "COMMANDS.LOG", second).empty());
   printf("关闭等待秒数=0: switch-off edit to the server's end %lu ms\n", at.ms);
 }
 
@@ -90,17 +85,16 @@ TEST(GracefulEnd, AServerThatIgnoresQuitIsTerminatedOnceTheWaitIsOver) {
   wt::GuardedServer g("graceful_ignored", {wt::Key(kKeyConsole, "1"), wt::Key(kKeyQuitWaitSeconds, "3")});
   wt::WriteFile(g.Dir() + "QUIT.TXT", "ignore");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = Serving(g, 1);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
 
   const Ended e = SwitchOff(g, one);
   ASSERT_TRUE(e.ended);
   EXPECT_GE(e.ms, 2500u) << "terminated before its wait was over";
   EXPECT_EQ(one.ExitCode(), 0u);
-  EXPECT_EQ(LinesOf(g.Dir() + "COMMANDS.LOG", first), std::vector<std::string>{"line=quit"});
-  EXPECT_TRUE(LinesOf(g.Dir() + "END.LOG", first).empty());
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "COMMANDS.LOG", first), std::vector<std::string>{"line=quit"});
+  EXPECT_TRUE(wt::LinesOf(g.Dir() + "END.LOG", first).empty());
   printf("ignored quit: switch-off edit to the termination %lu ms\n", e.ms);
 }
 
@@ -109,30 +103,28 @@ TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
   wt::GuardedServer g("graceful_rcon", {wt::Key(kKeyRconPassword, "right-one"), wt::Key(kKeyQuitWaitSeconds, "3")});
   wt::WriteFile(g.Dir() + "RCON.TXT", "right-one");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = Serving(g, 1);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
   const Ended right = SwitchOff(g, one);
   ASSERT_TRUE(right.ended);
-  EXPECT_EQ(LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=rcon"})
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=rcon"})
       << wt::ReadFile(g.Dir() + "RCON.LOG");
-  EXPECT_EQ(LinesOf(g.Dir() + "RCON.LOG", first),
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "RCON.LOG", first),
             (std::vector<std::string>{"got=challenge", "got=rcon|password=good|command=quit"}));
 
   // The server's password changed under the guardian: refused once, then
   // terminated after the wait.
   wt::WriteFile(g.Dir() + "RCON.TXT", "another");
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "1");
-  const DWORD second = g.WaitForLaunch(2, 20000);
+  const DWORD second = Serving(g, 2);
   ASSERT_NE(second, 0u);
   wt::Watched two(second);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
   const Ended wrong = SwitchOff(g, two);
   ASSERT_TRUE(wrong.ended);
   EXPECT_GE(wrong.ms, 2500u);
-  EXPECT_TRUE(LinesOf(g.Dir() + "END.LOG", second).empty());
-  EXPECT_EQ(LinesOf(g.Dir() + "RCON.LOG", second),
+  EXPECT_TRUE(wt::LinesOf(g.Dir() + "END.LOG", second).empty());
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "RCON.LOG", second),
             (std::vector<std::string>{"got=challenge", "got=rcon|password=bad|command=quit"}));
   std::vector<wt::LoggedEvent> failed;
   wt::WaitFor([&] { return !(failed = log.WithId(EventId::RemoteConsoleFailed)).empty(); }, 10000);
@@ -169,17 +161,16 @@ TEST(GracefulEnd, AShutdownEndsTheServerByQuitBeforeTheGuardianGoes) {
   wt::GuardedServer g("graceful_shutdown", {wt::Key(kKeyConsole, "1")});
   wt::WriteFile(g.Dir() + "QUIT.TXT", "1500");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = Serving(g, 1);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
-  ASSERT_TRUE(wt::Answers(g.Port(), 20000));
   DWORD answered = 0;
   // Wine's manager refuses both codes from a program (87), as Windows does,
   // and its wineboot --end-session ends the server's process without telling
   // the service anything: then this case has nothing to drive.
   if (!SendShutdown(answered)) GTEST_SKIP() << "the service manager sends no shutdown control: " << answered;
   ASSERT_TRUE(one.WaitEnd(30000)) << "the server outlived the shutdown";
-  EXPECT_EQ(LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
   ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 30000)) << gt::ServiceState();
   std::vector<wt::LoggedEvent> ended;
   wt::WaitFor([&] { return !(ended = log.WithId(EventId::ShutdownEnding)).empty(); }, 10000);

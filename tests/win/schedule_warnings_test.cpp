@@ -11,15 +11,6 @@ using namespace zn;
 
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& file, DWORD pid) {
-  const std::string log = wt::ReadFile(file);
-  const std::string head = "pid=" + std::to_string(pid) + "|";
-  std::vector<std::string> lines;
-  for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
-    if (log.compare(pos, head.size(), head) == 0) lines.push_back(log.substr(pos + head.size(), end - pos - head.size()));
-  return lines;
-}
-
 TEST(ScheduleWarnings, PeopleStillOnAreWarnedThenTheServerQuits) {
   wt::GuardedServer g("schedule_warnings", {wt::Key(kKeyEmptyWaitMinutes, "1"), wt::Key(kKeyConsole, "1")});
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "3 1");
@@ -30,16 +21,16 @@ TEST(ScheduleWarnings, PeopleStillOnAreWarnedThenTheServerQuits) {
   wt::Watched one(first);
 
   const wt::ScheduledTime when = wt::ScheduleSoon(g.Dir() + kSettingsFileName);
-  ASSERT_TRUE(wt::WaitFor([&] { return !LinesOf(g.Dir() + "SAY.LOG", first).empty(); }, wt::Until(when.at) + 20000))
+  ASSERT_TRUE(wt::WaitFor([&] { return !wt::LinesOf(g.Dir() + "SAY.LOG", first).empty(); }, wt::Until(when.at) + 20000))
       << "no warning; typed: " << wt::ReadFile(g.Dir() + "COMMANDS.LOG");
   const DWORD firstSaid = GetTickCount();
   ASSERT_TRUE(one.WaitEnd(wt::Until(when.at + 60000) + 30000)) << "not ended after its wait";
   // The console's editor takes ASCII alone: the Chinese default goes in its English form.
-  EXPECT_EQ(LinesOf(g.Dir() + "SAY.LOG", first),
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "SAY.LOG", first),
             (std::vector<std::string>{"via=console|text=Server restarts in 1 min (scheduled restart)",
                                       "via=console|text=Server restarts in 10 s (scheduled restart)"}));
   EXPECT_LE(firstSaid - when.at, 20000u) << "the one-minute warning came late";
-  EXPECT_EQ(LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
+  EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
   EXPECT_EQ(one.ExitCode(), 0u);
   ASSERT_NE(g.WaitForLaunch(2, 20000), 0u);
   const std::vector<wt::LoggedEvent> restarts = wt::LoggedScheduledRestarts(5000);
