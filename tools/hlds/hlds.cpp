@@ -71,6 +71,11 @@
 // process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
 // every request: "slow <ms>" answers each request that much later, "never"
 // takes requests and answers none.
+//
+// A typed line, or one through its remote console on the query's port, is
+// also run as the server's own command: "quit" (QUIT.TXT: a delay, or
+// "ignore") and "say" (SAY.LOG); see RunCommand and Rcon below. END.LOG,
+// written only as it quits, tells a graceful end from a termination.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
