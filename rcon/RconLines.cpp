@@ -89,6 +89,10 @@ uint64_t RconLines::Exchanges() const {
 
 void RconLines::Note(RconFault fault) {
   std::lock_guard<std::mutex> g(lock_);
+  NoteLocked(fault);
+}
+
+void RconLines::NoteLocked(RconFault fault) {
   if (fault == told_) return;
   told_ = fault;
   if (fault != RconFault::None) toTell_ = fault;
@@ -115,9 +119,7 @@ void RconLines::Run() {
     lock.lock();
     ++exchanges_;
     if (fault == RconFault::Refused) refused_ = line.to.password;
-    lock.unlock();
-    Note(fault);
-    lock.lock();
+    NoteLocked(fault);
   }
 }
 

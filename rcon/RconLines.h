@@ -86,7 +86,9 @@ class RconLines final : public IServerLines, public IWatch {
   };
   void Run();
   RconFault Exchange(const Line& line);
+  // A fault to tell, once until another (or a success) comes.
   void Note(RconFault fault);
+  void NoteLocked(RconFault fault);
 
   RconSocketMaker make_;
   RconFileReader read_;
