@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FigureTable.h"
 #include "bench/Timing.h"
 #include "support/GuardedServer.h"
 #include "support/ProcessFigures.h"
@@ -25,31 +26,18 @@ namespace {
 DWORD kIdleMs = 30000;
 int kRounds = 5;
 
-struct Row {
-  std::string figure, result, goal;
-};
-std::vector<Row> table;
+FigureTable table;
 
 void Add(std::string figure, std::string result, std::string goal) {
-  Progress("  %s: %s", figure.c_str(), result.c_str());
-  table.push_back({std::move(figure), std::move(result), std::move(goal)});
+  table.Add(std::move(figure), std::move(result), std::move(goal));
 }
+
+double CpuShare(DWORD pid) { return bench::CpuShare(pid, kIdleMs); }
 
 std::string Described(const std::vector<double>& ms, int of) {
   const Stats s = Summarise(ms);
   return Format("median %.0f ms, p90 %.0f ms, max %.0f ms (%zu of %d)", s.median, s.p90, s.max, ms.size(), of);
 }
-
-double CpuShare(DWORD pid) {
-  wt::ProcessFigures a, b;
-  const LONGLONG t0 = Now();
-  if (!wt::MeasureProcess(pid, a)) return -1;
-  Sleep(kIdleMs);
-  if (!wt::MeasureProcess(pid, b)) return -1;
-  return 100.0 * Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns)) / Ms(Now() - t0);
-}
-
-std::string Share(double pct) { return pct < 0 ? "not measured" : Format("%.3f %% of one core", pct); }
 
 // Switch-off edits to the server's end, then on again, kRounds times.
 std::vector<double> SwitchOffs(wt::GuardedServer& g, size_t& launches) {
@@ -115,7 +103,6 @@ int main(int argc, char** argv) {
   Phase("console on, 0 s wait (terminated)", {wt::Key(kKeyConsole, "1"), wt::Key(kKeyQuitWaitSeconds, "0")}, true,
         false);
   Phase("RCON password set", {wt::Key(kKeyRconPassword, "bench-password")}, true, true);
-  printf("| figure | result | goal |\n|---|---|---|\n");
-  for (const Row& r : table) printf("| %s | %s | %s |\n", r.figure.c_str(), r.result.c_str(), r.goal.c_str());
+  table.Print();
   return 0;
 }
