@@ -3,6 +3,7 @@
 
 #include "framework/PipeChannel.h"
 #include "console/ConsoleLaunch.h"
+#include "console/ConsoleLines.h"
 #include "console/ConsoleLink_win.h"
 #include "console/ConsoleRelay.h"
 
@@ -27,10 +28,12 @@ class ServerConsole {
   ILaunchExtra& Launch() { return launch_; }
   IOutcomeSink& Sink() { return launch_; }
   IWatch& Watch() { return launch_; }
+  IServerLines& Lines() { return lines_; }
 
  private:
   ConsoleRelay relay_;
   ConsoleLaunch launch_;
+  ConsoleLines lines_{relay_};
 };
 
 }  // namespace zn

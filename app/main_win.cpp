@@ -12,6 +12,7 @@
 #include "framework/PipeChannel_win.h"
 #include "record/EventLog_win.h"
 #include "guardian/Unit1.h"
+#include "rcon/RconSocket_win.h"
 #include "serverlog/LogFiles_win.h"
 #include "serverlog/ServerLog.h"
 #include "service/Instances.h"
@@ -71,6 +72,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddLaunchExtra(console.Launch());
       ZNTP->AddSink(console.Sink());
       ZNTP->AddWatch(console.Watch());
+      // The ends the guardian chooses ask the server to quit first, through
+      // its console, else its remote console; the latter tells its faults.
+      static RconLines rcon(WinRconSocket::Make, ReadWholeFile, [](std::string_view t) { return AnsiToUtf8(t); });
+      ZNTP->AddWatch(rcon);
+      static FirstLinesThatReach serverLines({&console.Lines(), &rcon});
+      ZNTP->SetServerLines(serverLines);
+      // Those still on when a restart or an update has waited are warned.
+      watches.Restarts.WarnThrough(serverLines);
+      watches.Updates.WarnThrough(serverLines);
       // The server's console log: its switch after the console's, its
       // rotation and its last lines for the sinks told of an end.
       static WinLogFiles logFiles;

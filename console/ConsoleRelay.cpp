@@ -167,6 +167,22 @@ ChannelAnswer ConsoleRelay::Screen() {
   return ChannelAnswer::Ok(screen_);
 }
 
+bool ConsoleRelay::Attached() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return attached_ && running_;
+}
+
+bool ConsoleRelay::Post(std::string_view text) {
+  if (CheckConsoleLine(text) != LineFault::None) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  if (!attached_ || !running_ || lines_.size() >= kMaxWaitingLines) return false;
+  auto line = std::make_shared<Line>();
+  line->text = std::string(text);
+  lines_.push_back(line);
+  wake_.notify_all();
+  return true;
+}
+
 ChannelAnswer ConsoleRelay::Type(std::string_view text) {
   switch (CheckConsoleLine(text)) {
     case LineFault::NotAscii:

@@ -76,6 +76,12 @@ class ConsoleRelay {
   ChannelAnswer Screen();
   ChannelAnswer Type(std::string_view line);
 
+  // From the tick: whether a line would be typed into the server held now,
+  // and the line queued for the thread without waiting for it. A line the
+  // editor cannot take, or with no console to take it, is dropped: false.
+  bool Attached() const;
+  bool Post(std::string_view line);
+
   // Requests the relay's thread has made: for tests and the benchmark.
   uint64_t Requests() const;
 

@@ -29,32 +29,39 @@ bool TService::UnlessStopping(const std::function<void()>& action) {
   return run;
 }
 
-void TService::ReportStopProgress(DWORD ms) {
-  if (currentState_ != SERVICE_STOP_PENDING) return;
-  ReportStatus(SERVICE_STOP_PENDING, NO_ERROR, ms + kStopWaitHintMs);
-}
-
-void TService::ReportStatus(DWORD state, DWORD exitCode, DWORD waitHintMs) {
+void TService::ReportStatus(DWORD state, DWORD exitCode) {
   EnterCriticalSection(&statusLock_);
-  // The checkpoint rises with each report of a pending state and is 0 in any other.
-  checkPoint_ = state == SERVICE_STOP_PENDING ? checkPoint_ + 1 : 0;
   currentState_ = state;
   SERVICE_STATUS status{};
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS;
   status.dwCurrentState = state;
-  status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  // The pre-shutdown gives a server time to save what it holds; a system
+  // without it sends the shutdown itself.
+  status.dwControlsAccepted =
+      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN : 0;
   status.dwWin32ExitCode = exitCode;
-  status.dwCheckPoint = checkPoint_;
-  status.dwWaitHint = state == SERVICE_STOP_PENDING ? waitHintMs : 0;
+  status.dwWaitHint = state == SERVICE_STOP_PENDING ? waitHint_ : 0;
+  status.dwCheckPoint = state == SERVICE_STOP_PENDING ? checkPoint_ : 0;
   if (statusHandle_) SetServiceStatus(statusHandle_, &status);
   LeaveCriticalSection(&statusLock_);
+}
+
+void TService::ReportStopProgress(DWORD ms) {
+  EnterCriticalSection(&statusLock_);
+  ++checkPoint_;
+  waitHint_ = ms + kStopWaitHintMs;
+  LeaveCriticalSection(&statusLock_);
+  if (currentState_ == SERVICE_STOP_PENDING) ReportStatus(SERVICE_STOP_PENDING);
 }
 
 DWORD WINAPI TService::ControlHandler(DWORD control, DWORD, LPVOID, LPVOID context) {
   auto* self = static_cast<TService*>(context);
   switch (control) {
-    case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
+    case SERVICE_CONTROL_PRESHUTDOWN:
+      self->shuttingDown_ = true;
+      [[fallthrough]];
+    case SERVICE_CONTROL_STOP:
       // Acknowledged here, on the dispatcher thread, so the manager never
       // waits on a tick or a launch that is running elsewhere: only on the
       // one call inside the gate (a process being created), so that what it

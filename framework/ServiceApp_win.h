@@ -37,11 +37,15 @@ class TService {
   // the short calls whose effect a stop must either see or prevent.
   bool UnlessStopping(const std::function<void()>& action);
   // While a stop is under way: one more step of it, which may take up to
-  // ms; reported stop-pending with the next checkpoint, as the manager
-  // expects of a stop that takes longer than its last wait hint.
+  // ms; reported stop-pending with the next checkpoint and a hint that
+  // covers the step, as the manager expects of a stop that takes longer
+  // than its last wait hint.
   void ReportStopProgress(DWORD ms);
   // True while the service thread runs the body.
   bool ServiceThreadExists() const { return serviceThreadRunning_.load(); }
+  // The stop came with the system's shutdown (or its pre-shutdown), not
+  // from someone stopping the service.
+  bool ShuttingDown() const { return shuttingDown_.load(); }
 
   // On the service thread: handles queued control requests and other
   // messages of the thread; with wait, blocks until one arrives.
@@ -64,13 +68,14 @@ class TService {
  private:
   static void WINAPI ServiceMain(DWORD argc, LPSTR* argv);
   static DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
-  void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHintMs = kStopWaitHintMs);
+  void ReportStatus(DWORD state, DWORD exitCode = NO_ERROR);
   void PumpMainThread();
 
   std::string name_;
   std::string displayName_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> serviceThreadRunning_{false};
+  std::atomic<bool> shuttingDown_{false};
   std::atomic<DWORD> serviceThreadId_{0};
   DWORD mainThreadId_ = 0;
   SERVICE_STATUS_HANDLE statusHandle_ = nullptr;
@@ -78,7 +83,9 @@ class TService {
   // end, a record's flush.
   static constexpr DWORD kStopWaitHintMs = 5000;
   std::atomic<DWORD> currentState_{SERVICE_STOPPED};
-  DWORD checkPoint_ = 0;  // under statusLock_
+  // A stop's progress, under statusLock_: rises with each step reported.
+  DWORD checkPoint_ = 0;
+  DWORD waitHint_ = kStopWaitHintMs;
   CRITICAL_SECTION statusLock_;
   CRITICAL_SECTION stopGate_;  // a stop's acceptance against UnlessStopping
 };

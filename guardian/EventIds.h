@@ -104,7 +104,11 @@ enum class EventType : uint16_t { Error = 1, Warning = 2, Information = 4 };
   /* A value of the settings file the guardian does not take, and a key   */          \
   /* of its section it does not know: once per value.                     */          \
   X(SettingRefused, 0x8000002B, ZN_MSG_SETTING_REFUSED)                                \
-  X(SettingUnknownKey, 0x8000002C, ZN_MSG_SETTING_UNKNOWN_KEY)
+  X(SettingUnknownKey, 0x8000002C, ZN_MSG_SETTING_UNKNOWN_KEY)                        \
+  /* A line for the server's remote console that did not go through, and  */          \
+  /* the server ended for the system's shutdown.                          */          \
+  X(RemoteConsoleFailed, 0x80000030, ZN_MSG_REMOTE_CONSOLE_FAILED)                     \
+  X(ShutdownEnding, 0x40000031, ZN_MSG_SHUTDOWN_ENDING)
 
 namespace EventId {
 #define ZN_EVENT_ID(name, id, message) inline constexpr uint32_t name = id;

@@ -15,6 +15,12 @@ bool LaunchSucceeded = false;
 
 const sServerCFG TGuardian::kNoSettings{};
 
+uint64_t IGuardianHost::NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
 void TGuardian::TellNotices() {
   for (IWatch* watch : watches_)
     if (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
@@ -147,9 +153,51 @@ bool TGuardian::TakeOverRunning() {
   return true;
 }
 
-bool TGuardian::EndServer(const Outcome& why) {
+bool TGuardian::TerminateServer(const Outcome& why) {
   if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
   Tell(why);
+  return true;
+}
+
+TGuardian::Ending TGuardian::EndServer(const Outcome& why, IWatch* watch) {
+  if (ending_.UnderWay()) return Ending::Asked;
+  const sServerCFG& s = *settings_;
+  // Only a server this guardian launched (a taken-over one has no thread
+  // handle) is asked: what answers on its port may be another's.
+  const bool ask = EndAsksFirst(why.kind) && s.QuitWaitSeconds > 0 && ServerProcess.hThread && lines_ &&
+                   lines_->Reaches(s);
+  if (!ask) return TerminateServer(why) ? Ending::Ended : Ending::Failed;
+  lines_->Send("quit");
+  ending_.Begin(why, watch, host_.NowMs(), s.QuitWaitSeconds);
+  return Ending::Asked;
+}
+
+bool TGuardian::AdvanceEnd(bool running) {
+  if (!ending_.UnderWay()) return true;
+  const uint64_t now = host_.NowMs();
+  IWatch* watch = nullptr;
+  switch (ending_.Advance(running, now)) {
+    case GracefulEnd::Step::Waiting:
+      return false;
+    case GracefulEnd::Step::EndedByItself: {
+      const Outcome told = ending_.Finish(true, now, watch);
+      Tell(told);
+      if (watch) watch->Terminated(told);
+      return true;
+    }
+    case GracefulEnd::Step::Due: {
+      // Its time is up: as any end the guardian chooses. A termination the
+      // system refuses is tried again by the next tick. A guardian that is
+      // being stopped (not shut down) terminates nothing any more.
+      if (host_.StopRequested() && !host_.ShuttingDown()) return false;
+      if (!host_.Processes().Terminate(ServerProcess.hProcess, 0)) return false;
+      const Outcome told = ending_.Finish(false, now, watch);
+      Tell(told);
+      if (watch) watch->Terminated(told);
+      // Its end is seen by the next tick, as after any termination.
+      return false;
+    }
+  }
   return true;
 }
 
@@ -158,7 +206,7 @@ void TGuardian::SwitchOffRunning() {
   // switched off and do not go after the others one by one.
   if (!Claimed()) return;
   std::vector<uint32_t> othersLeft;
-  if (HoldRunning(othersLeft)) EndServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
+  if (HoldRunning(othersLeft)) TerminateServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
 
 void TGuardian::LaunchServer() {
@@ -247,6 +295,7 @@ void TGuardian::Execute() {
   Watch(true);
   while (!host_.StopRequested()) host_.ServeRequests();
   AwaitTick();
+  if (host_.ShuttingDown()) EndForShutdown();
   // No later tick takes what is left: every notice goes out now.
   for (IWatch* watch : watches_) {
     host_.StopProgress(watch->EndingMayTakeMs());
@@ -264,6 +313,29 @@ void TGuardian::AwaitTick() {
   // A tick that is running when the stop is accepted creates nothing and
   // ends nothing any more, but it may still be telling and closing.
   std::lock_guard<std::mutex> last(tick_);
+}
+
+void TGuardian::EndForShutdown() {
+  // No tick may take the end over meanwhile.
+  std::lock_guard<std::mutex> tick(tick_);
+  IProcessApi& processes = host_.Processes();
+  auto running = [&] {
+    uint32_t code = 0;
+    return processes.ExitCode(ServerProcess.hProcess, code) && code == kServerStillActive;
+  };
+  if (!ending_.UnderWay()) {
+    if (!running()) return;
+    ReadSettings();
+    if (EndServer({.kind = Outcome::ShutdownEnding, .pid = ServerProcess.dwProcessId}) != Ending::Asked) return;
+  }
+  // A quarter of a second a step, so the platform hears of it often; a
+  // termination the system keeps refusing is given up a few seconds after
+  // the wait, as the shutdown will not wait for ever either.
+  const int steps = (settings_->QuitWaitSeconds + 5) * 4;
+  for (int step = 0; step < steps && !AdvanceEnd(running()); ++step) {
+    if (!ending_.UnderWay()) return;  // terminated once its time was up
+    host_.AwaitEndForShutdown(ServerProcess.hProcess, 250);
+  }
 }
 
 void TGuardian::StopWatching() {
@@ -321,9 +393,11 @@ void TGuardian::LookForAnEnd(const WatchedServer& server) {
     // the others are not asked once the server is on its way out.
     // Under the stop gate: a stopping guardian leaves its server running,
     // also when a watch asked in the same moment.
-    bool ended = false;
-    host_.UnlessStopping([&] { ended = EndServer(*asked); });
-    if (ended) watch->Terminated(*asked);
+    // One asked to quit is the end's own business from here: the watch
+    // hears of it once the server has gone.
+    Ending ended = Ending::Failed;
+    host_.UnlessStopping([&] { ended = EndServer(*asked, watch); });
+    if (ended == Ending::Ended) watch->Terminated(*asked);
     return;
   }
 }
@@ -341,6 +415,12 @@ void TGuardian::Tick() {
   const WatchedServer server = Watched(running);
   for (IWatch* watch : watches_) watch->Observe(server, *settings_);
   TellNotices();
+  // An end under way holds everything else back until the server has gone;
+  // one that went by itself is then dealt with as any ended server is.
+  if (!AdvanceEnd(running)) {
+    for (IOutcomeSink* sink : sinks_) sink->Tick();
+    return;
+  }
   if (queried && !running) {
     // Ended. A server that chose 259 as its exit code passes for running.
     // Nothing is launched once a stop has been requested: the guardian is

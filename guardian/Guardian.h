@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "guardian/EndWatch.h"
+#include "guardian/GracefulEnd.h"
 #include "guardian/GuardianHost.h"
 #include "guardian/LaunchExtra.h"
 #include "guardian/Outcome.h"
 #include "guardian/OutcomeSink.h"
+#include "guardian/ServerLines.h"
 #include "process/ProcessApi.h"
 #include "guardian/Watch.h"
 #include "settings/SettingsKeys.h"
@@ -44,6 +46,10 @@ class TGuardian {
   // added, so a later one sees the call as the earlier ones left it; none by
   // default.
   void AddLaunchExtra(ILaunchExtra& extra) { extras_.push_back(&extra); }
+  // The way to ask the server to quit before an end the guardian chooses;
+  // without one (or when it cannot reach the server) every end is a
+  // termination at once.
+  void SetServerLines(IServerLines& lines) { lines_ = &lines; }
 
   // Reads the settings through the host: the launch and an early end go by
   // the last read (the body's or a tick's).
@@ -97,6 +103,9 @@ class TGuardian {
   bool Claimed();
   // Returns once no tick runs.
   void AwaitTick();
+  // At the system's shutdown, on the body's thread after the last tick: the
+  // running server ended as an end the guardian chooses, quit first.
+  void EndForShutdown();
   // Tells a settings file that cannot be read, once for each time it becomes so.
   void NoteSettingsRead();
   void SwitchOffRunning();
@@ -111,8 +120,16 @@ class TGuardian {
   WatchedServer Watched(bool running) const;
   // The first watch to ask ends the running server; none asks, nothing.
   void LookForAnEnd(const WatchedServer& server);
-  // Ends the running server, and tells why when it did end.
-  bool EndServer(const Outcome& why);
+  enum class Ending { Failed, Ended, Asked };
+  // Ends the running server, and tells why when it did end; or, for an end
+  // that may ask first and a server that can be reached, asks it to quit and
+  // leaves the rest to the ticks that follow (watch: the one that asked).
+  Ending EndServer(const Outcome& why, IWatch* watch = nullptr);
+  // Terminates the server at once, and tells why when it did end.
+  bool TerminateServer(const Outcome& why);
+  // The end under way, a tick further. False while it still waits, so the
+  // tick does nothing else; true once it is over (or none is under way).
+  bool AdvanceEnd(bool running);
   void Tell(const Outcome& outcome);
   // What the watches have to tell after their look.
   void TellNotices();
@@ -123,6 +140,8 @@ class TGuardian {
   std::vector<IWatch*> watches_;
   std::vector<IOutcomeSink*> sinks_;
   std::vector<ILaunchExtra*> extras_;
+  IServerLines* lines_ = nullptr;
+  GracefulEnd ending_;
   // Never null: before the first read, the defaults of an empty record.
   const sServerCFG* settings_ = &kNoSettings;
   int32_t retryCounter_ = 0;

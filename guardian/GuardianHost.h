@@ -57,6 +57,17 @@ class IGuardianHost {
   // is told it is still under way (a control program that sees no progress
   // within the last hint takes the service for hung).
   virtual void StopProgress(uint32_t ms) { (void)ms; }
+  // Milliseconds that never go back, for the waits the tick keeps.
+  virtual uint64_t NowMs();
+  // The stop came with the system's shutdown: the server is ended (asked to
+  // quit first) before the guardian goes, instead of being killed with it.
+  virtual bool ShuttingDown() { return false; }
+  // While ending it for the shutdown: waits up to ms for the process to end,
+  // telling the platform the stop is making progress.
+  virtual void AwaitEndForShutdown(void* process, uint32_t ms) {
+    (void)process;
+    (void)ms;
+  }
 };
 
 }  // namespace zn

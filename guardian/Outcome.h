@@ -62,11 +62,13 @@ struct Outcome {
                         // text (who holds it, as the platform names them; empty when it cannot), error
     SettingRefused,      // a value of the settings file the read does not take: leftOut (key, value, used, why)
     SettingUnknownKey,   // a key of the section that no setting has: leftOut (key; its value never, it may be a secret)
+    RemoteConsoleFailed, // a line for the server's remote console did not go through: text (why; never the password)
+    ShutdownEnding,      // the system shuts down: the server ended before the guardian goes: pid, graceful, quitWaitSeconds
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
     // Each has its row in guardian/OutcomeKinds.h.
   };
   // The last kind: one appended takes its place here.
-  static constexpr Kind kLastKind = SettingUnknownKey;
+  static constexpr Kind kLastKind = ShutdownEnding;
 
   Kind kind = Nothing;
   uint32_t pid = 0;
@@ -111,6 +113,12 @@ struct Outcome {
   std::vector<std::string> lastLines = {};
   uint64_t freeBytes = 0;   // DiskFree, DiskLow
   uint64_t totalBytes = 0;  // DiskFree, DiskLow
+  // SwitchedOff, ScheduledRestart, UpdateEnding, ShutdownEnding: whether the server was asked
+  // to quit first, and how that went. quitWaitSeconds 0: not asked, terminated
+  // at once; otherwise the seconds from the quit to its end, which was its
+  // own (graceful) or a termination once the wait was over.
+  bool graceful = false;
+  int32_t quitWaitSeconds = 0;
 };
 
 }  // namespace zn

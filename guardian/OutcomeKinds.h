@@ -118,6 +118,11 @@ inline constexpr OutcomeRow kOutcomeRows[] = {
     {.kind = Outcome::LogRotationHeld, .event = EventId::LogRotationHeld, .type = EventType::Warning},
     {.kind = Outcome::SettingRefused, .event = EventId::SettingRefused, .type = EventType::Warning},
     {.kind = Outcome::SettingUnknownKey, .event = EventId::SettingUnknownKey, .type = EventType::Warning},
+    {.kind = Outcome::RemoteConsoleFailed, .event = EventId::RemoteConsoleFailed, .type = EventType::Warning},
+    // Ended for the system's shutdown, by the guardian, with no relaunch: no
+    // restart, counted as a switch-off would be.
+    {.kind = Outcome::ShutdownEnding, .end = EndOf::Guardian, .reason = RestartReason::SwitchedOff,
+     .event = EventId::ShutdownEnding, .type = EventType::Information},
 };
 inline constexpr size_t kOutcomeKindCount = std::size(kOutcomeRows);
 

@@ -29,6 +29,12 @@ void TZNTP::ServiceExecute() {
 
 void TZNTP::Timer1Timer() { Tick(); }
 
+void TZNTP::AwaitEndForShutdown(void* process, uint32_t ms) {
+  // The hint covers this wait and the rest of the stop.
+  ReportStopProgress(ms + 2000);
+  WaitForSingleObject(static_cast<HANDLE>(process), ms);
+}
+
 IProcessApi& TZNTP::Processes() { return WinProcessApi::Instance(); }
 
 }  // namespace zn

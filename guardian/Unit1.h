@@ -48,6 +48,8 @@ class TZNTP final : public TService, private IGuardianHost, public TGuardian {
     return liveSettings_.Get([this] { settingsFileWatch_.BeforeRead(); });
   }
   bool StopRequested() override { return Terminated(); }
+  bool ShuttingDown() override { return TService::ShuttingDown(); }
+  void AwaitEndForShutdown(void* process, uint32_t ms) override;
   void MarkStopped() override { Terminate(); }
   bool UnlessStopping(const std::function<void()>& action) override { return TService::UnlessStopping(action); }
   bool ClaimServer(const std::string& programPath) override { return claim_.Claim(programPath); }

@@ -252,6 +252,13 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
       out.cause = words[0] + '=' + (refused ? words[1] : std::string());
       break;
     }
+    case Outcome::ShutdownEnding:
+      words = {pid, !o.quitWaitSeconds ? "terminated" : o.graceful ? "quit" : "terminated after the wait"};
+      break;
+    case Outcome::RemoteConsoleFailed:
+      words = {OrDash(o.text)};
+      out.cause = o.text;
+      break;
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.

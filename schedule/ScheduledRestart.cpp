@@ -64,11 +64,30 @@ void ScheduledRestart::Observe(const WatchedServer& server, const sServerCFG& se
   if (replies_) replies_->AlsoAsk(Pending());
 }
 
+void ScheduledRestart::Warn(const sServerCFG& settings, const ServerAnswers& a) {
+  const int32_t wait = settings.Schedule.WaitMinutes;
+  if (!lines_ || wait <= 0) return;
+  const uint64_t since = pending_->since;
+  if (warnedFor_ != since) {
+    warnings_.Begin(since, since + static_cast<uint64_t>(wait) * 60000);
+    warnedFor_ = since;
+  }
+  // Only people heard since the scheduled time are warned; a bot hears nothing.
+  const bool peopleOn = a.counts && a.countsAt >= since && a.counts->Humans() > 0;
+  // One that came while nobody was known to be on is said once someone is.
+  if (!peopleOn) return;
+  if (const std::optional<int> left = warnings_.Due(clock_()); left && lines_->Reaches(settings))
+    lines_->Say(WarningFor(settings.RestartNotice, Outcome::ScheduledRestart, *left));
+}
+
 std::optional<Outcome> ScheduledRestart::Look(const WatchedServer& server, const sServerCFG& settings) {
   if (!Pending()) return std::nullopt;
-  const std::optional<ScheduledRestartDue> due =
-      Decide(settings.Schedule.WaitMinutes, replies_ ? replies_->Answers() : ServerAnswers{});
-  if (!due) return std::nullopt;
+  const ServerAnswers answers = replies_ ? replies_->Answers() : ServerAnswers{};
+  const std::optional<ScheduledRestartDue> due = Decide(settings.Schedule.WaitMinutes, answers);
+  if (!due) {
+    Warn(settings, answers);
+    return std::nullopt;
+  }
   return Outcome{.kind = Outcome::ScheduledRestart,
                  .pid = server.pid,
                  .scheduledMinute = due->scheduledMinute,

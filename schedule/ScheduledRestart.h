@@ -7,6 +7,8 @@
 
 #include "query/QueryChannel.h"
 #include "schedule/RestartSchedule.h"
+#include "guardian/EndWarnings.h"
+#include "guardian/ServerLines.h"
 #include "guardian/Watch.h"
 #include "settings/SettingsKeys.h"
 
@@ -56,6 +58,9 @@ class ScheduledRestart final : public IWatch {
   // Without one a pending restart hears nothing and goes ahead once the
   // server has "not answered" for the silence limit.
   void AskThrough(IServerAnswers& replies) { replies_ = &replies; }
+  // The way the people still on are warned before the wait's forced end;
+  // without one, nobody is.
+  void WarnThrough(IServerLines& lines) { lines_ = &lines; }
 
   void Observe(const WatchedServer& server, const sServerCFG& settings) override;
   std::optional<Outcome> Look(const WatchedServer& server, const sServerCFG& settings) override;
@@ -71,11 +76,17 @@ class ScheduledRestart final : public IWatch {
     uint64_t since = 0;
   };
 
+  // The warning due this tick, if people are on to hear it.
+  void Warn(const sServerCFG& settings, const ServerAnswers& answers);
+
   LocalClock localClock_;
   Clock clock_;
   RestartSchedule schedule_;
   std::optional<Wait> pending_;
   IServerAnswers* replies_ = nullptr;
+  IServerLines* lines_ = nullptr;
+  EndWarnings warnings_;
+  std::optional<uint64_t> warnedFor_;  // the wait (its start) the warnings were laid out for
   std::optional<std::string> lastText_;  // the value at the last look
   std::vector<int> times_;                // the times it reads as
   std::optional<Outcome> notice_;

@@ -46,6 +46,12 @@ inline constexpr char kKeyUpdateProgram[] = "更新程序";
 inline constexpr char kKeyUpdateCheckMinutes[] = "更新检查分钟";
 inline constexpr char kKeyUpdateBranch[] = "更新分支";
 inline constexpr char kKeyUpdateValidate[] = "更新校验";
+inline constexpr char kKeyQuitWaitSeconds[] = "关闭等待秒数";
+inline constexpr char kKeyRconPassword[] = "RCON密码";
+inline constexpr char kKeyRestartNotice[] = "重启提醒";
+// The remote-console password's value that means: the one the game's own
+// server.cfg sets.
+inline constexpr char kRconPasswordFromCfg[] = "自动";
 
 inline constexpr char kDefaultServerParams[] =
     "-game cstrike -port 27015 -nomaster -insecure +map de_dust2 +maxplayers 12 +sv_lan 1";
@@ -63,6 +69,10 @@ inline constexpr int32_t kMaxEmptyWaitMinutes = 1440;
 // more often than every half hour.
 inline constexpr int32_t kDefaultUpdateCheckMinutes = 60;
 inline constexpr int32_t kMinUpdateCheckMinutes = 30;
+// How long a server asked to quit has to end by itself before it is
+// terminated; 0 terminates at once.
+inline constexpr int32_t kDefaultQuitWaitSeconds = 10;
+inline constexpr int32_t kMaxQuitWaitSeconds = 120;
 // The figures are for this host alone unless the operator names another
 // address to listen on.
 inline constexpr char kDefaultStatusAddress[] = "127.0.0.1";
@@ -180,6 +190,11 @@ struct sServerCFG {
   // The guardian's read: what it found in the file and did not take, in the
   // order of the rows, then the unknown keys in the file's order.
   std::vector<SettingRefusal> Refusals;
+  // The graceful end: the wait after quit, the remote console's password
+  // (only ever read; never shown), the players' warning before a forced end.
+  int32_t QuitWaitSeconds = kDefaultQuitWaitSeconds;
+  std::string RconPassword;
+  std::string RestartNotice;
 };
 
 // --- The keys of section "服务器设置", one row each ------------------------
@@ -293,6 +308,11 @@ inline constexpr SettingKey kSettingKeys[] = {
      .lo = kMinUpdateCheckMinutes, .hi = kMaxEmptyWaitMinutes * 7, .record = &sServerCFG::UpdateCheckMinutes},
     {.key = kKeyUpdateBranch, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::UpdateBranch},
     {.key = kKeyUpdateValidate, .kind = KeyKind::Flag, .number = 0, .record = &sServerCFG::UpdateValidate},
+    // And the graceful end's.
+    {.key = kKeyQuitWaitSeconds, .kind = KeyKind::Number, .number = kDefaultQuitWaitSeconds, .lo = 0,
+     .hi = kMaxQuitWaitSeconds, .record = &sServerCFG::QuitWaitSeconds},
+    {.key = kKeyRconPassword, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::RconPassword},
+    {.key = kKeyRestartNotice, .kind = KeyKind::Text, .text = "", .record = &sServerCFG::RestartNotice},
 };
 
 // A written key is one the window holds; every key has its one place.

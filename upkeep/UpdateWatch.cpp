@@ -214,6 +214,15 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
           notices_.push_back(std::move(o));
           waitTold_ = true;
         }
+        // Those still on hear of the end that comes when the wait is over.
+        if (lines_ && cfg.Schedule.WaitMinutes > 0 && humans && *humans > 0) {
+          if (warnedFor_ != since_) {
+            warnings_.Begin(since_, since_ + static_cast<uint64_t>(cfg.Schedule.WaitMinutes) * 60000);
+            warnedFor_ = since_;
+          }
+          if (const std::optional<int> left = warnings_.Due(now); left && lines_->Reaches(cfg))
+            lines_->Say(WarningFor(cfg.RestartNotice, Outcome::UpdateEnding, *left));
+        }
         return std::nullopt;
       }
       phase_ = Phase::SettingAside;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "guardian/EndWarnings.h"
+#include "guardian/ServerLines.h"
 #include "guardian/Watch.h"
 #include "query/QueryChannel.h"
 #include "upkeep/UpdateCheck.h"
@@ -84,6 +86,8 @@ class UpdateWatch final : public IWatch {
   enum class Phase { Idle, Checking, WaitingEmpty, SettingAside, Ending, Updating, Verifying, Failing, PuttingBack };
 
   UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf);
+  // The way the people still on are warned before the wait's forced end.
+  void WarnThrough(IServerLines& lines) { lines_ = &lines; }
 
   // The build the last check found refused (rolled back before, not
   // cleared by the operator); none.
@@ -127,6 +131,9 @@ class UpdateWatch final : public IWatch {
   std::optional<uint64_t> nextCheck_;  // none: the updates are off
   std::optional<uint64_t> installed_, offered_, refused_;
   uint64_t since_ = 0;           // the phase began (the wait, the install, the new launch)
+  IServerLines* lines_ = nullptr;
+  EndWarnings warnings_;
+  std::optional<uint64_t> warnedFor_;  // the wait (its start) the warnings were laid out for
   bool waitTold_ = false;
   bool endAsked_ = false;
   bool failedInstall_ = false;   // PuttingBack: after a failed install

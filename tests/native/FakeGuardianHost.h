@@ -67,6 +67,18 @@ struct FakeGuardianHost : zn::IGuardianHost {
     return read;
   }
   uint32_t SettingsReadError() override { return lockedError; }
+  uint64_t NowMs() override { return now; }
+  // The stop came with the system's shutdown; each wait for the server's end
+  // moves the clock on (and may end it).
+  bool shuttingDown = false;
+  std::vector<uint32_t> shutdownWaits;
+  std::function<void(void*)> duringShutdownWait = [](void*) {};
+  bool ShuttingDown() override { return shuttingDown; }
+  void AwaitEndForShutdown(void* process, uint32_t ms) override {
+    shutdownWaits.push_back(ms);
+    now += ms;
+    duringShutdownWait(process);
+  }
   bool UnlessStopping(const std::function<void()>& action) override {
     return zn::IGuardianHost::UnlessStopping([&] {
       inGate = true;

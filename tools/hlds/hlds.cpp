@@ -71,6 +71,11 @@
 // process (a test counts those on a launch that inherits nothing). CONSOLE.TXT beside it, read for
 // every request: "slow <ms>" answers each request that much later, "never"
 // takes requests and answers none.
+//
+// A typed line, or one through its remote console on the query's port, is
+// also run as the server's own command: "quit" (QUIT.TXT: a delay, or
+// "ignore") and "say" (SAY.LOG); see RunCommand and Rcon below. END.LOG,
+// written only as it quits, tells a graceful end from a termination.
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
@@ -139,6 +144,42 @@ std::string ReadText(const std::string& file) {
   for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
   fclose(f);
   return text;
+}
+
+// The server's own commands, from its console or its remote console (via
+// says which): "quit" ends it with 0 after the milliseconds QUIT.TXT beside
+// it holds (none: at once; "ignore": it stays), appending
+// "pid=<id>|end=quit|via=<via>" to END.LOG as it goes, so a test tells a
+// graceful end from a termination, which writes nothing; "say <text>"
+// appends "pid=<id>|via=<via>|text=<text>" to SAY.LOG. What it prints back.
+struct Quit {
+  std::string folder;
+  std::string via;
+  DWORD delay = 0;
+};
+DWORD WINAPI QuitLater(LPVOID param) {
+  const Quit& q = *static_cast<Quit*>(param);
+  Sleep(q.delay);
+  AppendLine(q.folder + "END.LOG", "pid=" + std::to_string(GetCurrentProcessId()) + "|end=quit|via=" + q.via + "\r\n");
+  ExitProcess(0);
+}
+std::string RunCommand(const std::string& folder, const char* via, const std::string& line) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  if (line == "quit") {
+    const std::string control = ReadText(folder + "QUIT.TXT");
+    if (control.rfind("ignore", 0) == 0) return "";
+    static Quit quit;
+    if (quit.via.empty()) {
+      quit = {folder, via, static_cast<DWORD>(strtoul(control.c_str(), nullptr, 10))};
+      CloseHandle(CreateThread(nullptr, 0, QuitLater, &quit, 0, nullptr));
+    }
+    return "";
+  }
+  if (line.rfind("say ", 0) == 0) {
+    AppendLine(folder + "SAY.LOG", "pid=" + pid + "|via=" + via + "|text=" + line.substr(4) + "\r\n");
+    return "";
+  }
+  return "Unknown command \"" + line + "\"\n";
 }
 
 void LogShown(const std::string& folder, const char* what) {
@@ -269,6 +310,66 @@ std::string GoldSrcInfo(unsigned short port, Counts c, const std::string& name) 
   return r;
 }
 
+// The remote console on the query's port: "challenge rcon" is answered
+// with a number, "rcon <number> "<password>" <command>" runs the command
+// when the password is RCON.TXT's first line (no file: none is right) and
+// the number the one handed out. Each datagram appends
+// "pid=<id>|got=<challenge|rcon>|password=<good|bad>|command=<command>" to
+// RCON.LOG; the password itself is never written.
+bool Rcon(SOCKET s, const std::string& folder, const std::string& d, const sockaddr_in& from, int fromLen) {
+  static const std::string head("\xFF\xFF\xFF\xFF", 4);
+  if (d.compare(0, 4, head) != 0) return false;
+  const std::string body = d.substr(4);
+  static const unsigned long number = 1000000 + GetCurrentProcessId();
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  auto reply = [&](const std::string& r) {
+    const std::string out = head + r;
+    sendto(s, out.data(), static_cast<int>(out.size()), 0, reinterpret_cast<const sockaddr*>(&from), fromLen);
+  };
+  if (body.rfind("challenge rcon", 0) == 0) {
+    reply("challenge rcon " + std::to_string(number) + "\n");
+    AppendLine(folder + "RCON.LOG", "pid=" + pid + "|got=challenge\r\n");
+    return true;
+  }
+  if (body.rfind("rcon ", 0) != 0) return false;
+  const char* p = body.c_str() + 5;
+  char* end = nullptr;
+  const unsigned long given = strtoul(p, &end, 10);
+  std::string password, command;
+  if (end && *end == ' ') {
+    p = end + 1;
+    if (*p == '"') {
+      const char* close = strchr(p + 1, '"');
+      if (close) {
+        password.assign(p + 1, close);
+        p = close + 1;
+      } else {
+        p += strlen(p);
+      }
+    } else {
+      const char* blank = strchr(p, ' ');
+      password.assign(p, blank ? blank : p + strlen(p));
+      p = blank ? blank : p + strlen(p);
+    }
+    while (*p == ' ') ++p;
+    command = p;
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\0')) command.pop_back();
+  }
+  std::string right = ReadText(folder + "RCON.TXT");
+  right = right.substr(0, right.find_first_of("\r\n"));
+  const bool good = given == number && !right.empty() && password == right;
+  AppendLine(folder + "RCON.LOG", "pid=" + pid + "|got=rcon|password=" + (good ? "good" : "bad") +
+                                      "|command=" + command + "\r\n");
+  if (given != number) {
+    reply("lBad challenge.\n");
+  } else if (!good) {
+    reply("lBad rcon_password.\n");
+  } else {
+    reply("l" + RunCommand(folder, "rcon", command));
+  }
+  return true;
+}
+
 DWORD WINAPI Respond(LPVOID param) {
   const Responder& me = *static_cast<Responder*>(param);
   WSADATA wsa;
@@ -303,6 +404,7 @@ DWORD WINAPI Respond(LPVOID param) {
       Sleep(10);
       continue;
     }
+    if (Rcon(s, me.folder, std::string(buf, n), from, fromLen)) continue;
     const bool isRequest = n >= kRequestSize && memcmp(buf, kRequest, kRequestSize) == 0;
     const char* got = !isRequest                                                  ? "bad"
                       : n == kRequestSize                                         ? "plain"
@@ -502,6 +604,7 @@ DWORD WINAPI ServeConsole(LPVOID param) {
           if (*c == '\n') {
             screen.Print("] " + editLine);
             AppendLine(me.folder + "COMMANDS.LOG", "pid=" + std::to_string(pid) + "|line=" + editLine + "\r\n");
+            RunCommand(me.folder, "console", editLine);
             editLine.clear();
           } else if (*c >= 0x20 && *c <= 0x7E) {
             editLine += *c;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FakeConsoleServer.h"
+#include "console/ConsoleLines.h"
 #include "console/ConsoleRelay.h"
 
 using namespace zn;
@@ -194,6 +195,31 @@ TEST_F(ConsoleRelayTest, SeveralViewersAtOnce) {
   for (int v = 0; v < 4; ++v)
     for (int i = 0; i < 5; ++i)
       EXPECT_NE(server.typed.find("say " + std::to_string(v) + "." + std::to_string(i) + "\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The tick's way in: a line posted is typed in turn without anyone waiting
+// for it, and only while a server launched with the console is held.
+TEST_F(ConsoleRelayTest, TheTicksLinesAreTypedWithoutWaiting) {
+  ConsoleLines lines(relay);
+  sServerCFG on;
+  on.Console = true;
+  EXPECT_FALSE(lines.Reaches(on));  // nothing attached yet
+  EXPECT_FALSE(relay.Post("quit"));
+  Attach();
+  EXPECT_TRUE(lines.Reaches(on));
+  EXPECT_FALSE(lines.Reaches(sServerCFG{}));  // the key off now
+  EXPECT_FALSE(relay.Post("say \xc4\xe3\xba\xc3"));
+  lines.Send("say going down");
+  lines.Send("quit");
+  ASSERT_TRUE(Within(5000, [&] { return relay.Requests() >= 2; }));
+  relay.Detach(kReasonNoServer);
+  EXPECT_FALSE(lines.Reaches(on));
+  relay.Stop();
+  EXPECT_EQ(server.typed, "say going down\nquit\n");
 }
 
 }  // namespace

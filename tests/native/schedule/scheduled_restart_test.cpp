@@ -331,3 +331,66 @@ TEST_F(ScheduledRestartTest, EntriesLeftOutAreToldOncePerValue) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WarnedLines final : IServerLines {
+  bool reaches = true;
+  std::vector<std::pair<int64_t, std::string>> said;  // seconds after 05:00, text
+  std::vector<std::string> sent;
+  std::function<int64_t()> when;
+  bool Reaches(const sServerCFG&) override { return reaches; }
+  void Send(const std::string& line) override { sent.push_back(line); }
+  void Say(const WarningText& w) override { said.emplace_back(when(), w.ascii); }
+};
+
+// People still on at a wait's end are warned the times that still lay
+// ahead, then the server is asked to quit; one that empties is ended at once.
+TEST(ScheduledRestartWarnings, PeopleStillOnAreWarnedBeforeTheForcedEnd) {
+  struct Row {
+    const char* wait;
+    int humans;
+    std::vector<int64_t> warnedAt;
+  };
+  const Row rows[] = {
+      {"6", 2, {60, 300, 350}},  // 5 min, 1 min, 10 s before 06:00 past five
+      {"1", 2, {1, 50}},         // a minute: only 1 min and 10 s lie ahead (the first once the count is in)
+      {"1", 0, {}},              // nobody on: ended at once, nobody to warn
+      {"0", 3, {}},              // no wait: no warning
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.wait);
+    struct Case : ScheduledRestartTest {
+      void TestBody() override {}
+    } t;
+    t.SetUp();
+    WarnedLines lines;
+    lines.when = [&t] { return t.SecondsAfterFive(); };
+    t.restart.WarnThrough(lines);
+    t.g.SetServerLines(lines);
+    t.Set(kKeyRestartTimes, "05:00");
+    t.Set(kKeyEmptyWaitMinutes, row.wait);
+    t.players = row.humans;
+    t.Start();
+    void* first = ServerProcess.hProcess;
+    t.TicksUntil(-1);
+    // The stand-in's own way: quit is typed, and it goes two seconds later.
+    for (int i = 0; i < 1000 && lines.sent.empty(); ++i) t.Tick();
+    ASSERT_EQ(lines.sent, std::vector<std::string>{"quit"});
+    std::vector<int64_t> at;
+    for (const auto& [when, text] : lines.said) {
+      at.push_back(when);
+      EXPECT_NE(text.find("Server restarts in"), std::string::npos) << text;
+    }
+    EXPECT_EQ(at, row.warnedAt);
+    t.Tick();
+    t.Tick();
+    t.procs.EndProcess(first, 0);
+    t.Tick();
+    EXPECT_EQ(t.procs.launches(), 2u);
+    ASSERT_EQ(t.Restarts().size(), 1u);
+    EXPECT_TRUE(t.procs.terminations.empty());  // it quit by itself
+  }
+}
+
+}  // namespace

@@ -473,3 +473,39 @@ TEST(UpdateWatchBeside, AnotherRulesAskStands) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SaidLines final : IServerLines {
+  std::vector<std::pair<uint64_t, std::string>> said;  // when, the text
+  std::vector<std::string> sent;
+  const uint64_t* now = nullptr;
+  bool Reaches(const sServerCFG&) override { return true; }
+  void Send(const std::string& line) override { sent.push_back(line); }
+  void Say(const WarningText& w) override { said.emplace_back(*now, w.text); }
+};
+
+// People still on when the update's wait runs out are warned 5 min, 1 min
+// and 10 s before it ends the server, then the server is asked to quit.
+TEST_F(UpdateWatchTest, PeopleStillOnAreWarnedBeforeTheUpdateEndsTheServer) {
+  SaidLines lines;
+  lines.now = &now;
+  watch.WarnThrough(lines);
+  g.SetServerLines(lines);
+  g.Set(kKeyEmptyWaitMinutes, "6");
+  FindNewer();  // people on from here
+  for (int i = 0; i < 400 && jobs.Last() != UpdateJob::SetAside; ++i) Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);  // the wait is over: the forced end begins
+  const uint64_t forcedAt = now;
+  std::vector<uint64_t> secondsBefore;
+  for (const auto& [when, text] : lines.said) {
+    secondsBefore.push_back((forcedAt - when) / 1000);
+    EXPECT_NE(text.find("游戏更新"), std::string::npos);
+  }
+  EXPECT_EQ(secondsBefore, (std::vector<uint64_t>{300, 60, 10}));
+  jobs.Finish({});
+  Tick();
+  EXPECT_EQ(lines.sent, std::vector<std::string>{"quit"});
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FigureTable.h"
 #include "bench/Timing.h"
 #include "support/ConsoleViewer.h"
 #include "support/GuardedServer.h"
@@ -26,29 +27,13 @@ namespace {
 DWORD kIdleMs = 60000;
 int kLines = 40;
 
-struct Row {
-  std::string figure, result, goal;
-};
-std::vector<Row> table;
+FigureTable table;
 
 void Add(std::string figure, std::string result, std::string goal) {
-  Progress("  %s: %s", figure.c_str(), result.c_str());
-  table.push_back({std::move(figure), std::move(result), std::move(goal)});
+  table.Add(std::move(figure), std::move(result), std::move(goal));
 }
 
-// CPU time of the guardian's process over kIdleMs, as a share of one core;
-// negative when it could not be measured.
-double CpuShare(DWORD pid) {
-  wt::ProcessFigures a, b;
-  const LONGLONG t0 = Now();
-  if (!wt::MeasureProcess(pid, a)) return -1;
-  Sleep(kIdleMs);
-  if (!wt::MeasureProcess(pid, b)) return -1;
-  const double wall = Ms(Now() - t0);
-  return 100.0 * Ms(static_cast<LONGLONG>(b.cpu100ns - a.cpu100ns)) / wall;
-}
-
-std::string Share(double pct) { return pct < 0 ? "not measured" : Format("%.3f %% of one core", pct); }
+double CpuShare(DWORD pid) { return bench::CpuShare(pid, kIdleMs); }
 
 ULONGLONG FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a{};
@@ -110,7 +95,6 @@ int main(int argc, char** argv) {
   srand(GetTickCount());
   Phase(false);
   Phase(true);
-  printf("| figure | result | goal |\n|---|---|---|\n");
-  for (const Row& r : table) printf("| %s | %s | %s |\n", r.figure.c_str(), r.result.c_str(), r.goal.c_str());
+  table.Print();
   return 0;
 }

@@ -132,6 +132,17 @@ struct Watched {
 
 inline std::string Key(const char* key, const char* value) { return std::string(key) + "=" + value; }
 
+// The lines of one of the stand-in's logs (END.LOG, SAY.LOG ...) that begin
+// with the server's pid, without it.
+inline std::vector<std::string> LinesOf(const std::string& file, DWORD pid) {
+  const std::string log = ReadFile(file);
+  const std::string head = "pid=" + std::to_string(pid) + "|";
+  std::vector<std::string> lines;
+  for (size_t pos = 0, end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    if (log.compare(pos, head.size(), head) == 0) lines.push_back(log.substr(pos + head.size(), end - pos - head.size()));
+  return lines;
+}
+
 // Whether something answers the game's info query on 127.0.0.1:port within
 // the time (a challenge counts: the server is up and serving).
 bool Answers(uint16_t port, DWORD timeoutMs);
