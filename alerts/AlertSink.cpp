@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "record/EventRecord.h"
+
 namespace zn {
 
 std::optional<AlertEvent> OutcomeAlerts::Hold(AlertEvent e) {
@@ -71,6 +73,11 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       endedByGuardian_ = o.pid;
       e.kind = AlertKind::UpdateEnding;
       e.waitedMinutes = o.waitedMinutes;
+      e.humans = o.humans;
+      return e;
+    case Outcome::UpdateCheckFailed:
+      e.kind = AlertKind::UpdateCheckFailed;
+      e.text = UpdateCheckFaultText(o);
       return e;
     case Outcome::Updated:
       e.kind = AlertKind::Updated;

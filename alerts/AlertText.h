@@ -23,6 +23,9 @@ enum class AlertKind : uint8_t {
   UpdateEnding,
   Updated,
   UpdateRolledBack,
+  // A check could not tell the builds (the client missing or failing, no
+  // manifest): once per change of why.
+  UpdateCheckFailed,
 };
 
 struct AlertKindRow {
@@ -55,6 +58,7 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::Updated, "updated", "游戏已更新，正在启动新版本", nullptr, "已更新", false},
     {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
      false},
+    {AlertKind::UpdateCheckFailed, "update_check_failed", "无法检查游戏更新", nullptr, "更新检查失败", false},
 };
 inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
 
@@ -93,7 +97,9 @@ struct AlertEvent {
   // the files that could not be put back.
   uint64_t oldBuild = 0, newBuild = 0;
   int32_t waitedMinutes = 0;    // UpdateEnding
+  int32_t humans = 0;           // UpdateEnding: the people on as the wait ended; -1 unknown (no answer)
   uint64_t tookMs = 0;          // Updated
+  // UpdateCheckFailed: why, in words, in text.
   bool updateFailed = false;    // UpdateRolledBack: after a failed install, not a silent new build
   // Ended, NotAnswering, HeldUpByDialog: the server's last lines, oldest
   // first, at most kAlertLines of them.

@@ -53,10 +53,17 @@ struct Outcome {
     UpdateNotAnswering, // the updated server did not answer within its grace, terminated: pid, oldBuild, newBuild, silenceSeconds
     UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back);
                         // after a failed install also its exitCode, stateCode, caption, text, attempts
-    UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown)
+    UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown),
+                        // refusedBuild (the offered build, rolled back before; 0 none)
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
+    UpdateCheckFailed,  // a check could not tell the builds, once per change of why: checkFault, program (the client's),
+                        // error (not started), exitCode, text (the client's failure line)
+    UpdateUnverified,   // the new build did not answer within its grace, and the old one had not answered before the
+                        // update either: kept, unjudged: oldBuild, newBuild, silenceSeconds
+    StartedAtStop,      // the guardian stopped while an update had the server down: the old build started once, left
+                        // unguarded as a running server is at a stop: pid, commandLine; error when it could not start
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -89,6 +96,8 @@ struct Outcome {
   uint64_t tookMs = 0;                  // Updated: from the server's end to the build installed
   uint32_t stateCode = 0;               // UpdateFailed: the state code of the client's line, 0 none
   bool updateFailed = false;            // UpdateRolledBack: after a failed install, not a silent new build
+  uint64_t refusedBuild = 0;            // UpdateChecked
+  uint32_t checkFault = 0;              // UpdateCheckFailed: the check's CheckFault (upkeep/UpdateCheck.h)
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line) or the update's client
   // printed; empty for the kinds above.

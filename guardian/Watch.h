@@ -67,6 +67,10 @@ class IWatch {
   // stopped with nothing of it left running. May wait for that work; what it
   // has to tell goes out through Notice.
   virtual void Ending() {}
+  // After Ending: the watch had the server down (ended for work on its
+  // files) and the files are as they were, so the guardian starts it once,
+  // unguarded, as it leaves a server that runs at a stop.
+  virtual bool LeavesServerDown() const { return false; }
 };
 
 }  // namespace zn

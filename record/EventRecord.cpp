@@ -157,13 +157,40 @@ EventEntry FilesPermissiveEntry(const Outcome& o) {
   return {EventId::FilesPermissive, EventType::Warning, {o.file, o.accounts, o.fix}};
 }
 
+std::string UpdateHumansText(int32_t humans) {
+  return humans < 0 ? std::string("人数未知（服务器不回应查询）") : std::to_string(humans);
+}
+
+std::string UpdateCheckFaultText(const Outcome& o) {
+  // The values of CheckFault (upkeep/UpdateCheck.h), which the record
+  // cannot see: NotStarted, TimedOut, ExitCode, NoAppInfo, NoManifest.
+  switch (o.checkFault) {
+    case 1:
+      // Not found, or a path through no folder: the operator's path is wrong.
+      if (o.error == 2 || o.error == 3)
+        return "更新程序 " + o.program + " 不存在（错误 " + std::to_string(o.error) + "）";
+      return "更新程序 " + o.program + " 无法启动（错误 " + std::to_string(o.error) + "）";
+    case 2:
+      return "更新程序 " + o.program + " 在时限内没有结束，已被结束";
+    case 3:
+      return "更新程序退出码 " + ExitCodeText(o.exitCode) + (o.text.empty() ? std::string() : "：" + o.text);
+    case 4:
+      return "更新程序没有给出游戏（app 90）这一分支的版本信息" +
+             (o.text.empty() ? std::string() : "：" + o.text);
+    case 5:
+      return "服务器目录中没有 steamapps\\appmanifest_90.acf（服务器不是由更新程序安装的）";
+    default:
+      return "-";
+  }
+}
+
 EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
   const std::string from = std::to_string(o.oldBuild), to = std::to_string(o.newBuild);
   switch (o.kind) {
     case Outcome::UpdateFound:
       return {EventId::UpdateFound, EventType::Information, {from, to}};
     case Outcome::UpdateWaiting:
-      return {EventId::UpdateWaiting, EventType::Information, {to, std::to_string(o.humans)}};
+      return {EventId::UpdateWaiting, EventType::Information, {to, UpdateHumansText(o.humans)}};
     case Outcome::UpdateEnding:
       return {EventId::UpdateEnding, EventType::Information,
               {std::to_string(o.pid), from, to, std::to_string(o.waitedMinutes)}};
@@ -285,6 +312,22 @@ void EventRecorder::Told(const Outcome& o) {
     }
     case Outcome::UpdateChecked:
       // A check with nothing to do is no news; the figures show the build.
+      break;
+    case Outcome::UpdateCheckFailed: {
+      // The watch tells each change of why once; the text is the cause.
+      const std::string why = UpdateCheckFaultText(o);
+      Record({EventId::UpdateCheckFailed, EventType::Warning, {why}}, why);
+      break;
+    }
+    case Outcome::UpdateUnverified:
+      Record({EventId::UpdateUnverified, EventType::Warning,
+              {std::to_string(o.oldBuild), std::to_string(o.newBuild), std::to_string(o.silenceSeconds)}},
+             std::to_string(o.newBuild));
+      break;
+    case Outcome::StartedAtStop:
+      Record({EventId::StartedAtStop, EventType::Warning,
+              {o.error ? "-" : std::to_string(o.pid), OrDash(o.commandLine), o.error ? Error(o.error) : "-"}},
+             "");
       break;
     case Outcome::UpdateBranchRefused:
       Record({EventId::UpdateBranchRefused, EventType::Warning, {o.leftOut.empty() ? "-" : o.leftOut[0]}}, "");

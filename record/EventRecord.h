@@ -96,6 +96,13 @@ inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 inline constexpr uint32_t UpdateStopped = 0x80000029;
 // "更新分支" is no branch name: no updates are looked for until it is mended.
 inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
+// A check could not tell the builds (the client missing or failing, no
+// manifest), once per change of why; a new build kept without a verdict, as
+// the old one did not answer the query either; the old build started once,
+// unguarded, by a stop that came while the update had the server down.
+inline constexpr uint32_t UpdateCheckFailed = 0x8000002D;
+inline constexpr uint32_t UpdateUnverified = 0x8000002E;
+inline constexpr uint32_t StartedAtStop = 0x8000002F;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.
@@ -134,6 +141,13 @@ std::string LastLinesText(const std::vector<std::string>& lines);
 std::string BytesText(uint64_t bytes);
 // Why a server counts as never having run, as the entry says it.
 std::string NeverRanText(NeverRanReason why);
+// Why an update's check failed, in words: "更新程序 C:\steamcmd\steamcmd.exe
+// 不存在（错误 2）", "没有 appmanifest_90.acf ...", "更新程序退出码 ...".
+std::string UpdateCheckFaultText(const Outcome& failed);
+// The people on as an update's wait says it: "3", or "人数未知（...）" for a
+// server that did not answer.
+std::string UpdateHumansText(int32_t humans);
+
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 

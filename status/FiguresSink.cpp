@@ -1,5 +1,7 @@
 #include "status/FiguresSink.h"
 
+#include "settings/ServerPort.h"
+
 namespace zn {
 
 void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32_t> exitCode) {
@@ -85,7 +87,7 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   if (!server.running && !server.switchedOn && server.process && server.pid) Ended(server.pid, RestartReason::Ended);
   figures_.HangCheckOn(settings.Hang.Enabled);
   figures_.SwitchedOn(settings.StartServer);
-  if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
+  if (configure_) configure_(settings.Status, settings.Hang.QueryPort, ServerAddressOf(settings.ServerParams));
 }
 
 }  // namespace zn
