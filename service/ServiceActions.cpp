@@ -111,10 +111,14 @@ void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator
 
   host.WaitAndPump(kRemoveWaitMs);
 
-  if (!scm.Stop(service) && byOperator) host.ShowMessage(kMsgStopFailed);
+  const bool stopping = scm.Stop(service);
+  if (!stopping && byOperator) host.ShowMessage(kMsgStopFailed);
 
   // Gives the stopping guardian time to end before it is deleted.
   host.WaitAndPump(kRemoveWaitMs);
+  for (uint32_t waited = 0; stopping && waited < kRemoveStopLimitMs && !scm.Stopped(service);
+       waited += kRemoveStopStepMs)
+    host.WaitAndPump(kRemoveStopStepMs);
 
   bool deleted = scm.Delete(service);
   if (byOperator) host.ShowMessage(deleted ? kMsgRemoved : kMsgRemoveFailed);

@@ -48,6 +48,11 @@ class IServiceManager : public IServiceDirectory {
   virtual ServiceRef Create(const ServiceRecord& record) = 0;
   virtual bool Start(ServiceRef service) = 0;  // no start arguments
   virtual bool Stop(ServiceRef service) = 0;   // the stop control
+  // Whether the service has stopped, or cannot be asked: true.
+  virtual bool Stopped(ServiceRef service) {
+    (void)service;
+    return true;
+  }
   virtual bool Delete(ServiceRef service) = 0;
   virtual void Close(ServiceRef service) = 0;  // null is ignored
 };
@@ -86,6 +91,12 @@ inline constexpr char kMsgRemoved[] = "守护者已被成功卸载";
 inline constexpr char kMsgRemoveFailed[] = "无法卸载守护者！";
 
 inline constexpr uint32_t kRemoveWaitMs = 1000;
+// A guardian that stops in the middle of an update ends its client, puts the
+// files back and starts the server first: the removal waits for it, in
+// steps, up to the limit, so its last entries are written while the event
+// source that gives them their text is still registered.
+inline constexpr uint32_t kRemoveStopStepMs = 250;
+inline constexpr uint32_t kRemoveStopLimitMs = 60000;
 
 // The installed test: the copy's own instance (OwnInstance) opens with all
 // service rights. Its number is 0 when the copy is not installed.

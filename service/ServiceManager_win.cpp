@@ -92,6 +92,12 @@ bool WinServiceManager::Stop(ServiceRef service) {
   return ControlService(Sc(service), SERVICE_CONTROL_STOP, &status) != FALSE;
 }
 
+bool WinServiceManager::Stopped(ServiceRef service) {
+  SERVICE_STATUS status{};
+  if (!service || !QueryServiceStatus(Sc(service), &status)) return true;
+  return status.dwCurrentState == SERVICE_STOPPED;
+}
+
 bool WinServiceManager::Delete(ServiceRef service) {
   if (!service) return Refuse();
   return DeleteService(Sc(service)) != FALSE;

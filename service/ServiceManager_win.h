@@ -20,6 +20,7 @@ class WinServiceManager final : public IServiceManager {
   ServiceRef Create(const ServiceRecord& record) override;
   bool Start(ServiceRef service) override;
   bool Stop(ServiceRef service) override;
+  bool Stopped(ServiceRef service) override;
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;
 
