@@ -39,6 +39,8 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
 
   Figures& figures_;
   Configure configure_;
+  // The update's state from its outcomes, for every view.
+  void NoteUpdate(const Outcome& o);
   // The server whose end has been counted, until another is held.
   std::optional<uint32_t> counted_;
   std::function<void()> ending_;

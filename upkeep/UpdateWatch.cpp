@@ -131,6 +131,7 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
       if (done.check.step != UpdateStep::Update) {
         Outcome o = Told(Outcome::UpdateChecked);
         o.refusedBuild = refused_.value_or(0);
+        o.checkFault = static_cast<uint32_t>(done.check.fault.fault);
         notices_.push_back(std::move(o));
         BackToChecks(now);
         return;
