@@ -36,6 +36,7 @@ Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck) {
   switch (mode) {
     case Mode::Service:
     case Mode::Status:  // reported before any window exists; never comes here
+    case Mode::Update:  // the same
       break;
     case Mode::Install:
       window.BBInstallClick(nullptr);

@@ -10,6 +10,7 @@ Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper) {
     if (first == kUninstallSwitch) return Mode::Uninstall;
     if (first == kStatusSwitch) return Mode::Status;
     if (first == kConsoleSwitch) return Mode::Console;
+    if (first == kUpdateSwitch) return Mode::Update;
   }
   return Mode::Interactive;
 }

@@ -7,7 +7,7 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Status, Interactive, Console };
+enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Update };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
@@ -15,6 +15,8 @@ inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
 inline constexpr char kStatusSwitch[] = "/STATUS";
 // The viewer of the guarded server's console.
 inline constexpr char kConsoleSwitch[] = "/CONSOLE";
+// Asks the copy's running guardian for an update check now.
+inline constexpr char kUpdateSwitch[] = "/UPDATE";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);

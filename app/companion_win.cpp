@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/Mode.h"
+#include "app/UpdateRequest_win.h"
 #include "framework/Application.h"
 #include "framework/CommandLine.h"
 #include "framework/Handle_win.h"
@@ -40,7 +41,11 @@ std::string WindowProgram() {
 int main() {
   const char* line = GetCommandLineA();
   const std::vector<std::string> params = ParamsOf(line);
-  if (ChooseMode(params, SystemUpperText) == Mode::Status) return RunStatus(params, StatusOutput::Console);
+  const Mode asked = ChooseMode(params, SystemUpperText);
+  if (asked == Mode::Status) return RunStatus(params, StatusOutput::Console);
+  // A request of the guardian's channel, which tells an ordinary user it
+  // admits administrators only.
+  if (asked == Mode::Update) return RunUpdateRequest(StatusOutput::Console, WindowProgram());
 
   // Everything else is the window program's, its arguments unchanged.
   const std::string program = WindowProgram();

@@ -7,6 +7,7 @@
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
 #include "app/ServerWatches_win.h"
+#include "app/UpdateRequest_win.h"
 #include "framework/Application.h"
 #include "framework/PipeChannel_win.h"
 #include "record/EventLog_win.h"
@@ -29,7 +30,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // A report needs no window: it is gathered, written and done. A program
     // started without a console shows it in a message box.
     const std::vector<std::string> params = ParamsOf(GetCommandLineA());
-    if (ChooseMode(params, SystemUpper) == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    const Mode asked = ChooseMode(params, SystemUpper);
+    if (asked == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
+    if (asked == Mode::Update) return RunUpdateRequest(StatusOutput::ConsoleOrBox, ExePath());
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     // Before the window loads the file: one saved as UTF-8 is GBK by then.
     static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
@@ -77,6 +80,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddSink(status->Sink());
       ZNTP->AddWatch(status->Sink());
       status->Serve(verbs);
+      // "Zenthrop /Update": a check now, which still waits for an empty server.
+      verbs.Register(kUpdateVerb, [](std::string_view) {
+        return watches.Updates.AskCheck() ? ChannelAnswer::Ok() : ChannelAnswer::Error(kUpdatesOff);
+      });
       // A name another process holds is recorded, once, and asked for again
       // every second on the channel's own thread: the guardian guards on.
       static std::string pipeName = ChannelPipeName(name);

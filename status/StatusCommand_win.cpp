@@ -161,6 +161,10 @@ bool Write(const std::string& text, UINT codePage, DWORD which = STD_OUTPUT_HAND
 
 }  // namespace
 
+bool WriteReport(const std::string& text, unsigned codePage, bool toError) {
+  return Write(text, codePage, toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
 int64_t UnixNow() {
   FILETIME t;
   GetSystemTimeAsFileTime(&t);

@@ -37,6 +37,11 @@ enum class StatusOutput {
 // "/Status" or "/Status json": gathers, writes, and returns the exit code.
 int RunStatus(const std::vector<std::string>& params, StatusOutput output);
 
+// Writes text to the standard output (or error) as RunStatus does: onto a
+// console as its characters, else as the bytes; false when there is nowhere
+// to write.
+bool WriteReport(const std::string& text, unsigned codePage, bool toError = false);
+
 // Seconds since 1970 as the local time of day, "2026-11-01 05:00:00".
 std::string LocalTimeText(int64_t unixSeconds);
 // The wall clock, in seconds since 1970.

@@ -66,6 +66,9 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
     }
   }
   if (std::optional<UpdateJobDone> done = jobs_.Done()) Finished(*done);
+  // Asked for by the operator: the check comes now instead of at its time.
+  if (checkAsked_.exchange(false) && nextCheck_ && phase_ == Phase::Idle) nextCheck_ = now;
+  updatesOn_ = nextCheck_.has_value() || phase_ != Phase::Idle;
 
   switch (phase_) {
     case Phase::Idle:
@@ -229,9 +232,10 @@ void UpdateWatch::NoteCheck(const CheckResult& check) {
   notices_.push_back(std::move(o));
 }
 
-bool UpdateWatch::CheckSoon() {
-  if (!nextCheck_) return false;
-  if (phase_ == Phase::Idle) nextCheck_ = clock_();
+bool UpdateWatch::AskCheck() {
+  // A request while the updates are off is dropped, not kept for later.
+  if (!updatesOn_) return false;
+  checkAsked_ = true;
   return true;
 }
 

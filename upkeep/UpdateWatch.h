@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -102,9 +103,10 @@ class UpdateWatch final : public IWatch {
   // When the phase began (the wait, the install), on the watch's clock.
   uint64_t PhaseSince() const { return since_; }
   // The operator asks for a check now (it still waits for an empty
-  // server): the next tick starts it, unless one is under way or the
-  // updates are off. False when none can come of it.
-  bool CheckSoon();
+  // server), from any thread: the next tick starts it, unless one is under
+  // way or the updates are off. False when the updates are off, as the last
+  // tick saw them: nothing can come of it.
+  bool AskCheck();
   // A stop found the server down for the update, with its files put back:
   // the old build is to be started once, unguarded, as a server that ran
   // would have been left running.
@@ -152,6 +154,8 @@ class UpdateWatch final : public IWatch {
   bool unknownTold_ = false;     // WaitingEmpty: "people on unknown" said
   bool oldAnswered_ = false;     // the old build answered a query during the wait
   bool leftDown_ = false;
+  std::atomic<bool> checkAsked_{false};
+  std::atomic<bool> updatesOn_{false};
   std::optional<std::pair<CheckFailure, std::string>> lastFault_;  // the failure told, with the client's path
   bool endAsked_ = false;
   bool failedInstall_ = false;   // PuttingBack: after a failed install

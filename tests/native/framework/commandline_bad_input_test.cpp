@@ -31,6 +31,7 @@ const char* Name(Mode m) {
     case Mode::Status: return "status";
     case Mode::Interactive: return "interactive";
     case Mode::Console: return "console";
+    case Mode::Update: return "update";
   }
   return "?";
 }

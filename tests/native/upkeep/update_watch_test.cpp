@@ -541,16 +541,16 @@ TEST_F(UpdateWatchTest, ACheckAskedForComesAtOnceAndStillWaitsForTheEmptyServer)
   update.program.clear();
   Start();
   Tick();
-  EXPECT_FALSE(watch.CheckSoon());  // no updates: nothing can come of it
+  EXPECT_FALSE(watch.AskCheck());  // no updates: nothing can come of it
   update.program = "C:\\steamcmd\\steamcmd.exe";
   Tick(31);
   CheckFinds(kOld, kOld);
   Tick(5);
   ASSERT_EQ(jobs.started.size(), 1u);
-  EXPECT_TRUE(watch.CheckSoon());
+  EXPECT_TRUE(watch.AskCheck());
   Tick();
   ASSERT_EQ(jobs.started.size(), 2u);
-  EXPECT_TRUE(watch.CheckSoon());  // one under way: the same one
+  EXPECT_TRUE(watch.AskCheck());  // one under way: the same one
   Tick();
   EXPECT_EQ(jobs.started.size(), 2u);
   CheckFinds(kOld, kNew);
