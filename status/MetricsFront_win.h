@@ -10,6 +10,7 @@
 
 #include "record/EventRecord.h"
 #include "settings/SettingsKeys.h"
+#include "framework/DottedQuad.h"
 #include "status/Figures.h"
 
 namespace zn {
