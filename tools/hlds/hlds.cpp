@@ -17,7 +17,10 @@
 // makes it answer nothing, as SILENT.TXT does, for as long as it runs.
 //
 // While it runs it answers the game's info query (A2S_INFO) on UDP
-// 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), as a
+// 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), or on
+// the address of its "+ip <a.b.c.d>" parameter when that is on the loopback
+// network 127.0.0.0/8 (any other stays 127.0.0.1: the stand-in never listens
+// beyond this machine), as a
 // current server does: a request without a challenge gets a challenge, the
 // request repeated with it gets an 'I' reply. Switch files beside it, looked
 // at for every request:
@@ -207,6 +210,7 @@ HWND MainDialog(const std::string& folder) {
 struct Responder {
   std::string folder;
   unsigned short port;
+  unsigned long address;  // host order
 };
 
 const char kRequest[] = "\xFF\xFF\xFF\xFFTSource Engine Query";  // and its terminating zero: 25 bytes
@@ -280,7 +284,7 @@ DWORD WINAPI Respond(LPVOID param) {
   WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
   sockaddr_in local{};
   local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_addr.s_addr = htonl(me.address);
   local.sin_port = htons(me.port);
   // A server just terminated may still hold the port for a moment.
   while (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) Sleep(100);
@@ -361,6 +365,25 @@ bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
 unsigned short PortFromCommandLine(const char* cmd) {
   unsigned long long n = 0;
   return SwitchValue(cmd, "-port", n) && n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
+}
+
+// The address after the first "+ip", when it is four dotted decimals on the
+// loopback network; 127.0.0.1 otherwise.
+unsigned long AddressFromCommandLine(const char* cmd) {
+  const char* p = AfterWord(cmd, "+ip");
+  if (!p) return INADDR_LOOPBACK;
+  while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
+  unsigned long parts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (i && *p++ != '.') return INADDR_LOOPBACK;
+    char* end = nullptr;
+    parts[i] = strtoul(p, &end, 10);
+    if (end == p || parts[i] > 255) return INADDR_LOOPBACK;
+    p = end;
+  }
+  if (*p && static_cast<unsigned char>(*p) > ' ') return INADDR_LOOPBACK;
+  if (parts[0] != 127) return INADDR_LOOPBACK;
+  return (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
 }
 
 struct ConDebug {
@@ -600,7 +623,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
 
   // On a thread of its own, so the message loop below stays as it was.
-  static Responder responder{folder, PortFromCommandLine(GetCommandLineA())};
+  static Responder responder{folder, PortFromCommandLine(GetCommandLineA()), AddressFromCommandLine(GetCommandLineA())};
   CloseHandle(CreateThread(nullptr, 0, Respond, &responder, 0, nullptr));
 
   HWND w = Exists(folder + "DIALOG.TXT")
