@@ -76,9 +76,12 @@ bool UdpQueryChannel::Receive(Ipv4 address, uint16_t port, std::string& datagram
       if (e == WSAEMSGSIZE || e == WSAECONNRESET) continue;
       return false;  // nothing waiting (WSAEWOULDBLOCK), or the socket is unusable
     }
-    // Only the server's own address and port are heard.
-    if (fromLen < static_cast<int>(sizeof from) || from.sin_family != AF_INET ||
-        from.sin_addr.s_addr != htonl(address) || from.sin_port != htons(port))
+    // Only the server's own address and port are heard; for a server on
+    // the loopback network, any of its addresses, from which the system
+    // may pick the reply's (all of them are this machine).
+    const Ipv4 sender = ntohl(from.sin_addr.s_addr);
+    if (fromLen < static_cast<int>(sizeof from) || from.sin_family != AF_INET || from.sin_port != htons(port) ||
+        (sender != address && !(OnLoopback(address) && OnLoopback(sender))))
       continue;
     datagram.assign(buf, static_cast<size_t>(n));
     return true;

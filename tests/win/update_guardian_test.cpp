@@ -22,6 +22,8 @@ struct UpdateGuardian : ::testing::Test {
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::string clientDir = wt::MakeFolder("update_client_" + name);
   std::string client = clientDir + "steamcmd.exe";
+  // What 更新程序 names: the client, unless a test names another.
+  std::string program = client;
   // The new build's grace: how long it has to answer before it is rolled back.
   std::string grace = "15";
 
@@ -30,7 +32,7 @@ struct UpdateGuardian : ::testing::Test {
   std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true,
                                             const std::string& moreParams = "") {
     std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, grace.c_str())};
-    if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, client.c_str()));
+    if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, program.c_str()));
     auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys, moreParams);
     EXPECT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
     wt::WriteFile(clientDir + "STEAMCMD.TXT", "public 101\r\n" + mode);
@@ -245,14 +247,14 @@ TEST_F(UpdateGuardian, AServerOnItsOwnAddressIsAskedThere) {
 // words; nothing else of the update runs.
 TEST_F(UpdateGuardian, AMissingClientIsToldOnce) {
   wt::LogSince log;
-  client = clientDir + "nosuch\\steamcmd.exe";
+  program = clientDir + "nosuch\\steamcmd.exe";
   auto g = Server("");
   ASSERT_TRUE(g->Install());
   ASSERT_NE(g->WaitForLaunch(1, 20000), 0u);
   ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateCheckFailed).empty(); }, 70000));
   const std::vector<wt::LoggedEvent> failed = log.WithId(EventId::UpdateCheckFailed);
   ASSERT_EQ(failed[0].strings.size(), 1u);
-  EXPECT_EQ(failed[0].strings[0].rfind("更新程序 " + client + " 不存在（错误 ", 0), 0u) << failed[0].strings[0];
+  EXPECT_EQ(failed[0].strings[0].rfind("更新程序 " + program + " 不存在（错误 ", 0), 0u) << failed[0].strings[0];
   EXPECT_TRUE(log.WithId(EventId::UpdateFound).empty());
   EXPECT_EQ(g->ServerPids().size(), 1u);
 }

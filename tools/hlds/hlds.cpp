@@ -32,7 +32,8 @@
 //   HOSTNAME.TXT the server's name in both replies, as its bytes (the first
 //                line, up to 200 bytes); without it "Stand-in HLDS".
 // Every datagram received appends one line to QUERY.LOG beside it:
-//   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
+//   pid=<id>|port=<n>|got=<plain|challenged|stale|bad|elsewhere>|sent=<challenge|info|m+info|none>
+// (elsewhere: sent to another address than the one it serves, unanswered)
 //
 // Error boxes, looked for at the start and then once a second:
 //   FATAL.TXT    shows a message box with the file's text, captioned as the
@@ -77,6 +78,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
+#include <mswsock.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -288,6 +290,16 @@ DWORD WINAPI Respond(LPVOID param) {
   local.sin_port = htons(me.port);
   // A server just terminated may still hold the port for a moment.
   while (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) Sleep(100);
+  // Where each request was sent: a platform that binds an interface's
+  // address as every address of that interface (Wine does, for the loopback
+  // network) would otherwise answer a request to 127.0.0.1 that a server on
+  // 127.0.0.2 never hears.
+  DWORD on = 1;
+  setsockopt(s, IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&on), sizeof on);
+  LPFN_WSARECVMSG recvMsg = nullptr;
+  GUID recvMsgId = WSAID_WSARECVMSG;
+  WSAIoctl(s, SIO_GET_EXTENSION_FUNCTION_POINTER, &recvMsgId, sizeof recvMsgId, &recvMsg, sizeof recvMsg, &returned,
+           nullptr, nullptr);
 
   const DWORD pid = GetCurrentProcessId();
   const unsigned char challenge[4] = {static_cast<unsigned char>(0xA0 | (pid & 0x0F)),
@@ -302,9 +314,36 @@ DWORD WINAPI Respond(LPVOID param) {
     char buf[2048];
     sockaddr_in from{};
     int fromLen = sizeof from;
-    int n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    int n = SOCKET_ERROR;
+    bool elsewhere = false;  // sent to another address than the one it serves
+    if (recvMsg) {
+      char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+      WSABUF data{sizeof buf, buf};
+      WSAMSG msg{};
+      msg.name = reinterpret_cast<sockaddr*>(&from);
+      msg.namelen = fromLen;
+      msg.lpBuffers = &data;
+      msg.dwBufferCount = 1;
+      msg.Control = {sizeof control, control};
+      DWORD got = 0;
+      if (recvMsg(s, &msg, &got, nullptr, nullptr) == 0) {
+        n = static_cast<int>(got);
+        fromLen = msg.namelen;
+        for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg); c; c = WSA_CMSG_NXTHDR(&msg, c))
+          if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+            elsewhere = reinterpret_cast<IN_PKTINFO*>(WSA_CMSG_DATA(c))->ipi_addr.s_addr != htonl(me.address);
+      }
+    } else {
+      n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    }
     if (n == SOCKET_ERROR) {
       Sleep(10);
+      continue;
+    }
+    if (elsewhere) {
+      char line[256];
+      snprintf(line, sizeof line, "pid=%lu|port=%u|got=elsewhere|sent=none\r\n", GetCurrentProcessId(), me.port);
+      AppendLine(me.folder + "QUERY.LOG", line);
       continue;
     }
     const bool isRequest = n >= kRequestSize && memcmp(buf, kRequest, kRequestSize) == 0;
