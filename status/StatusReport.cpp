@@ -1,5 +1,6 @@
 #include "status/StatusReport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -228,11 +229,12 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
   }
   if (f.diskFreeBytes) put("disk_free", *f.diskFreeBytes);
-  if (f.update.state != UpdateState::None) {
-    out += std::string("update_state=") + kUpdateStateNames[static_cast<size_t>(f.update.state)] + "\n";
-    put("update_from", f.update.from);
-    put("update_minutes", static_cast<uint64_t>(f.update.minutes));
-    if (!f.update.problem.empty()) out += "update_problem=" + Hex(f.update.problem) + "\n";
+  const UpdateView& u = f.update;
+  if (u.state != UpdateState::None || u.from || u.minutes || !u.problem.empty()) {
+    out += std::string("update_state=") + kUpdateStateNames[static_cast<size_t>(u.state)] + "\n";
+    put("update_from", u.from);
+    put("update_minutes", static_cast<uint64_t>(u.minutes));
+    if (!u.problem.empty()) out += "update_problem=" + Hex(u.problem) + "\n";
   }
   if (f.update.offered) put("update_offered", f.update.offered);
   return out;
