@@ -210,8 +210,11 @@ bool UpdateWatch::WaitOver(int32_t waitMinutes, std::optional<int>& humans) cons
   // Counts from before the wait say nothing of who is on now.
   if (a.counts && a.countsAt >= since_) humans = a.counts->Humans();
   if (humans == 0) return true;
+  // No wait: at the first answer, so the new build has the old one's to be
+  // judged by, or once the server has had its silence's time to give one.
+  if (waitMinutes <= 0) return humans.has_value() || now - since_ >= kUpdateSilenceMs;
   // Silence is no empty server: it waits as for people on.
-  return waitMinutes <= 0 || now - since_ >= static_cast<uint64_t>(waitMinutes) * 60000;
+  return now - since_ >= static_cast<uint64_t>(waitMinutes) * 60000;
 }
 
 void UpdateWatch::NoteCheck(const CheckResult& check) {

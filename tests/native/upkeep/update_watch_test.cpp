@@ -476,6 +476,8 @@ TEST_F(UpdateWatchTest, ANewBuildIsJudgedOnlyWhenTheOldOneAnsweredTheSameQuery) 
   Start();
   Tick(30);
   CheckFinds(kOld, kNew);
+  Tick(10);  // no wait, but the time an answer would take
+  EXPECT_EQ(jobs.Last(), UpdateJob::Check);
   Tick();
   ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
   jobs.Finish({});
