@@ -11,9 +11,10 @@ namespace zn {
 
 // The query channel over one non-blocking datagram socket, bound to the
 // loopback interface for a server on it and to any interface for one that
-// answers on another of the host's addresses (the system picks the way out). The socket is made on first use, so a guardian with
-// the feature off never has one, and kept until nothing asks any more (a
-// scheduled restart's wait is over). No call ever waits on the network.
+// answers on another of the host's addresses (the system picks the way
+// out). The socket is made on first use, so a guardian with the feature off
+// never has one, and kept until nothing asks any more (a scheduled
+// restart's wait is over). No call ever waits on the network.
 class UdpQueryChannel final : public IQueryChannel {
  public:
   UdpQueryChannel() = default;
