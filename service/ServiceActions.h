@@ -48,7 +48,8 @@ class IServiceManager : public IServiceDirectory {
   virtual ServiceRef Create(const ServiceRecord& record) = 0;
   virtual bool Start(ServiceRef service) = 0;  // no start arguments
   virtual bool Stop(ServiceRef service) = 0;   // the stop control
-  // Whether the service has stopped, or cannot be asked: true.
+  // Whether the service has stopped, or cannot be asked, or runs in this
+  // very process (a guardian removing itself): true.
   virtual bool Stopped(ServiceRef service) {
     (void)service;
     return true;
