@@ -34,7 +34,9 @@ std::string AlertDetail(const AlertEvent& event) {
       return "剩余 " + BytesText(e.freeBytes) + "，共 " + BytesText(e.totalBytes) + "；磁盘写满会让服务器停止运行";
     case AlertKind::UpdateEnding:
       return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，等待空服 " +
-             std::to_string(e.waitedMinutes) + " 分钟；更新完成后自动启动";
+             std::to_string(e.waitedMinutes) + " 分钟" + (e.humans < 0 ? "（人数未知）" : "") + "；更新完成后自动启动";
+    case AlertKind::UpdateCheckFailed:
+      return UpdateCheckFaultText(e) + "；改正之前不会更新游戏";
     case AlertKind::Updated:
       return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，用时 " +
              DurationText(e.tookMs) + "（更新程序运行了 " + std::to_string(e.attempts) + " 次）";

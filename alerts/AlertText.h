@@ -40,6 +40,7 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::Updated, "updated", "游戏已更新，正在启动新版本", nullptr, "已更新", false},
     {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
      false},
+    {AlertKind::UpdateCheckFailed, "update_check_failed", "无法检查游戏更新", nullptr, "更新检查失败", false},
 };
 static_assert(std::size(kAlertKinds) == kAlertKindCount);
 

@@ -38,6 +38,7 @@ Mode ServiceCreate(TfMain& window, SettingsFileCheck& settingsCheck, int& exitCo
     case Mode::Service:
     case Mode::Status:  // reported before any window exists; never comes here
     case Mode::Check:   // so is this
+    case Mode::Update:  // the same
       break;
     case Mode::Install:
       // Its Apply refuses a file that stayed UTF-8 before writing anything,

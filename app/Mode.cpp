@@ -11,6 +11,7 @@ Mode ChooseMode(const std::vector<std::string>& params, UpperCaseFn upper) {
     if (first == kStatusSwitch) return Mode::Status;
     if (first == kConsoleSwitch) return Mode::Console;
     if (first == kCheckSwitch) return Mode::Check;
+    if (first == kUpdateSwitch) return Mode::Update;
   }
   return Mode::Interactive;
 }

@@ -7,7 +7,7 @@
 namespace zn {
 
 // The role the process plays, chosen once from its command line.
-enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Check };
+enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Check, Update };
 
 inline constexpr char kInstallSwitch[] = "/INSTALL";
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
@@ -17,6 +17,8 @@ inline constexpr char kStatusSwitch[] = "/STATUS";
 inline constexpr char kConsoleSwitch[] = "/CONSOLE";
 // The settings file read as the guardian reads it, and what it does not take.
 inline constexpr char kCheckSwitch[] = "/CHECK";
+// Asks the copy's running guardian for an update check now.
+inline constexpr char kUpdateSwitch[] = "/UPDATE";
 
 // Upper-cases by the system's locale rules (CharUpperBuffA on Windows).
 using UpperCaseFn = std::string (*)(std::string);

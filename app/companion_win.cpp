@@ -13,6 +13,7 @@
 
 #include "app/CheckCommand_win.h"
 #include "app/Mode.h"
+#include "app/UpdateRequest_win.h"
 #include "framework/Application.h"
 #include "framework/CommandLine.h"
 #include "framework/Handle_win.h"
@@ -45,6 +46,9 @@ int main() {
   if (mode == Mode::Status) return RunStatus(params, StatusOutput::Console);
   // Reading the file needs no rights: no administrator is asked for.
   if (mode == Mode::Check) return RunCheck(false);
+  // A request of the guardian's channel, which tells an ordinary user it
+  // admits administrators only.
+  if (mode == Mode::Update) return RunUpdateRequest(StatusOutput::Console, WindowProgram());
 
   // Everything else is the window program's, its arguments unchanged.
   const std::string program = WindowProgram();

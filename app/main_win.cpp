@@ -8,6 +8,7 @@
 #include "app/Dispatch.h"
 #include "app/ServerConsole_win.h"
 #include "app/ServerWatches_win.h"
+#include "app/UpdateRequest_win.h"
 #include "framework/Application.h"
 #include "framework/PipeChannel_win.h"
 #include "record/EventLog_win.h"
@@ -36,6 +37,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (chosen == Mode::Status) return RunStatus(params, StatusOutput::ConsoleOrBox);
     // So does the settings file's check.
     if (chosen == Mode::Check) return RunCheck(true);
+    if (chosen == Mode::Update) return RunUpdateRequest(StatusOutput::ConsoleOrBox, ExePath());
     OleInitialize(nullptr);  // the folder picker needs it on this thread
     // Before the window loads the file: one saved as UTF-8 is GBK by then.
     static SettingsFileCheck settingsCheck(WinSettingsFileBytes::Instance(), ProgramFolder() + kSettingsFileName);
@@ -93,6 +95,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       ZNTP->AddSink(status->Sink());
       ZNTP->AddWatch(status->Sink());
       status->Serve(verbs);
+      // "Zenthrop /Update": a check now, which still waits for an empty server.
+      verbs.Register(kUpdateVerb, [](std::string_view) {
+        return watches.Updates.AskCheck() ? ChannelAnswer::Ok() : ChannelAnswer::Error(kUpdatesOff);
+      });
       // A name another process holds is recorded, once, and asked for again
       // every second on the channel's own thread: the guardian guards on.
       static std::string pipeName = ChannelPipeName(name);

@@ -108,7 +108,15 @@ enum class EventType : uint16_t { Error = 1, Warning = 2, Information = 4 };
   /* A line for the server's remote console that did not go through, and  */          \
   /* the server ended for the system's shutdown.                          */          \
   X(RemoteConsoleFailed, 0x80000030, ZN_MSG_REMOTE_CONSOLE_FAILED)                     \
-  X(ShutdownEnding, 0x40000031, ZN_MSG_SHUTDOWN_ENDING)
+  X(ShutdownEnding, 0x40000031, ZN_MSG_SHUTDOWN_ENDING)                               \
+  /* A check could not tell the builds (the client missing or failing, no */          \
+  /* manifest), once per change of why; a new build kept without a        */          \
+  /* verdict, as the old one did not answer the query either; the old     */          \
+  /* build started once, unguarded, by a stop that came while the update  */          \
+  /* had the server down.                                                 */          \
+  X(UpdateCheckFailed, 0x8000002D, ZN_MSG_UPDATE_CHECK_FAILED)                         \
+  X(UpdateUnverified, 0x8000002E, ZN_MSG_UPDATE_UNVERIFIED)                            \
+  X(StartedAtStop, 0x8000002F, ZN_MSG_STARTED_AT_STOP)
 
 namespace EventId {
 #define ZN_EVENT_ID(name, id, message) inline constexpr uint32_t name = id;

@@ -209,7 +209,7 @@ void TGuardian::SwitchOffRunning() {
   if (HoldRunning(othersLeft)) TerminateServer({.kind = Outcome::SwitchedOff, .pid = ServerProcess.dwProcessId});
 }
 
-void TGuardian::LaunchServer() {
+TCreateProcessCall TGuardian::ServerCall() const {
   TCreateProcessCall call;
   call.startupInfo.dwFlags = kStartfUseShowWindow;
   call.startupInfo.wShowWindow = settings_->HideWindow ? kSwHide : kSwShow;
@@ -217,6 +217,35 @@ void TGuardian::LaunchServer() {
   call.threadAttributes = {false, true};
   call.inheritHandles = false;
   call.creationFlags = kCreateDefaultErrorMode;
+  return call;
+}
+
+void TGuardian::StartUnguarded() {
+  const sServerCFG& s = *settings_;
+  uint32_t code = 0;
+  // A server that still runs was left running already.
+  if (host_.Processes().ExitCode(ServerProcess.hProcess, code) && code == kServerStillActive) return;
+  if (!s.StartServer) return;
+  TCreateProcessCall call = ServerCall();
+  call.commandLine = ServerCommandLine(s.ServerPath, s.ServerParams);
+  call.currentDirectory = s.ServerPath;
+  call.placement = PlacementOf(s.CpuAffinity, s.ProcessPriority, host_.Processes().SystemCores());
+  // No launch extras: their ends (a console link, a log kept) go with the
+  // guardian, and this server outlives it.
+  TProcessInformation created;
+  Outcome o{.kind = Outcome::StartedAtStop, .commandLine = call.commandLine};
+  if (host_.Processes().Create(call, created)) {
+    o.pid = created.dwProcessId;
+    if (created.hThread) host_.Processes().Close(created.hThread);
+    if (created.hProcess) host_.Processes().Close(created.hProcess);
+  } else {
+    o.error = host_.Processes().LastError();
+  }
+  Tell(o);
+}
+
+void TGuardian::LaunchServer() {
+  TCreateProcessCall call = ServerCall();
 
   // Tried again at a tick after a passing failure: the retries go on counting.
   if (!passingTries_) retryCounter_ = 0;
@@ -297,11 +326,14 @@ void TGuardian::Execute() {
   AwaitTick();
   if (host_.ShuttingDown()) EndForShutdown();
   // No later tick takes what is left: every notice goes out now.
+  bool leftDown = false;
   for (IWatch* watch : watches_) {
     host_.StopProgress(watch->EndingMayTakeMs());
     watch->Ending();
     while (std::optional<Outcome> notice = watch->Notice()) Tell(*notice);
+    leftDown = leftDown || watch->LeavesServerDown();
   }
+  if (leftDown) StartUnguarded();
   // Entries held back this last minute are told before the guardian ends.
   for (IOutcomeSink* sink : sinks_) {
     host_.StopProgress(sink->EndingMayTakeMs());

@@ -92,6 +92,11 @@ class TGuardian {
 
  private:
   void Attempt(TCreateProcessCall& call);
+  // At the stop, when a watch had the server down for work it has now undone:
+  // one creation, nothing watched or retried, its handles let go.
+  void StartUnguarded();
+  // The creation call's fields that every launch of the server shares.
+  TCreateProcessCall ServerCall() const;
   // Makes server the one watched, releasing the handles of the one before.
   void Hold(const TProcessInformation& server);
   // Holds the oldest server running from the program file; the others'

@@ -53,7 +53,8 @@ struct Outcome {
     UpdateNotAnswering, // the updated server did not answer within its grace, terminated: pid, oldBuild, newBuild, silenceSeconds
     UpdateRolledBack,   // the files set aside are back, the old build launches: oldBuild, newBuild, updateFailed, error (0: all put back);
                         // after a failed install also its exitCode, stateCode, caption, text, attempts
-    UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown)
+    UpdateChecked,      // a check found nothing to install: oldBuild (installed, 0 unknown), newBuild (offered, 0 unknown),
+                        // refusedBuild (the offered build, rolled back before; 0 none)
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
@@ -64,11 +65,17 @@ struct Outcome {
     SettingUnknownKey,   // a key of the section that no setting has: leftOut (key; its value never, it may be a secret)
     RemoteConsoleFailed, // a line for the server's remote console did not go through: text (why; never the password)
     ShutdownEnding,      // the system shuts down: the server ended before the guardian goes: pid, graceful, quitWaitSeconds
+    UpdateCheckFailed,  // a check could not tell the builds, once per change of why: checkFault, program (the client's),
+                        // error (not started), exitCode, text (the client's failure line)
+    UpdateUnverified,   // the new build did not answer within its grace, and the old one had not answered before the
+                        // update either: kept, unjudged: oldBuild, newBuild, silenceSeconds
+    StartedAtStop,      // the guardian stopped while an update had the server down: the old build started once, left
+                        // unguarded as a running server is at a stop: pid, commandLine; error when it could not start
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
     // Each has its row in guardian/OutcomeKinds.h.
   };
   // The last kind: one appended takes its place here.
-  static constexpr Kind kLastKind = ShutdownEnding;
+  static constexpr Kind kLastKind = StartedAtStop;
 
   Kind kind = Nothing;
   uint32_t pid = 0;
@@ -99,6 +106,8 @@ struct Outcome {
   uint64_t tookMs = 0;                  // Updated: from the server's end to the build installed
   uint32_t stateCode = 0;               // UpdateFailed: the state code of the client's line, 0 none
   bool updateFailed = false;            // UpdateRolledBack: after a failed install, not a silent new build
+  uint64_t refusedBuild = 0;            // UpdateChecked
+  uint32_t checkFault = 0;              // UpdateCheckFailed: the check's CheckFault (upkeep/UpdateCheck.h)
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line) or the update's client
   // printed; empty for the kinds above.

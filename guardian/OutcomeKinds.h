@@ -45,8 +45,11 @@ enum class AlertKind : uint8_t {
   UpdateEnding,
   Updated,
   UpdateRolledBack,
+  // A check could not tell the builds (the client missing or failing, no
+  // manifest): once per change of why.
+  UpdateCheckFailed,
 };
-inline constexpr size_t kAlertKindCount = static_cast<size_t>(AlertKind::UpdateRolledBack) + 1;
+inline constexpr size_t kAlertKindCount = static_cast<size_t>(AlertKind::UpdateCheckFailed) + 1;
 
 struct OutcomeRow {
   Outcome::Kind kind;
@@ -123,6 +126,12 @@ inline constexpr OutcomeRow kOutcomeRows[] = {
     // restart, counted as a switch-off would be.
     {.kind = Outcome::ShutdownEnding, .end = EndOf::Guardian, .reason = RestartReason::SwitchedOff,
      .event = EventId::ShutdownEnding, .type = EventType::Information},
+    {.kind = Outcome::UpdateCheckFailed, .alert = AlertKind::UpdateCheckFailed, .event = EventId::UpdateCheckFailed,
+     .type = EventType::Warning},
+    {.kind = Outcome::UpdateUnverified, .event = EventId::UpdateUnverified, .type = EventType::Warning},
+    // The old build started once, unguarded, as the guardian goes: no server
+    // of its own any more.
+    {.kind = Outcome::StartedAtStop, .event = EventId::StartedAtStop, .type = EventType::Warning},
 };
 inline constexpr size_t kOutcomeKindCount = std::size(kOutcomeRows);
 

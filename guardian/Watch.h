@@ -69,6 +69,10 @@ class IWatch {
   virtual void Ending() {}
   // At most how long Ending may take, so the stop can say so beforehand.
   virtual uint32_t EndingMayTakeMs() const { return 0; }
+  // After Ending: the watch had the server down (ended for work on its
+  // files) and the files are as they were, so the guardian starts it once,
+  // unguarded, as it leaves a server that runs at a stop.
+  virtual bool LeavesServerDown() const { return false; }
 };
 
 }  // namespace zn

@@ -1,5 +1,7 @@
 #include "hang/HangCheck.h"
 
+#include "settings/ServerPort.h"
+
 namespace zn {
 
 HangCheck::HangCheck(IQueryChannel& channel, Clock clock)
@@ -14,7 +16,7 @@ void HangCheck::Launched() {
   answers_.counts.reset();
 }
 
-bool HangCheck::Tick(const HangSettings& s, bool ask) {
+bool HangCheck::Tick(const HangSettings& s, bool ask, Ipv4 address) {
   if (!s.Enabled && !ask) {
     // Whoever asked last (a scheduled restart's wait) is done: no socket is
     // kept for nothing. Closing a closed channel costs nothing.
@@ -23,11 +25,12 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
     return false;
   }
   const uint64_t now = clock_();
-  if (!watching_ || port_ != s.QueryPort) {
-    // The first query to this server, or to this port: silence counts from
-    // the moment we began to ask, not from the launch.
+  if (!watching_ || port_ != s.QueryPort || address_ != address) {
+    // The first query to this server, or to this port or address: silence
+    // counts from the moment we began to ask, not from the launch.
     watching_ = true;
     port_ = s.QueryPort;
+    address_ = address;
     answers_.lastHeard = now;
     answers_.counts.reset();
     query_.Forget();
@@ -35,7 +38,7 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
   const uint16_t port = static_cast<uint16_t>(port_);
 
   std::string datagram;
-  for (int i = 0; i < kMaxDatagramsPerTick && channel_.Receive(port, datagram); ++i) {
+  for (int i = 0; i < kMaxDatagramsPerTick && channel_.Receive(address_, port, datagram); ++i) {
     if (!query_.Take(datagram)) continue;
     answers_.lastHeard = now;
     if (query_.LastCounts()) {
@@ -49,7 +52,7 @@ bool HangCheck::Tick(const HangSettings& s, bool ask) {
   if (s.Enabled && pastGrace && silent) return true;
 
   // A query that never left proves nothing about the server's silence.
-  if (!channel_.Send(port, query_.Request())) answers_.lastHeard = now;
+  if (!channel_.Send(address_, port, query_.Request())) answers_.lastHeard = now;
   return false;
 }
 
@@ -61,7 +64,11 @@ void HangCheck::Observe(const WatchedServer& server, const sServerCFG&) {
 }
 
 std::optional<Outcome> HangCheck::Look(const WatchedServer& server, const sServerCFG& settings) {
-  if (!Tick(settings.Hang, alsoAsk_)) return std::nullopt;
+  if (settings.ServerParams != params_) {
+    params_ = settings.ServerParams;
+    paramsAddress_ = ServerAddressOf(params_);
+  }
+  if (!Tick(settings.Hang, alsoAsk_, paramsAddress_)) return std::nullopt;
   return Outcome{.kind = Outcome::NotAnswering, .pid = server.pid, .silenceSeconds = settings.Hang.SilenceSeconds};
 }
 

@@ -32,7 +32,8 @@ class HangCheck final : public IWatch, public IServerAnswers {
   // then either finds the server hung (true; nothing is sent) or sends the
   // next query. With the feature off the server is never found hung, and
   // nothing is sent or read unless `ask` says another rule wants the answers.
-  bool Tick(const HangSettings& settings, bool ask = false);
+  // The server is asked at address (its +ip; the loopback interface).
+  bool Tick(const HangSettings& settings, bool ask = false, Ipv4 address = kLoopbackAddress);
 
   const ServerAnswers& Answers() const override { return answers_; }
 
@@ -57,6 +58,11 @@ class HangCheck final : public IWatch, public IServerAnswers {
   bool watching_ = false;
   bool alsoAsk_ = false;
   int32_t port_ = 0;
+  Ipv4 address_ = kLoopbackAddress;
+  // The parameters the address was last read from, so an unchanged line is
+  // not split every tick.
+  std::string params_;
+  Ipv4 paramsAddress_ = kLoopbackAddress;
 };
 
 }  // namespace zn

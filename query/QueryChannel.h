@@ -4,22 +4,24 @@
 #include <string>
 #include <string_view>
 
+#include "framework/DottedQuad.h"
 #include "query/Query.h"
 
 namespace zn {
 
-// Where the queries go: one datagram socket on the loopback interface.
+// Where the queries go: one datagram socket, to the address the server
+// answers on (settings/ServerPort.h: its +ip, else the loopback interface).
 class IQueryChannel {
  public:
   // Replies taken per tick at most: a flood of datagrams cannot hold the tick.
   static constexpr int kMaxDatagramsPerTick = 64;
 
   virtual ~IQueryChannel() = default;
-  // Sends one datagram to 127.0.0.1:port; false when it could not go out.
-  virtual bool Send(uint16_t port, std::string_view datagram) = 0;
-  // The next datagram that has come from 127.0.0.1:port, without waiting;
+  // Sends one datagram to address:port; false when it could not go out.
+  virtual bool Send(Ipv4 address, uint16_t port, std::string_view datagram) = 0;
+  // The next datagram that has come from address:port, without waiting;
   // false when none is waiting.
-  virtual bool Receive(uint16_t port, std::string& datagram) = 0;
+  virtual bool Receive(Ipv4 address, uint16_t port, std::string& datagram) = 0;
   // Nobody asks any more: the socket goes until the next Send. Called every
   // tick while nobody asks, so it must cost nothing on a closed channel.
   virtual void Close() = 0;

@@ -149,6 +149,37 @@ std::string Listed(const std::vector<std::string>& entries) {
 
 }  // namespace
 
+std::string UpdateHumansText(int32_t humans) {
+  return humans < 0 ? std::string("人数未知（服务器不回应查询）") : std::to_string(humans);
+}
+
+std::string UpdateCheckFaultText(const Outcome& o) {
+  // The values of CheckFault (upkeep/UpdateCheck.h), which the record
+  // cannot see: NotStarted, TimedOut, ExitCode, NoAppInfo, NoManifest.
+  switch (o.checkFault) {
+    case 1:
+      // Not found, or a path through no folder: the operator's path is wrong.
+      if (o.error == 2 || o.error == 3)
+        return "更新程序 " + o.program + " 不存在（错误 " + std::to_string(o.error) + "）";
+      return "更新程序 " + o.program + " 无法启动（错误 " + std::to_string(o.error) + "）";
+    case 2:
+      return "更新程序 " + o.program + " 在时限内没有结束，已被结束";
+    case 3:
+      return "更新程序退出码 " + ExitCodeText(o.exitCode) + (o.text.empty() ? std::string() : "：" + o.text);
+    case 4:
+      return "更新程序没有给出游戏（app 90）这一分支的版本信息" +
+             (o.text.empty() ? std::string() : "：" + o.text);
+    case 5:
+      return "服务器目录中没有 steamapps\\appmanifest_90.acf（服务器不是由更新程序安装的）";
+    default:
+      return "-";
+  }
+}
+
+namespace {
+
+}  // namespace
+
 OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& describe) {
   const OutcomeRow& row = RowOf(o.kind);
   // The platform's code for the outcome's error, with its words when it has them.
@@ -259,6 +290,18 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
       words = {OrDash(o.text)};
       out.cause = o.text;
       break;
+    case Outcome::UpdateCheckFailed:
+      // The watch tells each change of why once; the text is the cause.
+      words = {UpdateCheckFaultText(o)};
+      out.cause = words[0];
+      break;
+    case Outcome::UpdateUnverified:
+      words = {from, to, std::to_string(o.silenceSeconds)};
+      out.cause = to;
+      break;
+    case Outcome::StartedAtStop:
+      words = {o.error ? "-" : pid, OrDash(o.commandLine), o.error ? error() : "-"};
+      break;
     case Outcome::HeldUpByDialog:
       // The box's words are the cause: a server that keeps failing on the
       // same missing map is told once a minute, another error at once.
@@ -290,7 +333,7 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
       out.cause = to;
       break;
     case Outcome::UpdateWaiting:
-      words = {to, std::to_string(o.humans)};
+      words = {to, UpdateHumansText(o.humans)};
       out.cause = to;
       break;
     case Outcome::UpdateEnding:

@@ -56,6 +56,13 @@ std::string LastLinesText(const std::vector<std::string>& lines);
 std::string BytesText(uint64_t bytes);
 // Why a server counts as never having run, as the entry says it.
 std::string NeverRanText(NeverRanReason why);
+// Why an update's check failed, in words: "更新程序 C:\steamcmd\steamcmd.exe
+// 不存在（错误 2）", "没有 appmanifest_90.acf ...", "更新程序退出码 ...".
+std::string UpdateCheckFaultText(const Outcome& failed);
+// The people on as an update's wait says it: "3", or "人数未知（...）" for a
+// server that did not answer.
+std::string UpdateHumansText(int32_t humans);
+
 // "2" or, when the platform has a text for it, "2 (text)".
 std::string ErrorText(uint32_t code, const std::string& systemText);
 

@@ -24,6 +24,7 @@ class CreationNoted final : public IServiceManager {
   }
   bool Start(ServiceRef service) override { return inner_.Start(service); }
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
+  bool Stopped(ServiceRef service) override { return inner_.Stopped(service); }
   bool Delete(ServiceRef service) override { return inner_.Delete(service); }
   void Close(ServiceRef service) override { inner_.Close(service); }
   uint32_t LastError() override { return inner_.LastError(); }

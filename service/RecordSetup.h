@@ -41,6 +41,7 @@ class RecordSetupServiceManager final : public IServiceManager {
   ServiceRef Create(const ServiceRecord& record) override;
   bool Start(ServiceRef service) override { return inner_.Start(service); }
   bool Stop(ServiceRef service) override { return inner_.Stop(service); }
+  bool Stopped(ServiceRef service) override { return inner_.Stopped(service); }
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;
   uint32_t LastError() override { return inner_.LastError(); }

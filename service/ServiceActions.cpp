@@ -154,13 +154,17 @@ void RemoveAction(IServiceManager& scm, IRegistrationHost& host, bool byOperator
 
   host.WaitAndPump(kRemoveWaitMs);
 
-  if (!scm.Stop(service)) {
+  const bool stopping = scm.Stop(service);
+  if (!stopping) {
     if (service) Failed(scm, host, byOperator, source, kMsgStopFailed);
     else if (byOperator) host.ShowMessage(kMsgStopFailed);
   }
 
   // Gives the stopping guardian time to end before it is deleted.
   host.WaitAndPump(kRemoveWaitMs);
+  for (uint32_t waited = 0; stopping && waited < kRemoveStopLimitMs && !scm.Stopped(service);
+       waited += kRemoveStopStepMs)
+    host.WaitAndPump(kRemoveStopStepMs);
 
   if (scm.Delete(service)) {
     if (byOperator) host.ShowMessage(kMsgRemoved);

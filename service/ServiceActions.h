@@ -49,6 +49,12 @@ class IServiceManager : public IServiceDirectory {
   // No start arguments; LastError says why one was refused.
   virtual bool Start(ServiceRef service) = 0;
   virtual bool Stop(ServiceRef service) = 0;   // the stop control
+  // Whether the service has stopped, or cannot be asked, or runs in this
+  // very process (a guardian removing itself): true.
+  virtual bool Stopped(ServiceRef service) {
+    (void)service;
+    return true;
+  }
   virtual bool Delete(ServiceRef service) = 0;
   virtual void Close(ServiceRef service) = 0;  // null is ignored
   // The platform's code for the last of these calls that failed; 0 when it
@@ -101,6 +107,12 @@ inline constexpr uint32_t kStartAgainMs = 1000;
 // What an operator is shown for a failed step: the step's message, then the
 // platform's reason on a line of its own where it gave one.
 std::string FailureMessage(const char* message, uint32_t code, const std::string& words);
+// A guardian that stops in the middle of an update ends its client, puts the
+// files back and starts the server first: the removal waits for it, in
+// steps, up to the limit, so its last entries are written while the event
+// source that gives them their text is still registered.
+inline constexpr uint32_t kRemoveStopStepMs = 250;
+inline constexpr uint32_t kRemoveStopLimitMs = 60000;
 
 // The installed test: the copy's own instance (OwnInstance) opens with all
 // service rights. Its number is 0 when the copy is not installed.

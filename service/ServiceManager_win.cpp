@@ -89,6 +89,18 @@ bool WinServiceManager::Stop(ServiceRef service) {
   return Kept(ControlService(Sc(service), SERVICE_CONTROL_STOP, &status) != FALSE);
 }
 
+bool WinServiceManager::Stopped(ServiceRef service) {
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!service || !QueryServiceStatusEx(Sc(service), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                        sizeof status, &needed))
+    return true;
+  // A guardian that gives up removes its own service: it stops only once the
+  // removal has returned, so waiting for it would wait for nothing.
+  if (status.dwProcessId == GetCurrentProcessId()) return true;
+  return status.dwCurrentState == SERVICE_STOPPED;
+}
+
 bool WinServiceManager::Delete(ServiceRef service) {
   if (!service) return Kept(Refuse());
   return Kept(DeleteService(Sc(service)) != FALSE);

@@ -22,6 +22,7 @@ class WinServiceManager final : public IServiceManager {
   ServiceRef Create(const ServiceRecord& record) override;
   bool Start(ServiceRef service) override;
   bool Stop(ServiceRef service) override;
+  bool Stopped(ServiceRef service) override;
   bool Delete(ServiceRef service) override;
   void Close(ServiceRef service) override;
   uint32_t LastError() override { return lastError_; }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/DottedQuad.h"
 #include "settings/SettingsKeys.h"
 
 namespace zn {
@@ -21,6 +22,13 @@ namespace zn {
 // - anything else (no such switch, no word after it, no digits, out of
 //   range) leaves the server on 27015 (kDefaultQueryPort).
 int32_t ServerPortOf(std::string_view serverParams);
+
+// The address the server answers its queries on, from its parameters as the
+// port is read: the last "+ip" (any letter case), else the first "-ip". A
+// dotted address names it; none, one that is no address, or 0.0.0.0 (every
+// interface of the host) leave it on the loopback interface, where a server
+// bound to every interface answers too.
+Ipv4 ServerAddressOf(std::string_view serverParams);
 
 // The game folder's name the server takes from its parameters: the word
 // after the first -game (any letter case), else the server's own default,

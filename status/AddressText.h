@@ -4,16 +4,14 @@
 #include <optional>
 #include <string_view>
 
+#include "framework/DottedQuad.h"
+
 namespace zn {
 
 // The one reading of an address as text, for what the endpoint binds, what
 // /sd tells Prometheus to scrape and which Host a request may name: where
 // two readings differ, the list could name an address the endpoint never
 // bound.
-
-// Four decimal parts of 0-255 and nothing else. A leading zero is refused:
-// some readers take it for octal, so the same text would mean two addresses.
-std::optional<std::array<uint8_t, 4>> DottedQuad(std::string_view text);
 
 // An IPv6 address as text: up to eight groups of one to four hex digits, one
 // "::" for a run of zero groups, optionally a dotted quad for the last two;

@@ -90,6 +90,17 @@ std::string MetricsText(const std::string& instanceName, const FiguresSnapshot& 
     for (size_t i = 0; i < kUpdateEnds; ++i)
       w.Sample(f.updates[i], std::string(",result=\"") + kUpdateEndNames[i] + "\"");
   }
+  // The update's state: once the updates have told anything.
+  if (f.build || f.update.offered || f.update.state != UpdateState::None) {
+    if (f.update.offered)
+      w.Gauge("zenthrop_update_offered_build", "The game's build the last update check found offered.",
+              f.update.offered);
+    w.Family("zenthrop_update_state", "gauge",
+             "1 for what the game's update does now: none, waiting (for an empty server), updating, refused "
+             "(the offered build rolled back before), check_failed.");
+    for (size_t i = 0; i < kUpdateStates; ++i)
+      w.Sample(static_cast<size_t>(f.update.state) == i ? 1 : 0, std::string(",state=\"") + kUpdateStateNames[i] + "\"");
+  }
   if (f.lastRestartAt)
     w.Gauge("zenthrop_server_last_restart_timestamp_seconds", "When the server last ended or was replaced.",
             static_cast<uint64_t>(*f.lastRestartAt));

@@ -1,5 +1,6 @@
 #include "status/Figures.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace zn {
@@ -120,9 +121,37 @@ void Figures::UpdateEnded(UpdateEnd how) {
   ++s_.updates[static_cast<size_t>(how)];
 }
 
+void Figures::Update(UpdateState state, uint64_t from, uint64_t offered, const std::string& problem) {
+  std::lock_guard<std::mutex> hold(lock_);
+  UpdateView& u = s_.update;
+  if (u.state != state || (offered && u.offered != offered)) updateSince_ = wall_();
+  u.state = state;
+  u.from = from;
+  if (offered) u.offered = offered;
+  u.problem = problem.substr(0, kDialogTextBytes);
+}
+
+std::string UpdateStateText(const UpdateView& u) {
+  const std::string minutes = "（已 " + std::to_string(u.minutes) + " 分钟）";
+  switch (u.state) {
+    case UpdateState::Waiting:
+      return "有新版本 " + std::to_string(u.offered) + "，等待空服" + minutes;
+    case UpdateState::Updating:
+      return "正在更新 " + std::to_string(u.from) + " → " + std::to_string(u.offered) + minutes;
+    case UpdateState::Refused:
+      return "版本 " + std::to_string(u.offered) + " 已被拒绝（删除 ZNTP.UPDATE.REFUSED 可重试）";
+    case UpdateState::CheckFailed:
+      return "无法检查更新：" + u.problem;
+    case UpdateState::None:
+      break;
+  }
+  return {};
+}
+
 FiguresSnapshot Figures::Now() const {
   std::lock_guard<std::mutex> hold(lock_);
   FiguresSnapshot out = s_;
+  if (out.update.state != UpdateState::None) out.update.minutes = std::max<int64_t>(0, (wall_() - updateSince_) / 60);
   const uint64_t now = steady_();
   if (out.running) out.uptimeMs = now - since_;
   if (out.running && info_ && now - heardAt_ < kInfoFreshMs) out.info = info_;

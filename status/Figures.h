@@ -29,6 +29,29 @@ enum class UpdateEnd { Updated, Failed, RolledBack };
 inline constexpr std::array<const char*, 3> kUpdateEndNames = {"updated", "failed", "rolled_back"};
 inline constexpr size_t kUpdateEnds = kUpdateEndNames.size();
 
+// What the game's update is doing, as the views name it: nothing pending, a
+// newer build waiting for an empty server, the install under way, the
+// offered build refused (rolled back before), or checks that cannot tell the
+// builds.
+enum class UpdateState { None, Waiting, Updating, Refused, CheckFailed };
+inline constexpr std::array<const char*, 5> kUpdateStateNames = {"none", "waiting", "updating", "refused",
+                                                                 "check_failed"};
+inline constexpr size_t kUpdateStates = kUpdateStateNames.size();
+static_assert(static_cast<size_t>(UpdateState::CheckFailed) + 1 == kUpdateStates);
+
+struct UpdateView {
+  UpdateState state = UpdateState::None;
+  uint64_t from = 0;     // Waiting, Updating: the build installed
+  uint64_t offered = 0;  // the build the last check found offered; 0 none known
+  int64_t minutes = 0;   // whole minutes in the state
+  std::string problem;   // CheckFailed: why, in words (the program's code page)
+  bool operator==(const UpdateView&) const = default;
+};
+
+// "有新版本 101，等待空服（已 3 分钟）", "正在更新 100 → 101（已 3 分钟）", ...;
+// empty for none.
+std::string UpdateStateText(const UpdateView& update);
+
 // A server's info reply older than this tells nothing about the server now.
 inline constexpr uint64_t kInfoFreshMs = 3000;
 
@@ -86,6 +109,7 @@ struct FiguresSnapshot {
   // last read it; 0: not known (no updates). The updates' ends by kind.
   uint64_t build = 0;
   std::array<uint64_t, kUpdateEnds> updates{};
+  UpdateView update;
 
   // Every end and take-over counted, switch-offs among them.
   uint64_t RestartsTotal() const;
@@ -130,6 +154,9 @@ class Figures {
   // The game's build installed, as a check or an update read it (0: unknown).
   void Build(uint64_t build);
   void UpdateEnded(UpdateEnd how);
+  // What the update does now; its minutes count from a change of state or
+  // of the offered build. An offered build of 0 keeps the one known.
+  void Update(UpdateState state, uint64_t from, uint64_t offered, const std::string& problem = {});
 
   FiguresSnapshot Now() const;
 
@@ -144,6 +171,7 @@ class Figures {
   uint64_t since_ = 0;
   std::optional<ServerInfo> info_;
   uint64_t heardAt_ = 0;
+  int64_t updateSince_ = 0;  // wall clock
   // The day's counts by slot (hour % 24), each with the hour it counts.
   DayOfRestarts day_{};
   std::array<int64_t, kDayHours> dayHour_{};

@@ -1,6 +1,8 @@
 #include "status/FiguresSink.h"
 
 #include "guardian/OutcomeKinds.h"
+#include "record/EventRecord.h"
+#include "settings/ServerPort.h"
 
 namespace zn {
 
@@ -10,7 +12,44 @@ void FiguresSink::Ended(uint32_t pid, RestartReason reason, std::optional<uint32
   figures_.Stopped(reason, exitCode);
 }
 
+void FiguresSink::NoteUpdate(const Outcome& o) {
+  switch (o.kind) {
+    case Outcome::UpdateFound:
+      figures_.Update(UpdateState::Waiting, o.oldBuild, o.newBuild);
+      break;
+    case Outcome::UpdateEnding:
+      figures_.Update(UpdateState::Updating, o.oldBuild, o.newBuild);
+      break;
+    case Outcome::UpdateFailed:
+      // Nothing touched (the files could not be set aside): no install runs.
+      if (!o.attempts) figures_.Update(UpdateState::None, 0, o.newBuild);
+      break;
+    case Outcome::UpdateRolledBack:
+      figures_.Update(UpdateState::Refused, 0, o.newBuild);
+      break;
+    case Outcome::Updated:
+    case Outcome::UpdateStopped:
+    case Outcome::UpdateUnverified:
+      figures_.Update(UpdateState::None, 0, o.newBuild);
+      break;
+    case Outcome::UpdateChecked:
+      // A failing check stays said until one works.
+      if (o.checkFault) break;
+      if (o.refusedBuild)
+        figures_.Update(UpdateState::Refused, 0, o.refusedBuild);
+      else
+        figures_.Update(UpdateState::None, 0, o.newBuild);
+      break;
+    case Outcome::UpdateCheckFailed:
+      figures_.Update(UpdateState::CheckFailed, 0, o.newBuild, UpdateCheckFaultText(o));
+      break;
+    default:
+      break;
+  }
+}
+
 void FiguresSink::Told(const Outcome& o) {
+  NoteUpdate(o);
   // Counted, and its lines kept, when the guardian ended it.
   if (endsTold_.Again(o)) return;
   const OutcomeRow& row = RowOf(o.kind);
@@ -47,7 +86,7 @@ void FiguresSink::Observe(const WatchedServer& server, const sServerCFG& setting
   if (!server.running && !server.switchedOn && server.process && server.pid) Ended(server.pid, RestartReason::Ended);
   figures_.HangCheckOn(settings.Hang.Enabled);
   figures_.SwitchedOn(settings.StartServer);
-  if (configure_) configure_(settings.Status, settings.Hang.QueryPort);
+  if (configure_) configure_(settings.Status, settings.Hang.QueryPort, ServerAddressOf(settings.ServerParams));
 }
 
 }  // namespace zn

@@ -4,6 +4,7 @@
 
 #include "guardian/OutcomeSink.h"
 #include "guardian/Watch.h"
+#include "framework/DottedQuad.h"
 #include "status/Figures.h"
 
 namespace zn {
@@ -20,7 +21,7 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
  public:
   // What the settings now say, for the endpoint's thread: the status keys
   // and the server's query port. Called on the tick's thread; must not wait.
-  using Configure = std::function<void(const StatusSettings&, int32_t queryPort)>;
+  using Configure = std::function<void(const StatusSettings&, int32_t queryPort, Ipv4 queryAddress)>;
 
   // `ending` is told when the guardian's body ends (the endpoint goes).
   FiguresSink(Figures& figures, Configure configure, std::function<void()> ending = {})
@@ -38,6 +39,8 @@ class FiguresSink final : public IOutcomeSink, public IWatch {
 
   Figures& figures_;
   Configure configure_;
+  // The update's state from its outcomes, for every view.
+  void NoteUpdate(const Outcome& o);
   // The server whose end has been counted, until another is held.
   std::optional<uint32_t> counted_;
   EndsTold endsTold_;

@@ -11,7 +11,7 @@ GuardianStatus::GuardianStatus(const std::string& instanceName)
     : record_(instanceName),
       figures_([] { return static_cast<uint64_t>(GetTickCount64()); }, UnixNow),
       front_(instanceName, figures_, [this](const EventEntry& e) { record_.Write(e); }),
-      sink_(figures_, [this](const StatusSettings& s, int32_t queryPort) { front_.Configure(s, queryPort); },
+      sink_(figures_, [this](const StatusSettings& s, int32_t queryPort, Ipv4 address) { front_.Configure(s, queryPort, address); },
             [this] { front_.Stop(); }) {}
 
 void GuardianStatus::Serve(ChannelVerbs& verbs) {

@@ -232,6 +232,11 @@ void Row(Page& p, const InstanceStatus& i) {
   }
   // Unknown, the query's cell says why, as /Status does.
   if (!why.empty() && known) p.Raw("<div class=\"small why\">").Lit(why.c_str()).Raw("</div>");
+  // The update's state beside the server's, unless the line above said it.
+  if (i.source == FiguresSource::Guardian && i.figures.update.state != UpdateState::None) {
+    const std::string update = UpdateStateText(i.figures.update);
+    if (update != why) p.Raw("<div class=\"small update\">").Text(update).Raw("</div>");
+  }
   p.Raw("</td><td class=\"nw\">");
   auto count = [](int n) { return static_cast<uint64_t>(std::max(0, n)); };
   if (info)
@@ -289,6 +294,8 @@ std::string WhyNotRunning(const InstanceStatus& i) {
   if (!i.GuardianRuns()) return "守护者未运行";
   if (!fromGuardian) return i.source == FiguresSource::NeedsAdmin ? kMsgNeedsAdmin : "守护者无应答";
   if (i.figures.launchFailures) return "启动失败，正在重试";
+  // Down for the update's install: not a relaunch an operator should help along.
+  if (i.figures.update.state == UpdateState::Updating) return UpdateStateText(i.figures.update);
   return "正在重新启动";
 }
 

@@ -305,13 +305,14 @@ in_addr ListenAddress(const std::string& text) {
 MetricsFront::MetricsFront(std::string instanceName, Figures& figures, std::function<void(const EventEntry&)> record)
     : instanceName_(std::move(instanceName)), figures_(figures), record_(std::move(record)) {}
 
-void MetricsFront::Configure(const StatusSettings& settings, int32_t queryPort) {
+void MetricsFront::Configure(const StatusSettings& settings, int32_t queryPort, Ipv4 queryAddress) {
   bool changed = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    changed = !(wanted_ == settings) || queryPort_ != queryPort;
+    changed = !(wanted_ == settings) || queryPort_ != queryPort || queryAddress_ != queryAddress;
     wanted_ = settings;
     queryPort_ = queryPort;
+    queryAddress_ = queryAddress;
   }
   if (changed) Wake();
   // A thread only once a port has been named: with the keys absent the
@@ -353,6 +354,7 @@ void MetricsFront::Run() {
     UdpQueryChannel udp;
     InfoQuery query;
     int32_t asked = 0;
+    Ipv4 askedAt = kLoopbackAddress;
     uint64_t nextQuery = 0;
     uint64_t bindAgainAt = 0;  // a port that could not be had is tried again now and then
     // What wakes the wait below before its time: a datagram from Wake.
@@ -368,10 +370,12 @@ void MetricsFront::Run() {
     while (!stop_) {
       StatusSettings want;
       int32_t queryPort = 0;
+      Ipv4 queryAddress = kLoopbackAddress;
       {
         std::lock_guard<std::mutex> hold(lock_);
         want = wanted_;
         queryPort = queryPort_;
+        queryAddress = queryAddress_;
       }
       // The program that held the port may have gone: tried again, quietly.
       if (!listener && bound.Port != 0 && Now() >= bindAgainAt) bound = {0, ""};
@@ -396,19 +400,20 @@ void MetricsFront::Run() {
       // on the next pass.
       const uint64_t now = Now();
       if (listener && queryPort > 0) {
-        if (queryPort != asked) {
+        if (queryPort != asked || queryAddress != askedAt) {
           query.Forget();
           asked = queryPort;
+          askedAt = queryAddress;
         }
         std::string datagram;
-        for (int i = 0; i < 16 && udp.Receive(static_cast<uint16_t>(asked), datagram); ++i) {
+        for (int i = 0; i < 16 && udp.Receive(askedAt, static_cast<uint16_t>(asked), datagram); ++i) {
           query.Take(datagram);
           if (std::optional<ServerInfo> info = ParseServerInfo(datagram)) figures_.Heard(*info);
         }
         if (now >= nextQuery) {
           nextQuery = now + kQueryEveryMs;
           if (figures_.Now().running)
-            udp.Send(static_cast<uint16_t>(asked), query.Request());
+            udp.Send(askedAt, static_cast<uint16_t>(asked), query.Request());
           else
             query.Forget();
         }

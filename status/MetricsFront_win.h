@@ -10,6 +10,7 @@
 
 #include "record/EventRecord.h"
 #include "settings/SettingsKeys.h"
+#include "framework/DottedQuad.h"
 #include "status/Figures.h"
 
 namespace zn {
@@ -42,7 +43,8 @@ class MetricsFront {
 
   // From the tick, every tick: what the settings now say. Starts the thread
   // the first time a port is named.
-  void Configure(const StatusSettings& settings, int32_t queryPort);
+  // The server's info is asked at queryAddress:queryPort.
+  void Configure(const StatusSettings& settings, int32_t queryPort, Ipv4 queryAddress);
   // Ends the thread and closes every socket; returns once it has.
   void Stop();
 
@@ -57,6 +59,7 @@ class MetricsFront {
   std::mutex lock_;
   StatusSettings wanted_;
   int32_t queryPort_ = 0;
+  Ipv4 queryAddress_ = kLoopbackAddress;
   std::atomic<bool> stop_{false};
   std::atomic<uint16_t> wakePort_{0};
   std::thread thread_;

@@ -63,25 +63,26 @@ void AskGuardian(InstanceStatus& out, const GatherLimits& limits) {
 struct Asking {
   InstanceStatus* status = nullptr;
   uint16_t port = 0;
+  Ipv4 address = kLoopbackAddress;
   std::unique_ptr<UdpQueryChannel> channel = std::make_unique<UdpQueryChannel>();
   InfoQuery query;
 };
 
 void AskServers(std::vector<Asking>& asking, unsigned long queryMs) {
-  for (Asking& a : asking) a.channel->Send(a.port, a.query.Request());
+  for (Asking& a : asking) a.channel->Send(a.address, a.port, a.query.Request());
   const ULONGLONG until = GetTickCount64() + queryMs;
   for (;;) {
     bool waiting = false;
     for (Asking& a : asking) {
       if (a.status->info) continue;
       std::string datagram;
-      while (a.channel->Receive(a.port, datagram)) {
+      while (a.channel->Receive(a.address, a.port, datagram)) {
         const bool challenged = !a.query.Take(datagram);
         if (std::optional<ServerInfo> info = ParseServerInfo(datagram)) {
           a.status->info = info;
           break;
         }
-        if (challenged) a.channel->Send(a.port, a.query.Request());
+        if (challenged) a.channel->Send(a.address, a.port, a.query.Request());
       }
       waiting |= !a.status->info;
     }
@@ -174,6 +175,7 @@ std::vector<InstanceStatus> GatherStatus(const GatherLimits& limits) {
         Asking& a = asking.emplace_back();
         a.status = &s;
         a.port = static_cast<uint16_t>(hang.QueryPort);
+        a.address = ServerAddressOf(cfg.ServerParams);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "status/StatusReport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,16 @@ bool ParseDetailKey(std::string_view key, std::string_view text, FiguresSnapshot
     return true;
   }
   if (key == "dialog_caption") return Unhex(text, f.dialogCaption);
+  if (key == "update_problem") return Unhex(text, f.update.problem);
+  if (key == "update_state") {
+    for (size_t i = 0; i < kUpdateStates; ++i)
+      if (text == kUpdateStateNames[i]) {
+        f.update.state = static_cast<UpdateState>(i);
+        return true;
+      }
+    // A state a later build names: none that this one can tell.
+    return true;
+  }
   if (key == "dialog_text") return Unhex(text, f.dialogText);
   if (key == "last_line") {
     if (f.lastLines.size() >= kLastLinesMax) return false;
@@ -218,6 +229,14 @@ std::string FiguresPayload(const FiguresSnapshot& f) {
     out += std::string("last_reason=") + kRestartReasonNames[static_cast<size_t>(f.lastReason)] + "\n";
   }
   if (f.diskFreeBytes) put("disk_free", *f.diskFreeBytes);
+  const UpdateView& u = f.update;
+  if (u.state != UpdateState::None || u.from || u.minutes || !u.problem.empty()) {
+    out += std::string("update_state=") + kUpdateStateNames[static_cast<size_t>(u.state)] + "\n";
+    put("update_from", u.from);
+    put("update_minutes", static_cast<uint64_t>(u.minutes));
+    if (!u.problem.empty()) out += "update_problem=" + Hex(u.problem) + "\n";
+  }
+  if (f.update.offered) put("update_offered", f.update.offered);
   return out;
 }
 
@@ -282,6 +301,12 @@ std::optional<FiguresSnapshot> ParseFiguresPayload(std::string_view payload) {
       f.priorityClass = static_cast<uint32_t>(v);
     } else if (key == "build") {
       f.build = v;
+    } else if (key == "update_from") {
+      f.update.from = v;
+    } else if (key == "update_offered") {
+      f.update.offered = v;
+    } else if (key == "update_minutes") {
+      f.update.minutes = static_cast<int64_t>(std::min<uint64_t>(v, INT64_MAX));
     } else {
       for (size_t i = 0; i < kRestartReasons; ++i)
         if (key == std::string("restarts_") + kRestartReasonNames[i]) f.restarts[i] = v;
@@ -349,6 +374,7 @@ std::string StatusText(const std::vector<InstanceStatus>& instances, LocalTimeFn
     } else {
       line += std::string("守护者数据") + MissingFigures(i.source);
     }
+    if (fromGuardian && i.figures.update.state != UpdateState::None) line += "  | " + UpdateStateText(i.figures.update);
     out += line + "\r\n";
     if (!verbose || !fromGuardian) continue;
     const std::vector<std::string>& lines = i.figures.lastLines;
@@ -420,6 +446,16 @@ std::string StatusJson(const std::vector<InstanceStatus>& instances, LocalTimeFn
         out += "]";
       }
       if (f.diskFreeBytes) out += ",\"disk_free_bytes\":" + std::to_string(*f.diskFreeBytes);
+      // Once the updates have told anything: the document is otherwise as it was.
+      if (f.update.state != UpdateState::None || f.update.offered) {
+        out += std::string(",\"update\":{\"state\":\"") + kUpdateStateNames[static_cast<size_t>(f.update.state)] +
+               "\"";
+        if (f.update.offered) out += ",\"offered_build\":" + std::to_string(f.update.offered);
+        if (f.update.state != UpdateState::None)
+          out += ",\"minutes\":" + std::to_string(f.update.minutes) +
+                 ",\"text\":" + JsonQuoted(toUtf8(UpdateStateText(f.update)));
+        out += "}";
+      }
       out += "}";
     } else {
       out += std::string("{\"available\":false,\"reason\":") +

@@ -24,7 +24,17 @@ CheckResult CheckForUpdate(IClientRunner& client, const ClientTask& task, std::o
       r.offered = OfferedBuild(*app, task.branch);
   r.installed = Installed(client, task);
   r.step = Decide(r.installed, r.offered, refused);
+  r.fault = FaultOf(r.run, r.installed, r.offered);
   return r;
+}
+
+CheckFailure FaultOf(const ClientRun& run, std::optional<uint64_t> installed, std::optional<uint64_t> offered) {
+  if (!run.started) return {CheckFault::NotStarted, run.error};
+  if (run.timedOut) return {CheckFault::TimedOut, 0};
+  if (run.exitCode != 0) return {CheckFault::ExitCode, run.exitCode};
+  if (!offered) return {CheckFault::NoAppInfo, 0};
+  if (!installed) return {CheckFault::NoManifest, 0};
+  return {};
 }
 
 UpdateResult RunUpdate(IClientRunner& client, const ClientTask& task, uint64_t wanted, uint32_t runLimitMs) {

@@ -41,12 +41,27 @@ struct ClientTask {
   bool validate = false;
 };
 
+// Why a check could not tell the builds, the first that holds: the client
+// did not start (code: the platform's error), was ended by its limit, exited
+// with a code (code) other than 0, printed no build for the app's branch,
+// or the server folder has no manifest of the app.
+enum class CheckFault : uint32_t { None, NotStarted, TimedOut, ExitCode, NoAppInfo, NoManifest };
+struct CheckFailure {
+  CheckFault fault = CheckFault::None;
+  uint32_t code = 0;
+  bool operator==(const CheckFailure&) const = default;
+};
+
 struct CheckResult {
   UpdateStep step = UpdateStep::Unknown;
   std::optional<uint64_t> installed, offered;
   ClientRun run;
   std::string failure;  // the client's failure line, if it printed one
+  CheckFailure fault;
 };
+
+// What a check's run and builds say went wrong, if anything.
+CheckFailure FaultOf(const ClientRun& run, std::optional<uint64_t> installed, std::optional<uint64_t> offered);
 
 // The builds installed and offered, and what they call for; refused is a
 // build rolled back before.

@@ -66,6 +66,9 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
     }
   }
   if (std::optional<UpdateJobDone> done = jobs_.Done()) Finished(*done);
+  // Asked for by the operator: the check comes now instead of at its time.
+  if (checkAsked_.exchange(false) && nextCheck_ && phase_ == Phase::Idle) nextCheck_ = now;
+  updatesOn_ = nextCheck_.has_value() || phase_ != Phase::Idle;
 
   switch (phase_) {
     case Phase::Idle:
@@ -101,9 +104,14 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
         launchSeen_ = false;
       } else if (launchSeen_ && !server.running && !server.stopping && GraceOver(cfg, now)) {
         // Ended by itself past its grace without a word: rolled back as one
-        // that runs silent is, its relaunch held from this tick.
-        phase_ = Phase::Failing;
-        failedInstall_ = false;
+        // that runs silent is, its relaunch held from this tick; unless the
+        // old build was as silent, and nothing tells the two apart.
+        if (!oldAnswered_) {
+          KeepUnverified(cfg, now);
+        } else {
+          phase_ = Phase::Failing;
+          failedInstall_ = false;
+        }
       }
       break;
     default:
@@ -121,16 +129,20 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
       offered_ = done.check.offered;
       refused_.reset();
       if (done.check.step == UpdateStep::Refused) refused_ = offered_;
+      NoteCheck(done.check);
       // The builds it read; a newer one found tells them itself.
       if (done.check.step != UpdateStep::Update) {
-        notices_.push_back(Told(Outcome::UpdateChecked));
+        Outcome o = Told(Outcome::UpdateChecked);
+        o.refusedBuild = refused_.value_or(0);
+        o.checkFault = static_cast<uint32_t>(done.check.fault.fault);
+        notices_.push_back(std::move(o));
         BackToChecks(now);
         return;
       }
       notices_.push_back(Told(Outcome::UpdateFound));
       phase_ = Phase::WaitingEmpty;
       since_ = now;
-      waitTold_ = false;
+      waitTold_ = unknownTold_ = oldAnswered_ = false;
       return;
     case UpdateJob::SetAside:
       if (phase_ != Phase::SettingAside) return;
@@ -198,8 +210,36 @@ bool UpdateWatch::WaitOver(int32_t waitMinutes, std::optional<int>& humans) cons
   // Counts from before the wait say nothing of who is on now.
   if (a.counts && a.countsAt >= since_) humans = a.counts->Humans();
   if (humans == 0) return true;
-  if (waitMinutes <= 0 || now - since_ >= static_cast<uint64_t>(waitMinutes) * 60000) return true;
-  return now - std::max(since_, a.lastHeard) >= kUpdateSilenceMs;
+  // No wait: at the first answer, so the new build has the old one's to be
+  // judged by, or once the server has had its silence's time to give one.
+  if (waitMinutes <= 0) return humans.has_value() || now - since_ >= kUpdateSilenceMs;
+  // Silence is no empty server: it waits as for people on.
+  return now - since_ >= static_cast<uint64_t>(waitMinutes) * 60000;
+}
+
+void UpdateWatch::NoteCheck(const CheckResult& check) {
+  if (check.fault.fault == CheckFault::None) {
+    // A good check clears it: the same failure later is news again.
+    lastFault_.reset();
+    return;
+  }
+  std::pair<CheckFailure, std::string> fault{check.fault, task_.program};
+  if (lastFault_ == fault) return;
+  lastFault_ = fault;
+  Outcome o = Told(Outcome::UpdateCheckFailed);
+  o.checkFault = static_cast<uint32_t>(check.fault.fault);
+  o.program = task_.program;
+  if (check.fault.fault == CheckFault::NotStarted) o.error = check.fault.code;
+  if (check.fault.fault == CheckFault::ExitCode) o.exitCode = check.fault.code;
+  o.text = check.failure;
+  notices_.push_back(std::move(o));
+}
+
+bool UpdateWatch::AskCheck() {
+  // A request while the updates are off is dropped, not kept for later.
+  if (!updatesOn_) return false;
+  checkAsked_ = true;
+  return true;
 }
 
 std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sServerCFG& cfg) {
@@ -207,12 +247,16 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
   switch (phase_) {
     case Phase::WaitingEmpty: {
       std::optional<int> humans;
-      if (!WaitOver(cfg.Schedule.WaitMinutes, humans)) {
-        if (humans && !waitTold_) {
+      const bool over = WaitOver(cfg.Schedule.WaitMinutes, humans);
+      oldAnswered_ = oldAnswered_ || humans.has_value();
+      if (!over) {
+        const ServerAnswers& a = answers_.Answers();
+        const bool silent = !humans && now - std::max(since_, a.lastHeard) >= kUpdateSilenceMs;
+        if ((humans && !waitTold_) || (silent && !unknownTold_)) {
           Outcome o = Told(Outcome::UpdateWaiting);
-          o.humans = *humans;
+          o.humans = humans.value_or(-1);
           notices_.push_back(std::move(o));
-          waitTold_ = true;
+          (humans ? waitTold_ : unknownTold_) = true;
         }
         // Those still on hear of the end that comes when the wait is over.
         if (lines_ && cfg.Schedule.WaitMinutes > 0 && humans && *humans > 0) {
@@ -225,6 +269,7 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
         }
         return std::nullopt;
       }
+      humans_ = humans.value_or(-1);
       phase_ = Phase::SettingAside;
       Start(UpdateJob::SetAside);
       return std::nullopt;
@@ -234,11 +279,16 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
       if (endAsked_) return std::nullopt;
       Outcome o = Told(Outcome::UpdateEnding);
       o.pid = server.pid;
+      o.humans = humans_;
       o.waitedMinutes = static_cast<int32_t>((now - since_) / 60000);
       return o;
     }
     case Phase::Verifying: {
       if (!launchSeen_ || !GraceOver(cfg, now)) return std::nullopt;
+      if (!oldAnswered_) {
+        KeepUnverified(cfg, now);
+        return std::nullopt;
+      }
       Outcome o = Told(Outcome::UpdateNotAnswering);
       o.pid = server.pid;
       o.silenceSeconds = VerifyGraceSeconds(cfg);
@@ -263,6 +313,14 @@ int32_t VerifyGraceSeconds(const sServerCFG& cfg) {
   return cfg.Hang.GraceSeconds > 0 ? cfg.Hang.GraceSeconds : kDefaultGraceSeconds;
 }
 
+void UpdateWatch::KeepUnverified(const sServerCFG& cfg, uint64_t now) {
+  Outcome o = Told(Outcome::UpdateUnverified);
+  o.silenceSeconds = VerifyGraceSeconds(cfg);
+  notices_.push_back(std::move(o));
+  installed_ = offered_;
+  BackToChecks(now);
+}
+
 bool UpdateWatch::GraceOver(const sServerCFG& cfg, uint64_t now) const {
   return now - since_ >= static_cast<uint64_t>(VerifyGraceSeconds(cfg)) * 1000;
 }
@@ -277,6 +335,9 @@ void UpdateWatch::Ending() {
       return;
     case Phase::Ending:
     case Phase::Updating: {
+      // Ended for the update or on its way out: the old build's files are
+      // in place (put back below), and the server is started once more.
+      leftDown_ = endAsked_ || phase_ == Phase::Updating;
       Outcome o = Told(Outcome::UpdateStopped);
       if (phase_ == Phase::Updating) {
         // The install, cut short, is no build to keep: the old engine files
@@ -288,6 +349,8 @@ void UpdateWatch::Ending() {
         jobs_.Stop();
         o.updateFailed = true;
         if (std::optional<UpdateJobDone> done = jobs_.Done()) o.error = done->error;
+        // A mix of two builds' files is no server to leave running.
+        leftDown_ = o.error == 0;
       }
       // Ending: nothing installed yet, the server's files as they were.
       notices_.push_back(std::move(o));
@@ -302,7 +365,10 @@ void UpdateWatch::Ending() {
       [[fallthrough]];
     case Phase::PuttingBack:
       jobs_.Stop();
-      if (std::optional<UpdateJobDone> done = jobs_.Done()) Finished(*done);
+      if (std::optional<UpdateJobDone> done = jobs_.Done()) {
+        leftDown_ = done->error == 0;
+        Finished(*done);
+      }
       return;
     default:
       return;

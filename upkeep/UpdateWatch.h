@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "guardian/EndWarnings.h"
 #include "guardian/ServerLines.h"
@@ -63,7 +65,9 @@ class IUpdateJobs {
 // the update's settings: the server is under way, the operator has saved.
 inline constexpr uint64_t kFirstUpdateCheckMs = 30000;
 // A server that has not answered for this long while an update waits for it
-// to be empty is ended without waiting on: nobody can be playing on it.
+// to be empty is said to have people on it unknown. It is not taken for
+// empty: a server asked at the wrong address, or one too busy to answer, may
+// be full. It waits as for people, to the end of the wait.
 inline constexpr uint64_t kUpdateSilenceMs = 10000;
 
 // How long a new build has to answer its first query: the hang check's
@@ -76,7 +80,9 @@ int32_t VerifyGraceSeconds(const sServerCFG& settings);
 // client installs, and lets the new build launch. A failed install, or a new
 // server that does not answer its queries within the hang check's grace,
 // puts the files back and launches the old build, and that build is not
-// tried again until the operator clears it.
+// tried again until the operator clears it. A new build is judged by its
+// answers only when the old one answered the same query during the wait: one
+// that both are silent to (a query the server never hears) is kept, and said.
 class UpdateWatch final : public IWatch {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
@@ -96,6 +102,19 @@ class UpdateWatch final : public IWatch {
   // install; none before.
   std::optional<uint64_t> Build() const { return installed_; }
   Phase State() const { return phase_; }
+  // The build offered by the last check; none before.
+  std::optional<uint64_t> Offered() const { return offered_; }
+  // When the phase began (the wait, the install), on the watch's clock.
+  uint64_t PhaseSince() const { return since_; }
+  // The operator asks for a check now (it still waits for an empty
+  // server), from any thread: the next tick starts it, unless one is under
+  // way or the updates are off. False when the updates are off, as the last
+  // tick saw them: nothing can come of it.
+  bool AskCheck();
+  // A stop found the server down for the update, with its files put back:
+  // the old build is to be started once, unguarded, as a server that ran
+  // would have been left running.
+  bool LeavesServerDown() const override { return leftDown_; }
 
   void Started(const WatchedServer& server) override;
   void Observe(const WatchedServer& server, const sServerCFG& settings) override;
@@ -120,6 +139,11 @@ class UpdateWatch final : public IWatch {
   bool WaitOver(int32_t waitMinutes, std::optional<int>& humans) const;
   // Verifying: the new build's grace has passed since its first launch.
   bool GraceOver(const sServerCFG& settings, uint64_t now) const;
+  // Verifying, past its grace without an answer, when the old build had not
+  // answered either: kept, and said so.
+  void KeepUnverified(const sServerCFG& settings, uint64_t now);
+  // A check's failure, told when it is not the one told last.
+  void NoteCheck(const CheckResult& check);
 
   IUpdateJobs& jobs_;
   IServerAnswers& answers_;
@@ -135,6 +159,13 @@ class UpdateWatch final : public IWatch {
   EndWarnings warnings_;
   std::optional<uint64_t> warnedFor_;  // the wait (its start) the warnings were laid out for
   bool waitTold_ = false;
+  int32_t humans_ = -1;          // the people on as the wait ended; -1 unknown
+  bool unknownTold_ = false;     // WaitingEmpty: "people on unknown" said
+  bool oldAnswered_ = false;     // the old build answered a query during the wait
+  bool leftDown_ = false;
+  std::atomic<bool> checkAsked_{false};
+  std::atomic<bool> updatesOn_{false};
+  std::optional<std::pair<CheckFailure, std::string>> lastFault_;  // the failure told, with the client's path
   bool endAsked_ = false;
   bool failedInstall_ = false;   // PuttingBack: after a failed install
   Outcome failure_;              // PuttingBack after a failed install: what the install told

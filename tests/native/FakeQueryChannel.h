@@ -20,8 +20,10 @@ struct FakeQueryChannel final : zn::IQueryChannel {
   bool refuseSend = false;
   bool open = false;  // sent since the last Close
 
-  bool Send(uint16_t port, std::string_view d) override {
+  zn::Ipv4 lastAddress = 0;  // where the last datagram went, or was looked for
+  bool Send(zn::Ipv4 address, uint16_t port, std::string_view d) override {
     open = true;
+    lastAddress = address;
     if (refuseSend) return false;
     sent.emplace_back(port, std::string(d));
     if (answer) {
@@ -30,8 +32,9 @@ struct FakeQueryChannel final : zn::IQueryChannel {
     }
     return true;
   }
-  bool Receive(uint16_t, std::string& d) override {
+  bool Receive(zn::Ipv4 address, uint16_t, std::string& d) override {
     ++receives;
+    lastAddress = address;
     if (!endless.empty()) {
       d = endless;
       return true;

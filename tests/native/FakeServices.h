@@ -116,6 +116,10 @@ class FakeServiceManager : public zn::IServiceManager {
     s->running = false;
     return true;
   }
+  // Polls of the state before a stopped service says it has stopped (not
+  // logged: the waits between them are).
+  int stopPolls = 0;
+  bool Stopped(zn::ServiceRef) override { return stopPolls-- <= 0; }
   bool Delete(zn::ServiceRef ref) override {
     FakeService* s = Of(ref);
     Note("delete", NameOf(ref));

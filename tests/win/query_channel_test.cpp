@@ -42,7 +42,7 @@ struct QueryChannelTest : ::testing::Test {
     ASSERT_TRUE(server.process);
     bool up = false;
     for (int i = 0; i < 100 && !up; ++i) {
-      ASSERT_TRUE(channel.Send(kPort, BuildInfoRequest()));
+      ASSERT_TRUE(channel.Send(zn::kLoopbackAddress, kPort, BuildInfoRequest()));
       up = !Collect(kPort, 200).empty();
     }
     ASSERT_TRUE(up);
@@ -54,7 +54,7 @@ struct QueryChannelTest : ::testing::Test {
     DWORD start = GetTickCount();
     std::string d;
     while (GetTickCount() - start < ms) {
-      while (channel.Receive(port, d)) got.push_back(d);
+      while (channel.Receive(zn::kLoopbackAddress, port, d)) got.push_back(d);
       Sleep(20);
     }
     return got;
@@ -64,13 +64,13 @@ struct QueryChannelTest : ::testing::Test {
   // request waits for its answer, so a slow platform sends no duplicates.
   std::vector<std::string> AskUntilAlive(InfoQuery& q) {
     for (int attempt = 0; attempt < 10; ++attempt) {
-      EXPECT_TRUE(channel.Send(kPort, q.Request()));
+      EXPECT_TRUE(channel.Send(zn::kLoopbackAddress, kPort, q.Request()));
       std::vector<std::string> got;
       bool alive = false, answered = false;
       DWORD start = GetTickCount(), aliveAt = 0;
       std::string d;
       while (GetTickCount() - start < 5000 && !(alive ? GetTickCount() - aliveAt > 300 : answered)) {
-        while (channel.Receive(kPort, d)) {
+        while (channel.Receive(zn::kLoopbackAddress, kPort, d)) {
           got.push_back(d);
           answered = true;
           if (q.Take(d) && !alive) alive = true, aliveAt = GetTickCount();
@@ -122,7 +122,7 @@ TEST_F(QueryChannelTest, PlayerCountsAndAChannelClosedBetween) {
   wt::WriteFile(dir + "PLAYERS.TXT", "5");
   channel.Close();
   std::string d;
-  EXPECT_FALSE(channel.Receive(kPort, d));
+  EXPECT_FALSE(channel.Receive(zn::kLoopbackAddress, kPort, d));
   got = AskUntilAlive(q);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(ParseQueryReply(got.back()).counts, (PlayerCounts{5, 0}));
@@ -139,7 +139,7 @@ TEST_F(QueryChannelTest, SilentServerAnswersNothingAndLivesOn) {
   ASSERT_FALSE(AskUntilAlive(q).empty());
   wt::WriteFile(dir + "SILENT.TXT", "");
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(channel.Send(kPort, q.Request()));
+    ASSERT_TRUE(channel.Send(zn::kLoopbackAddress, kPort, q.Request()));
     EXPECT_TRUE(Collect(kPort, 500).empty());
   }
   EXPECT_EQ(server.Wait(0), STILL_ACTIVE);
@@ -155,9 +155,9 @@ TEST_F(QueryChannelTest, NobodyListeningNeverBlocksAndSpoilsNothing) {
   // receive waits, and the socket goes on serving the real server.
   DWORD start = GetTickCount();
   for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(channel.Send(kNobody, BuildInfoRequest()));
+    ASSERT_TRUE(channel.Send(zn::kLoopbackAddress, kNobody, BuildInfoRequest()));
     std::string d;
-    EXPECT_FALSE(channel.Receive(kNobody, d));
+    EXPECT_FALSE(channel.Receive(zn::kLoopbackAddress, kNobody, d));
   }
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_TRUE(Collect(kNobody, 300).empty());
@@ -169,7 +169,7 @@ TEST_F(QueryChannelTest, NobodyListeningNeverBlocksAndSpoilsNothing) {
 TEST_F(QueryChannelTest, RepliesFromAnotherPortAreNotHeard) {
   StartServer();
   InfoQuery q;
-  ASSERT_TRUE(channel.Send(kPort, q.Request()));
+  ASSERT_TRUE(channel.Send(zn::kLoopbackAddress, kPort, q.Request()));
   // The challenge comes from kPort; asked for kNobody's datagrams, the
   // channel passes it over.
   EXPECT_TRUE(Collect(kNobody, 1000).empty());

@@ -22,14 +22,18 @@ struct UpdateGuardian : ::testing::Test {
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::string clientDir = wt::MakeFolder("update_client_" + name);
   std::string client = clientDir + "steamcmd.exe";
+  // What 更新程序 names: the client, unless a test names another.
+  std::string program = client;
   // The new build's grace: how long it has to answer before it is rolled back.
   std::string grace = "15";
 
   // A server folder at build 100 whose client offers 101 in the given mode.
-  std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true) {
+  // moreParams: after the server's own parameters ("+ip ...").
+  std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true,
+                                            const std::string& moreParams = "") {
     std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, grace.c_str())};
-    if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, client.c_str()));
-    auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys);
+    if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, program.c_str()));
+    auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys, moreParams);
     EXPECT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
     wt::WriteFile(clientDir + "STEAMCMD.TXT", "public 101\r\n" + mode);
     CreateDirectoryA((g->Dir() + "steamapps").c_str(), nullptr);
@@ -211,6 +215,82 @@ TEST_F(UpdateGuardian, NothingRunsWithoutTheClient) {
   EXPECT_FALSE(wt::FileExists(g->Dir() + kClientLogName));
   EXPECT_FALSE(wt::FileExists(clientDir + "STEAMCMD.LOG"));
   EXPECT_FALSE(wt::FileExists(g->Dir() + kSetAsideFolder));
+}
+
+// A server that answers only on its own address (+ip) is asked there: the
+// people on it are heard, it is not taken for an empty server after ten
+// silent seconds, and the new build, asked at the same address, is kept.
+TEST_F(UpdateGuardian, AServerOnItsOwnAddressIsAskedThere) {
+  wt::LogSince log;
+  auto g = Server("", true, " +ip 127.0.0.2");
+  ASSERT_TRUE(g->Install());
+  const DWORD first = g->WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  wt::Watched one(first);
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateWaiting).empty(); }, 70000))
+      << "no wait told: the people on were never heard";
+  EXPECT_EQ(log.WithId(EventId::UpdateWaiting)[0].strings, (std::vector<std::string>{"101", "2"}));
+  Sleep(15000);
+  EXPECT_TRUE(one.Running()) << "ended with people on";
+  EXPECT_TRUE(log.WithId(EventId::UpdateEnding).empty());
+  EXPECT_EQ(g->Queries(first), g->Queries(first, "challenge") + g->Queries(first, "info"));
+
+  wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
+  ASSERT_TRUE(one.WaitEnd(15000)) << "not ended once empty";
+  const DWORD second = g->WaitForLaunch(2, 60000);
+  ASSERT_NE(second, 0u);
+  wt::Watched two(second);
+  Sleep(std::stoi(grace) * 1000 + 5000);
+  EXPECT_TRUE(two.Running()) << "the new build was ended";
+  EXPECT_GT(g->Queries(second, "info"), 0);
+  EXPECT_TRUE(log.WithId(EventId::UpdateRolledBack).empty());
+  EXPECT_TRUE(log.WithId(EventId::UpdateUnverified).empty());
+  EXPECT_FALSE(wt::FileExists(g->Dir() + kRefusedFile));
+}
+
+// A client that is not there: said once, in the record and by the alert's
+// words; nothing else of the update runs.
+TEST_F(UpdateGuardian, AMissingClientIsToldOnce) {
+  wt::LogSince log;
+  program = clientDir + "nosuch\\steamcmd.exe";
+  auto g = Server("");
+  ASSERT_TRUE(g->Install());
+  ASSERT_NE(g->WaitForLaunch(1, 20000), 0u);
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateCheckFailed).empty(); }, 70000));
+  const std::vector<wt::LoggedEvent> failed = log.WithId(EventId::UpdateCheckFailed);
+  ASSERT_EQ(failed[0].strings.size(), 1u);
+  EXPECT_EQ(failed[0].strings[0].rfind("更新程序 " + program + " 不存在（错误 ", 0), 0u) << failed[0].strings[0];
+  EXPECT_TRUE(log.WithId(EventId::UpdateFound).empty());
+  EXPECT_EQ(g->ServerPids().size(), 1u);
+}
+
+// "Zenthrop /Update" asks the running guardian for a check now; the newer
+// build still waits for the people on, and /Status says so.
+TEST_F(UpdateGuardian, UpdateAsksForACheckNowAndStatusSaysItWaits) {
+  wt::LogSince log;
+  auto g = Server("");
+  wt::WriteFile(clientDir + "STEAMCMD.TXT", "public 100\r\n");
+  ASSERT_TRUE(g->Install());
+  const DWORD first = g->WaitForLaunch(1, 20000);
+  ASSERT_NE(first, 0u);
+  // The first check, half a minute in, finds the same build.
+  ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(clientDir + "STEAMCMD.LOG").find("app_info_print") != std::string::npos; },
+                          70000));
+  Sleep(2000);
+  wt::WriteFile(clientDir + "STEAMCMD.TXT", "public 101\r\n");
+  // The companion beside the copy: the copy's own registration is the one asked.
+  ASSERT_TRUE(CopyFileA((wt::BinFolder() + "Zenthrop.com").c_str(), (g->Dir() + "Zenthrop.com").c_str(), FALSE));
+  const std::string com = "\"" + g->Dir() + "Zenthrop.com\"";
+  const wt::Captured asked = wt::RunCaptured(com + " /Update", false);
+  EXPECT_EQ(asked.code, 0u) << asked.out << asked.err;
+  EXPECT_NE(asked.out.find("已请求守护者立即检查游戏更新"), std::string::npos) << asked.out << asked.err;
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateFound).empty(); }, 30000)) << "no check came";
+  Sleep(3000);
+  EXPECT_TRUE(wt::Watched(first).Running()) << "two people on, yet ended";
+  const wt::Captured status = wt::RunCaptured(com + " /Status", false);
+  EXPECT_NE(status.out.find("有新版本 101，等待空服（已 0 分钟）"), std::string::npos) << status.out;
+  const wt::Captured json = wt::RunCaptured(com + " /Status json", false);
+  EXPECT_NE(json.out.find("\"update\":{\"state\":\"waiting\",\"offered_build\":101"), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A stop of the real guardian under Wine while its server is down for the
 // game's update: the client's stand-in (tools/steamcmd) hangs mid-install
 // with a new engine library half written. Once the service has stopped, the
-// client is gone and the old build's files are back, none refused; the
-// server's end for the update was alerted to a stub.
+// client is gone and the old build's files are back, none refused, and the
+// old build is started once more, unguarded, as a running server is left at
+// a stop; the server's end for the update was alerted to a stub.
 #include <gtest/gtest.h>
 
 #include "guardian/ServiceIdentity.h"
@@ -57,7 +58,16 @@ TEST(UpdateStop, AStopMidInstallEndsTheClientAndLeavesTheOldBuildsFiles) {
   EXPECT_EQ(wt::ReadFile(g.Dir() + "swds.dll"), "build 100\r\n");
   EXPECT_NE(wt::ReadFile(g.Dir() + kAppManifest).find("\"100\""), std::string::npos);
   EXPECT_FALSE(wt::FileExists(g.Dir() + kRefusedFile)) << "a build nobody judged was refused";
-  EXPECT_EQ(g.ServerPids().size(), 1u) << "a server was started during the stop";
+  // The old build, started once after its files were back, runs on with
+  // nobody guarding it.
+  ASSERT_TRUE(wt::WaitFor([&] { return g.ServerPids().size() == 2u; }, 10000)) << "no server left after the stop";
+  wt::Watched left(g.ServerPids()[1]);
+  EXPECT_TRUE(left.Running());
+  EXPECT_TRUE(wt::Answers(g.Port(), 10000));
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::StartedAtStop).empty(); }, 5000));
+  EXPECT_EQ(log.WithId(EventId::StartedAtStop)[0].strings[0], std::to_string(g.ServerPids()[1]));
+  Sleep(3000);
+  EXPECT_EQ(g.ServerPids().size(), 2u) << "started more than once";
 
   ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateStopped).empty(); }, 60000));
   const wt::LoggedEvent stopped = log.WithId(EventId::UpdateStopped)[0];

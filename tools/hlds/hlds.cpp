@@ -17,7 +17,10 @@
 // makes it answer nothing, as SILENT.TXT does, for as long as it runs.
 //
 // While it runs it answers the game's info query (A2S_INFO) on UDP
-// 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), as a
+// 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), or on
+// the address of its "+ip <a.b.c.d>" parameter when that is on the loopback
+// network 127.0.0.0/8 (any other stays 127.0.0.1: the stand-in never listens
+// beyond this machine), as a
 // current server does: a request without a challenge gets a challenge, the
 // request repeated with it gets an 'I' reply. Switch files beside it, looked
 // at for every request:
@@ -29,7 +32,8 @@
 //   HOSTNAME.TXT the server's name in both replies, as its bytes (the first
 //                line, up to 200 bytes); without it "Stand-in HLDS".
 // Every datagram received appends one line to QUERY.LOG beside it:
-//   pid=<id>|port=<n>|got=<plain|challenged|stale|bad>|sent=<challenge|info|m+info|none>
+//   pid=<id>|port=<n>|got=<plain|challenged|stale|bad|elsewhere>|sent=<challenge|info|m+info|none>
+// (elsewhere: sent to another address than the one it serves, unanswered)
 //
 // Error boxes, looked for at the start and then once a second:
 //   FATAL.TXT    shows a message box with the file's text, captioned as the
@@ -79,6 +83,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>
+#include <mswsock.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -248,6 +253,7 @@ HWND MainDialog(const std::string& folder) {
 struct Responder {
   std::string folder;
   unsigned short port;
+  unsigned long address;  // host order
 };
 
 const char kRequest[] = "\xFF\xFF\xFF\xFFTSource Engine Query";  // and its terminating zero: 25 bytes
@@ -381,10 +387,20 @@ DWORD WINAPI Respond(LPVOID param) {
   WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
   sockaddr_in local{};
   local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  local.sin_addr.s_addr = htonl(me.address);
   local.sin_port = htons(me.port);
   // A server just terminated may still hold the port for a moment.
   while (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) Sleep(100);
+  // Where each request was sent: a platform that binds an interface's
+  // address as every address of that interface (Wine does, for the loopback
+  // network) would otherwise answer a request to 127.0.0.1 that a server on
+  // 127.0.0.2 never hears.
+  DWORD on = 1;
+  setsockopt(s, IPPROTO_IP, IP_PKTINFO, reinterpret_cast<const char*>(&on), sizeof on);
+  LPFN_WSARECVMSG recvMsg = nullptr;
+  GUID recvMsgId = WSAID_WSARECVMSG;
+  WSAIoctl(s, SIO_GET_EXTENSION_FUNCTION_POINTER, &recvMsgId, sizeof recvMsgId, &recvMsg, sizeof recvMsg, &returned,
+           nullptr, nullptr);
 
   const DWORD pid = GetCurrentProcessId();
   const unsigned char challenge[4] = {static_cast<unsigned char>(0xA0 | (pid & 0x0F)),
@@ -399,9 +415,36 @@ DWORD WINAPI Respond(LPVOID param) {
     char buf[2048];
     sockaddr_in from{};
     int fromLen = sizeof from;
-    int n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    int n = SOCKET_ERROR;
+    bool elsewhere = false;  // sent to another address than the one it serves
+    if (recvMsg) {
+      char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+      WSABUF data{sizeof buf, buf};
+      WSAMSG msg{};
+      msg.name = reinterpret_cast<sockaddr*>(&from);
+      msg.namelen = fromLen;
+      msg.lpBuffers = &data;
+      msg.dwBufferCount = 1;
+      msg.Control = {sizeof control, control};
+      DWORD got = 0;
+      if (recvMsg(s, &msg, &got, nullptr, nullptr) == 0) {
+        n = static_cast<int>(got);
+        fromLen = msg.namelen;
+        for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg); c; c = WSA_CMSG_NXTHDR(&msg, c))
+          if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+            elsewhere = reinterpret_cast<IN_PKTINFO*>(WSA_CMSG_DATA(c))->ipi_addr.s_addr != htonl(me.address);
+      }
+    } else {
+      n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    }
     if (n == SOCKET_ERROR) {
       Sleep(10);
+      continue;
+    }
+    if (elsewhere) {
+      char line[256];
+      snprintf(line, sizeof line, "pid=%lu|port=%u|got=elsewhere|sent=none\r\n", GetCurrentProcessId(), me.port);
+      AppendLine(me.folder + "QUERY.LOG", line);
       continue;
     }
     if (Rcon(s, me.folder, std::string(buf, n), from, fromLen)) continue;
@@ -463,6 +506,25 @@ bool SwitchValue(const char* cmd, const char* name, unsigned long long& value) {
 unsigned short PortFromCommandLine(const char* cmd) {
   unsigned long long n = 0;
   return SwitchValue(cmd, "-port", n) && n >= 1 && n <= 65535 ? static_cast<unsigned short>(n) : 27015;
+}
+
+// The address after the first "+ip", when it is four dotted decimals on the
+// loopback network; 127.0.0.1 otherwise.
+unsigned long AddressFromCommandLine(const char* cmd) {
+  const char* p = AfterWord(cmd, "+ip");
+  if (!p) return INADDR_LOOPBACK;
+  while (*p && static_cast<unsigned char>(*p) <= ' ') ++p;
+  unsigned long parts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (i && *p++ != '.') return INADDR_LOOPBACK;
+    char* end = nullptr;
+    parts[i] = strtoul(p, &end, 10);
+    if (end == p || parts[i] > 255) return INADDR_LOOPBACK;
+    p = end;
+  }
+  if (*p && static_cast<unsigned char>(*p) > ' ') return INADDR_LOOPBACK;
+  if (parts[0] != 127) return INADDR_LOOPBACK;
+  return (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
 }
 
 struct ConDebug {
@@ -703,7 +765,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CloseHandle(CreateThread(nullptr, 0, ServeConsole, &console, 0, nullptr));
 
   // On a thread of its own, so the message loop below stays as it was.
-  static Responder responder{folder, PortFromCommandLine(GetCommandLineA())};
+  static Responder responder{folder, PortFromCommandLine(GetCommandLineA()), AddressFromCommandLine(GetCommandLineA())};
   CloseHandle(CreateThread(nullptr, 0, Respond, &responder, 0, nullptr));
 
   HWND w = Exists(folder + "DIALOG.TXT")

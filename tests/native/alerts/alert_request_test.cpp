@@ -313,6 +313,7 @@ TEST(AlertText, OneDetailLinePerKind) {
   updating.outcome.oldBuild = 100;
   updating.outcome.newBuild = 101;
   updating.outcome.waitedMinutes = 12;
+  updating.outcome.humans = 0;  // the last reply said nobody was on
   AlertEvent updated = updating;
   updated.kind = AlertKind::Updated;
   updated.outcome.tookMs = 83'000;

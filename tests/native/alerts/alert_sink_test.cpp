@@ -37,6 +37,9 @@ TEST(OutcomeAlertsTest, OneAlertKindPerAlertedOutcomeAndNoneForTheRest) {
       {Outcome::UpdateFound, std::nullopt},           {Outcome::UpdateWaiting, std::nullopt},
       {Outcome::UpdateFailed, std::nullopt},          {Outcome::UpdateNotAnswering, std::nullopt},
       {Outcome::UpdateStopped, std::nullopt},         {Outcome::UpdateChecked, std::nullopt},
+      // A check that cannot tell the builds is heard of; a build kept unjudged is the record's.
+      {Outcome::UpdateCheckFailed, AlertKind::UpdateCheckFailed},
+      {Outcome::UpdateUnverified, std::nullopt},      {Outcome::StartedAtStop, std::nullopt},
   };
   for (const Case& c : cases) {
     OutcomeAlerts alerts;

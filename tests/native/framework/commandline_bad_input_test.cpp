@@ -32,6 +32,7 @@ const char* Name(Mode m) {
     case Mode::Interactive: return "interactive";
     case Mode::Console: return "console";
     case Mode::Check: return "check";
+    case Mode::Update: return "update";
   }
   return "?";
 }

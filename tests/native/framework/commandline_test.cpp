@@ -76,6 +76,17 @@ TEST(CommandLine, ChoosesTheSettingsCheck) {
   for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
 }
 
+// A check now, asked of the running guardian.
+TEST(CommandLine, ChoosesTheUpdateRequest) {
+  const std::pair<Args, Mode> cases[] = {
+      {{"/Update"}, Mode::Update},
+      {{"/UPDATE", "junk"}, Mode::Update},
+      {{"x", "/Update"}, Mode::Interactive},
+      {{"Update"}, Mode::Interactive},
+  };
+  for (const auto& [args, mode] : cases) EXPECT_EQ(ChooseMode(args, AsciiUpper), mode) << ::testing::PrintToString(args);
+}
+
 }  // namespace
 
 TEST(ArgumentsText, WhatFollowsTheProgramToken) {

@@ -167,4 +167,23 @@ TEST(HangSettingsRead, DefaultsAndValueRules) {
   }
 }
 
+// Asked where the server answers: its +ip, else the loopback interface; a
+// change of it is a new exchange, its silence counted afresh.
+TEST_F(HangCheckTest, TheServerIsAskedAtTheAddressItServes) {
+  sServerCFG cfg;
+  cfg.Hang = on;
+  cfg.ServerParams = "-game cstrike +ip 127.0.0.2 -port 27015";
+  const WatchedServer server{nullptr, 1, true, true, false};
+  check.Launched();
+  now += 1000;
+  check.Look(server, cfg);
+  EXPECT_EQ(channel.lastAddress, 0x7F000002u);
+  cfg.ServerParams = "-game cstrike -port 27015";
+  now += 1000;
+  check.Look(server, cfg);
+  EXPECT_EQ(channel.lastAddress, kLoopbackAddress);
+  check.Tick(on, false, 0x7F000003);
+  EXPECT_EQ(channel.lastAddress, 0x7F000003u);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // silent run does, and that every handle is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -210,6 +212,26 @@ TEST(Registration, RemoveAction) {
     EXPECT_EQ(w.log, c.log);
     EXPECT_EQ(w.registered, c.registeredAfter);
     EXPECT_EQ(w.OpenHandles(), 0);
+  }
+}
+
+// A guardian that takes its time to stop (an update's files put back, its
+// last entries written) is waited for before its registration and its event
+// source go; within a limit, for one that never says it stopped.
+TEST(Registration, RemoveWaitsForTheStopBeforeTheSourceGoes) {
+  for (const int polls : {3, 100000}) {
+    SCOPED_TRACE(polls);
+    FakeServices w;
+    w.registered = true;
+    w.running = true;
+    w.stopPolls = polls;
+    RemoveAction(w, w, false);
+    const auto stop = std::find(w.log.begin(), w.log.end(), "stop");
+    const auto del = std::find(w.log.begin(), w.log.end(), "delete");
+    ASSERT_NE(stop, w.log.end());
+    ASSERT_NE(del, w.log.end());
+    const auto steps = std::count(stop, del, "wait " + std::to_string(kRemoveStopStepMs));
+    EXPECT_EQ(steps, polls == 3 ? 3 : static_cast<long>(kRemoveStopLimitMs / kRemoveStopStepMs));
   }
 }
 

@@ -56,4 +56,35 @@ TEST(ServerPort, AsTheServerReadsIt) {
   for (const Row& row : rows) EXPECT_EQ(ServerPortOf(row.params), row.port) << "[" << row.params << "]";
 }
 
+// The address the server answers on: its +ip as the port is read, a
+// dotted address or the loopback interface.
+TEST(ServerPort, TheAddressItServes) {
+  struct Row {
+    const char* params;
+    Ipv4 address;
+  };
+  const Row rows[] = {
+      {"-game cstrike -port 27015 +map de_dust2", kLoopbackAddress},
+      {"-game cstrike +ip 192.0.2.10 -port 27015 +map de_dust2", 0xC000020A},
+      {"+IP 127.0.0.2", 0x7F000002},
+      {"-ip 127.0.0.3", 0x7F000003},
+      {"-ip 127.0.0.3 +ip 127.0.0.4", 0x7F000004},
+      {"+ip 127.0.0.4 -ip 127.0.0.3", 0x7F000004},
+      {"+ip 127.0.0.4 +ip 127.0.0.5", 0x7F000005},
+      {"+ip \"127.0.0.6\"", 0x7F000006},
+      // Every interface: the loopback one answers too.
+      {"+ip 0.0.0.0", kLoopbackAddress},
+      // No address: the server's own default.
+      {"+ip", kLoopbackAddress},
+      {"+ip localhost", kLoopbackAddress},
+      {"+ip 192.0.2.010", kLoopbackAddress},
+      {"+ip 192.0.2.300", kLoopbackAddress},
+      {"+ip 192.0.2", kLoopbackAddress},
+      {"+ip=192.0.2.10", kLoopbackAddress},
+      {"+ipx 192.0.2.10", kLoopbackAddress},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ServerAddressOf(r.params), r.address) << r.params;
+  EXPECT_EQ(AddressText(0x7F000002), "127.0.0.2");
+}
+
 }  // namespace

@@ -425,3 +425,63 @@ TEST(FiguresSink, TheUpdatesBuildAndEnds) {
   EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Updated)], 1u);
   EXPECT_EQ(f.Now().restarts[static_cast<size_t>(RestartReason::Scheduled)], 0u);
 }
+
+namespace {
+
+// The update's state from its outcomes, as every view shows it: waiting,
+// installing, refused, checks failing, and back to none; the minutes count
+// from each change, and the offered build stays known for the figure.
+TEST(FiguresSink, TheUpdatesStateInEveryView) {
+  Clocks c;
+  Figures f([&c] { return c.steady; }, [&c] { return c.wall; });
+  FiguresSink sink(f, nullptr);
+  auto metrics = [&] { return Samples(MetricsText("ZNTP2", f.Now(), [](std::string_view s) { return std::string(s); })); };
+  EXPECT_EQ(metrics().count(Series("zenthrop_update_offered_build")), 0u);
+  EXPECT_EQ(metrics().count(Series("zenthrop_update_state", ",state=\"none\"")), 0u);
+  struct Row {
+    Outcome told;
+    int64_t minutesLater;
+    UpdateState state;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{.kind = Outcome::UpdateChecked, .oldBuild = 100, .newBuild = 100}, 0, UpdateState::None, ""},
+      {{.kind = Outcome::UpdateFound, .oldBuild = 100, .newBuild = 101}, 3, UpdateState::Waiting,
+       "有新版本 101，等待空服（已 3 分钟）"},
+      {{.kind = Outcome::UpdateWaiting, .humans = 4, .oldBuild = 100, .newBuild = 101}, 5, UpdateState::Waiting,
+       "有新版本 101，等待空服（已 8 分钟）"},
+      {{.kind = Outcome::UpdateEnding, .pid = 9, .oldBuild = 100, .newBuild = 101}, 3, UpdateState::Updating,
+       "正在更新 100 → 101（已 3 分钟）"},
+      {{.kind = Outcome::UpdateFailed, .attempts = 4, .oldBuild = 100, .newBuild = 101}, 1, UpdateState::Updating,
+       "正在更新 100 → 101（已 4 分钟）"},
+      {{.kind = Outcome::UpdateRolledBack, .oldBuild = 100, .newBuild = 101}, 10, UpdateState::Refused,
+       "版本 101 已被拒绝（删除 ZNTP.UPDATE.REFUSED 可重试）"},
+      {{.kind = Outcome::UpdateChecked, .oldBuild = 100, .newBuild = 101, .refusedBuild = 101}, 60,
+       UpdateState::Refused, "版本 101 已被拒绝（删除 ZNTP.UPDATE.REFUSED 可重试）"},
+      {{.kind = Outcome::UpdateCheckFailed, .exitCode = 8, .checkFault = 3}, 2, UpdateState::CheckFailed,
+       "无法检查更新：更新程序退出码 8 (0x00000008)"},
+      // Still failing: said until a check works.
+      {{.kind = Outcome::UpdateChecked, .oldBuild = 100, .checkFault = 3}, 60, UpdateState::CheckFailed,
+       "无法检查更新：更新程序退出码 8 (0x00000008)"},
+      {{.kind = Outcome::UpdateChecked, .oldBuild = 100, .newBuild = 100}, 0, UpdateState::None, ""},
+  };
+  for (const Row& r : rows) {
+    sink.Told(r.told);
+    c.wall += r.minutesLater * 60;
+    const FiguresSnapshot now = f.Now();
+    EXPECT_EQ(now.update.state, r.state) << r.text;
+    EXPECT_EQ(UpdateStateText(now.update), r.text);
+    // The state crosses the channel whole.
+    const std::optional<FiguresSnapshot> back = ParseFiguresPayload(FiguresPayload(now));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->update, now.update) << r.text;
+    const auto samples = metrics();
+    for (size_t s = 0; s < kUpdateStates; ++s)
+      EXPECT_EQ(samples.at(Series("zenthrop_update_state", std::string(",state=\"") + kUpdateStateNames[s] + "\"")),
+                static_cast<size_t>(r.state) == s ? "1" : "0")
+          << r.text << " " << kUpdateStateNames[s];
+  }
+  EXPECT_EQ(metrics().at(Series("zenthrop_update_offered_build")), "100");
+}
+
+}  // namespace

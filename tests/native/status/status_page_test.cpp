@@ -353,3 +353,25 @@ TEST(HostPage, ThePlacementTheGuardianSet) {
   EXPECT_EQ(count, 2u);
 }
 
+
+namespace {
+
+// Down for the update's install, the row says so, not "正在重新启动" (an
+// operator would start the server by hand into the install); a waiting or
+// refused build is said beside a running server; the client's words escaped.
+TEST(HostPage, TheUpdatesStateInItsRow) {
+  InstanceStatus installing = Copy("ZNTP", "C:\\cs");
+  installing.figures.running = false;
+  installing.info.reset();
+  installing.figures.update = {UpdateState::Updating, 100, 101, 3, ""};
+  const std::string down = HostPageHtml({installing}, Context());
+  EXPECT_NE(down.find(GbkToUtf8("正在更新 100 → 101（已 3 分钟）")), std::string::npos);
+  EXPECT_EQ(down.find(GbkToUtf8("正在重新启动")), std::string::npos);
+  InstanceStatus failing = Copy("ZNTP", "C:\\cs");
+  failing.figures.update = {UpdateState::CheckFailed, 0, 0, 0, "更新程序退出码 8：<script>x</script>"};
+  const std::string up = HostPageHtml({failing}, Context());
+  EXPECT_NE(up.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+  EXPECT_EQ(up.find("<script>x"), std::string::npos);
+}
+
+}  // namespace

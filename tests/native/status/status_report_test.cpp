@@ -238,6 +238,22 @@ TEST(StatusReport, BuildShowsOnceKnown) {
   EXPECT_EQ(FiguresPayload(Running("ZNTP").figures).find("build"), std::string::npos);
 }
 
+// The update's state in the line and the JSON, once it has one.
+TEST(StatusReport, TheUpdatesStateShows) {
+  InstanceStatus waiting = Running("ZNTP");
+  waiting.figures.build = 100;
+  waiting.figures.update = {UpdateState::Waiting, 100, 101, 3, ""};
+  EXPECT_NE(StatusText({waiting}, At).find("  | 有新版本 101，等待空服（已 3 分钟）\r\n"), std::string::npos);
+  const std::string json = StatusJson({waiting}, At, GbkToUtf8);
+  EXPECT_NE(json.find("\"update\":{\"state\":\"waiting\",\"offered_build\":101,\"minutes\":3,\"text\":\"" +
+                      GbkToUtf8("有新版本 101，等待空服（已 3 分钟）") + "\"}"),
+            std::string::npos)
+      << json;
+  InstanceStatus plain = Running("ZNTP");
+  EXPECT_EQ(StatusJson({plain}, At, GbkToUtf8).find("\"update\""), std::string::npos);
+  EXPECT_EQ(StatusText({plain}, At).find("更新"), std::string::npos);
+}
+
 TEST(StatusReport, TheWordsAfterStatus) {
   using P = std::vector<std::string>;
   EXPECT_EQ(StatusFormOf(P{"/Status"}), StatusForm::Text);

@@ -48,16 +48,20 @@ TEST(UpdateCheck, TheCacheGoesFirstThenTheBuildsAreCompared) {
     std::optional<int> manifest;
     UpdateStep step;
     std::optional<uint64_t> offered;
+    CheckFailure fault = {};  // what the check says is wrong, once per change of it
   };
   const Row rows[] = {
       {{true, 0, 0, false, Printed(101)}, "", 100, UpdateStep::Update, 101},
       {{true, 0, 0, false, Printed(100)}, "", 100, UpdateStep::Same, 100},
       {{true, 0, 0, false, Printed(100)}, "beta", 100, UpdateStep::Update, 900},
-      {{true, 0, 0, false, Printed(100)}, "nosuch", 100, UpdateStep::Unknown, {}},
-      {{true, 0, 0, false, Printed(101)}, "", {}, UpdateStep::Unknown, 101},  // no manifest
-      {{true, 0, 1, false, "ERROR! Timed out waiting for AppInfo update.\n"}, "", 100, UpdateStep::Unknown, {}},
-      {{true, 0, 1, true, Printed(101)}, "", 100, UpdateStep::Unknown, {}},  // ended by its limit
-      {{false, 2, 0, false, ""}, "", 100, UpdateStep::Unknown, {}},          // no client there
+      {{true, 0, 0, false, Printed(100)}, "nosuch", 100, UpdateStep::Unknown, {}, {CheckFault::NoAppInfo, 0}},
+      {{true, 0, 0, false, Printed(101)}, "", {}, UpdateStep::Unknown, 101, {CheckFault::NoManifest, 0}},
+      {{true, 0, 1, false, "ERROR! Timed out waiting for AppInfo update.\n"}, "", 100, UpdateStep::Unknown, {},
+       {CheckFault::ExitCode, 1}},
+      {{true, 0, 1, true, Printed(101)}, "", 100, UpdateStep::Unknown, {}, {CheckFault::TimedOut, 0}},
+      {{false, 2, 0, false, ""}, "", 100, UpdateStep::Unknown, {}, {CheckFault::NotStarted, 2}},  // no client there
+      {{false, 5, 0, false, ""}, "", {}, UpdateStep::Unknown, {}, {CheckFault::NotStarted, 5}},   // a folder, say
+      {{true, 0, 0, false, "Loading Steam API...OK\n"}, "", 100, UpdateStep::Unknown, {}, {CheckFault::NoAppInfo, 0}},
   };
   for (const Row& r : rows) {
     FakeClient client;
@@ -69,6 +73,7 @@ TEST(UpdateCheck, TheCacheGoesFirstThenTheBuildsAreCompared) {
     const CheckResult got = CheckForUpdate(client, task, std::nullopt);
     EXPECT_EQ(got.step, r.step) << r.run.output;
     EXPECT_EQ(got.offered, r.offered) << r.run.output;
+    EXPECT_EQ(got.fault, r.fault) << r.run.output << " / " << r.branch;
     EXPECT_EQ(client.log, (std::vector<std::string>{"remove C:\\steamcmd\\appcache\\appinfo.vdf",
                                                     "run +login anonymous +app_info_update 1 +app_info_print 90 +quit"}));
   }

@@ -26,9 +26,13 @@ struct FakeJobs final : IUpdateJobs {
   }
   // Ends what runs, as the client's end cuts an install short.
   int stops = 0;
+  uint32_t putBackError = 0;  // what a put-back ended by a stop could not copy
   void Stop() override {
     ++stops;
-    if (running) Finish({});
+    if (!running) return;
+    UpdateJobDone d;
+    if (Last() == UpdateJob::PutBack) d.error = putBackError;
+    Finish(d);
   }
   std::optional<UpdateJobDone> Done() override {
     std::optional<UpdateJobDone> d = std::move(done);
@@ -438,6 +442,165 @@ TEST_F(UpdateWatchTest, FilesThatCannotBeSetAsideLeaveTheServerRunning) {
   ASSERT_EQ(told.Count(Outcome::UpdateFailed), 1u);
   EXPECT_EQ(told.Of(Outcome::UpdateFailed)[0].error, 5u);
   EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+}
+
+// A server asked where it does not answer (another address, a busy one)
+// is no empty server: the update waits as for people on, to the end of the
+// wait, and says the people on are unknown.
+TEST_F(UpdateWatchTest, ASilentServerIsNotEmptyTheUpdateWaitsToTheEndSayingUnknown) {
+  Start();
+  Tick(30);
+  CheckFinds(kOld, kNew);
+  Tick();  // the wait begins
+  Tick(59);
+  EXPECT_TRUE(Running());
+  EXPECT_NE(jobs.Last(), UpdateJob::SetAside);
+  ASSERT_EQ(told.Count(Outcome::UpdateWaiting), 1u);  // said once
+  EXPECT_EQ(told.Of(Outcome::UpdateWaiting)[0].humans, -1);
+  Tick(30 * 60 - 60);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(jobs.Last(), UpdateJob::Check);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
+  jobs.Finish({});
+  Tick();
+  ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateEnding)[0].humans, -1);
+  EXPECT_EQ(told.Of(Outcome::UpdateEnding)[0].waitedMinutes, 30);
+}
+
+// The old build never answered the query, so the new build's silence says
+// nothing of it: kept, and said, never refused.
+TEST_F(UpdateWatchTest, ANewBuildIsJudgedOnlyWhenTheOldOneAnsweredTheSameQuery) {
+  g.Set(kKeyEmptyWaitMinutes, "0");
+  Start();
+  Tick(30);
+  CheckFinds(kOld, kNew);
+  Tick(10);  // no wait, but the time an answer would take
+  EXPECT_EQ(jobs.Last(), UpdateJob::Check);
+  Tick();
+  ASSERT_EQ(jobs.Last(), UpdateJob::SetAside);
+  jobs.Finish({});
+  Tick(2);
+  ASSERT_EQ(jobs.Last(), UpdateJob::Update);
+  jobs.Finish(Installed(true));
+  Tick();
+  EXPECT_EQ(procs.launches(), 2u);
+  Tick(300);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(procs.launches(), 2u);
+  EXPECT_EQ(told.Count(Outcome::UpdateNotAnswering), 0u);
+  EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+  EXPECT_FALSE(jobs.marker);
+  ASSERT_EQ(told.Count(Outcome::UpdateUnverified), 1u);
+  EXPECT_EQ(told.Of(Outcome::UpdateUnverified)[0].newBuild, kNew);
+  EXPECT_EQ(told.Of(Outcome::UpdateUnverified)[0].silenceSeconds, 120);
+  EXPECT_EQ(watch.Build(), kNew);
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+}
+
+// The client missing, failing or the folder not its own: one notice per
+// change of why, none while it stays the same, and a good check clears it.
+TEST_F(UpdateWatchTest, ACheckThatCannotTellTheBuildsIsToldOncePerCause) {
+  Start();
+  auto check = [&](CheckFailure fault, std::optional<uint64_t> installed, std::optional<uint64_t> offered) {
+    Tick(60 * 60 + 31);
+    ASSERT_EQ(jobs.Last(), UpdateJob::Check);
+    ASSERT_TRUE(jobs.running);
+    UpdateJobDone d;
+    d.check.installed = installed;
+    d.check.offered = offered;
+    d.check.step = Decide(installed, offered, std::nullopt);
+    d.check.fault = fault;
+    d.check.failure = fault.fault == CheckFault::ExitCode ? "ERROR! Failed to install app '90'" : "";
+    jobs.Finish(d);
+    Tick();
+  };
+  const CheckFailure missing{CheckFault::NotStarted, 2};
+  check(missing, std::nullopt, std::nullopt);
+  ASSERT_EQ(told.Count(Outcome::UpdateCheckFailed), 1u);
+  const Outcome first = told.Of(Outcome::UpdateCheckFailed)[0];
+  EXPECT_EQ(first.checkFault, static_cast<uint32_t>(CheckFault::NotStarted));
+  EXPECT_EQ(first.error, 2u);
+  EXPECT_EQ(first.program, update.program);
+  check(missing, std::nullopt, std::nullopt);
+  EXPECT_EQ(told.Count(Outcome::UpdateCheckFailed), 1u);  // the same cause: once
+  check({CheckFault::ExitCode, 8}, kOld, std::nullopt);
+  ASSERT_EQ(told.Count(Outcome::UpdateCheckFailed), 2u);
+  EXPECT_EQ(told.Of(Outcome::UpdateCheckFailed)[1].exitCode, 8u);
+  EXPECT_EQ(told.Of(Outcome::UpdateCheckFailed)[1].text, "ERROR! Failed to install app '90'");
+  check({CheckFault::NoManifest, 0}, std::nullopt, kNew);
+  EXPECT_EQ(told.Count(Outcome::UpdateCheckFailed), 3u);
+  check({}, kOld, kOld);  // good: cleared
+  EXPECT_EQ(told.Count(Outcome::UpdateCheckFailed), 3u);
+  check({CheckFault::NoManifest, 0}, std::nullopt, kNew);
+  EXPECT_EQ(told.Count(Outcome::UpdateCheckFailed), 4u);
+}
+
+// The operator asks for a check now: it comes at the next tick, and a newer
+// build still waits for an empty server.
+TEST_F(UpdateWatchTest, ACheckAskedForComesAtOnceAndStillWaitsForTheEmptyServer) {
+  update.program.clear();
+  Start();
+  Tick();
+  EXPECT_FALSE(watch.AskCheck());  // no updates: nothing can come of it
+  update.program = "C:\\steamcmd\\steamcmd.exe";
+  Tick(31);
+  CheckFinds(kOld, kOld);
+  Tick(5);
+  ASSERT_EQ(jobs.started.size(), 1u);
+  EXPECT_TRUE(watch.AskCheck());
+  Tick();
+  ASSERT_EQ(jobs.started.size(), 2u);
+  EXPECT_TRUE(watch.AskCheck());  // one under way: the same one
+  Tick();
+  EXPECT_EQ(jobs.started.size(), 2u);
+  CheckFinds(kOld, kNew);
+  On(2);
+  Tick(60);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::WaitingEmpty);
+}
+
+// A stop while the update has the server down: the old files are put back,
+// then the old build is started once, unguarded, as a running server is left.
+TEST_F(UpdateWatchTest, AStopDuringTheUpdateStartsTheOldBuildOnceUnguarded) {
+  struct Case {
+    const char* name;
+    bool installing;  // the install had begun (else the server just ended for it)
+    uint32_t putBackError;
+    bool started;
+  };
+  for (const Case& c : {Case{"installing", true, 0, true}, Case{"just_ended", false, 0, true},
+                        Case{"files_not_put_back", true, 32, false}}) {
+    SCOPED_TRACE(c.name);
+    struct Fresh final : UpdateWatchTest {
+      void TestBody() override {}
+    } t;
+    t.SetUp();
+    if (c.installing) {
+      t.EndForTheUpdate();
+    } else {
+      t.FindNewer();
+      t.On(0);
+      t.Tick();
+      t.jobs.Finish({});
+      t.Tick();
+      ASSERT_EQ(t.told.Count(Outcome::UpdateEnding), 1u);
+    }
+    ASSERT_FALSE(t.Running());
+    t.jobs.putBackError = c.putBackError;
+    const size_t launches = t.procs.launches();
+    t.g.terminated = true;  // the stop: the body's end follows
+    t.g.Execute();
+    EXPECT_EQ(t.procs.launches(), launches + (c.started ? 1 : 0));
+    ASSERT_EQ(t.told.Count(Outcome::UpdateStopped), 1u);
+    ASSERT_EQ(t.told.Count(Outcome::StartedAtStop), c.started ? 1u : 0u);
+    if (c.started) {
+      EXPECT_NE(t.told.Of(Outcome::StartedAtStop)[0].pid, 0u);
+      EXPECT_FALSE(t.told.Of(Outcome::StartedAtStop)[0].commandLine.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ bool Answers(uint16_t port, DWORD timeoutMs) {
   const ULONGLONG start = GetTickCount64();
   std::string reply;
   while (GetTickCount64() - start < timeoutMs) {
-    if (!channel.Send(port, zn::BuildInfoRequest())) return false;
+    if (!channel.Send(zn::kLoopbackAddress, port, zn::BuildInfoRequest())) return false;
     for (int i = 0; i < 10; ++i) {
       Sleep(20);
-      while (channel.Receive(port, reply))
+      while (channel.Receive(zn::kLoopbackAddress, port, reply))
         if (zn::ParseQueryReply(reply).kind != zn::ReplyKind::Ignored) return true;
     }
   }

@@ -37,12 +37,14 @@ inline uint16_t FreeUdpPort() {
 class GuardedServer {
  public:
   // A folder with Zenthrop.exe, the stand-in and a settings file that starts
-  // the server hidden on a free port, with `extra` keys ("key=value" lines).
-  GuardedServer(const std::string& name, const std::vector<std::string>& extra) : port_(FreeUdpPort()) {
+  // the server hidden on a free port, with `extra` keys ("key=value" lines)
+  // and moreParams after the server's own parameters.
+  GuardedServer(const std::string& name, const std::vector<std::string>& extra, const std::string& moreParams = "")
+      : port_(FreeUdpPort()) {
     dir_ = MakeFolder(name);
     exe_ = InstallProgram(dir_);
     std::string ini = SettingsFileText({{zn::kKeyServerPath, dir_.substr(0, dir_.size() - 1)},
-                                        {zn::kKeyServerParams, "-game cstrike -port " + std::to_string(port_) + " +map de_dust2"},
+                                        {zn::kKeyServerParams, "-game cstrike -port " + std::to_string(port_) + " +map de_dust2" + moreParams},
                                         {zn::kKeyAutoRetry, "0"},
                                         {zn::kKeyStartServer, "1"},
                                         {zn::kKeyHideWindow, "1"}});
