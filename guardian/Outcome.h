@@ -89,6 +89,9 @@ struct Outcome {
   uint64_t tookMs = 0;                  // Updated: from the server's end to the build installed
   uint32_t stateCode = 0;               // UpdateFailed: the state code of the client's line, 0 none
   bool updateFailed = false;            // UpdateRolledBack: after a failed install, not a silent new build
+  bool updateInterrupted = false;       // UpdateRolledBack: put back at the start, the run before died mid-update
+  uint32_t filesPutBack = 0;            // UpdateRolledBack: the set-aside files put back
+  bool configsPutBack = false;          // UpdateRolledBack: the game's configuration files among them
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line) or the update's client
   // printed; empty for the kinds above.

@@ -173,7 +173,8 @@ EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
       // Nothing run: the engine's files could not be copied aside.
       if (!o.attempts)
         return {EventId::UpdateFailed, EventType::Error,
-                {from, to, "-", "files not copied aside / 引擎文件未能另存: " + error, "-", "0"}};
+                {from, to, "-", o.text.empty() ? "files not copied aside / 引擎文件未能另存: " + error : o.text, "-",
+                 "0"}};
       return {EventId::UpdateFailed, EventType::Error,
               {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)}};
     }
@@ -183,12 +184,19 @@ EventEntry UpdateEntry(const Outcome& o, const std::string& error) {
                o.updateFailed ? "the client was ended, the files put back / 更新程序已被结束，文件已放回"
                               : "nothing installed yet / 尚未安装",
                OrDash(error)}};
-    default:
-      return {EventId::UpdateRolledBack, EventType::Warning,
-              {from, to,
-               o.updateFailed ? "the install failed / 安装失败"
-                              : "the new build did not answer in time / 新版本在启动宽限时间内无响应",
-               OrDash(error)}};
+    default: {
+      std::string why = o.updateInterrupted
+                            ? "the service ended during the update, its files put back at the start / "
+                              "更新期间服务中断，启动时已放回文件"
+                        : o.updateFailed ? "the install failed / 安装失败"
+                                         : "the new build did not answer in time / 新版本在启动宽限时间内无响应";
+      // What "the old build" covers: the engine's files, and the game's
+      // configuration only where a validating install had it set aside.
+      why += "; " + std::to_string(o.filesPutBack) + " files put back: the engine's" +
+             (o.configsPutBack ? " and the game's configuration" : "") + " / 已放回 " +
+             std::to_string(o.filesPutBack) + " 个文件：引擎文件" + (o.configsPutBack ? "及游戏配置文件" : "");
+      return {EventId::UpdateRolledBack, EventType::Warning, {from, to, why, OrDash(error)}};
+    }
   }
 }
 

@@ -35,6 +35,13 @@ struct FakeJobs final : IUpdateJobs {
     done.reset();
     return d;
   }
+  // What the start finds of the run before, and what it is told was done.
+  UpdateResumed resumed;
+  std::vector<std::string> resumedIn;
+  UpdateResumed Resume(const ClientTask& task) override {
+    resumedIn.push_back(task.serverFolder);
+    return resumed;
+  }
   UpdateJob::Kind Last() const { return started.back().kind; }
   void Finish(UpdateJobDone d) {
     d.kind = Last();
@@ -171,7 +178,10 @@ TEST_F(UpdateWatchTest, NewerBuildWaitsForEmptyServerUpdatesAndLaunches) {
   Tick(200);
   EXPECT_EQ(procs.launches(), 2u);
   EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
-  EXPECT_EQ(jobs.started.size(), 3u);  // the next check comes an hour on
+  // The build answered: only the set-aside copies are cleared; the next
+  // check comes an hour on.
+  ASSERT_EQ(jobs.started.size(), 4u);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
   EXPECT_EQ(watch.Build(), kNew);
   EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
   EXPECT_FALSE(answers.asked);
@@ -286,7 +296,9 @@ TEST_F(UpdateWatchTest, AStopBeforeTheInstallOrDuringARollBack) {
   ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
   const size_t jobsBefore = jobs.started.size();
   watch.Ending();
-  EXPECT_EQ(jobs.started.size(), jobsBefore);
+  // Nothing to put back: the copies set aside are the server's own and go.
+  ASSERT_EQ(jobs.started.size(), jobsBefore + 1);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
   std::optional<Outcome> o = watch.Notice();
   ASSERT_TRUE(o);
   EXPECT_EQ(o->kind, Outcome::UpdateStopped);
