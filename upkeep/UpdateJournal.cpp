@@ -1,6 +1,7 @@
 #include "upkeep/UpdateJournal.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <iterator>
 
 namespace zn {
 namespace {
@@ -10,11 +11,13 @@ constexpr char kEnd[] = "end";
 constexpr const char* kPhases[] = {"setting-aside", "installing", "verifying", "putting-back", "accepted"};
 
 std::optional<uint64_t> BuildOf(const std::string& digits) {
-  if (digits.empty() || digits.size() > 19) return std::nullopt;
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
   uint64_t v = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+    v = v * 10 + d;
   }
   return v;
 }
@@ -30,10 +33,21 @@ bool RelativeNameSound(const std::string& name) {
     if (part.empty() || part == "." || part == "..") return false;
     // A trailing dot or space is dropped by the platform: another name than the one checked.
     if (part.back() == '.' || part.back() == ' ') return false;
-    for (unsigned char c : part)
+    for (size_t i = 0; i < part.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(part[i]);
       if (c < 0x20 || c == 0x7F || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
           c == '>' || c == '|')
         return false;
+      // A double-byte character of the system's code page: a lead byte at a
+      // part's end would take the separator after it as its second byte,
+      // and the platform would read another name than this one.
+      // A second byte outside its range (a colon, say) would be read alone.
+      if (c >= 0x81 && c <= 0xFE) {
+        if (++i >= part.size()) return false;
+        const unsigned char trail = static_cast<unsigned char>(part[i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+      }
+    }
     if (end == std::string::npos) return true;
     start = end + 1;
   }
