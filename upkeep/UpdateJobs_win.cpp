@@ -97,17 +97,11 @@ UpdateJobDone PutBack(const ClientTask& task, UpdateJournal j) {
   return done;
 }
 
-// The update is over with the server's files its own: the copies the
-// journal lists go, and only they, then the journal.
-void Clear(const ClientTask& task, UpdateJournal j) {
-  if (j.phase != UpdateJournal::Accepted) {
-    j.phase = UpdateJournal::Accepted;
-    if (Write(task, j)) return;
-  }
-  bool all = true;
-  for (const std::string& f : j.files) all = DeleteBelow(SetAsideRoot(task), f) == 0 && all;
-  if (all) RemoveJournal(task);
-}
+// The update is over with the server's own files in place: its journal
+// goes. The copies stay where the operator may still find the old build,
+// until the next update's set-aside replaces the names it lists; what an
+// earlier one set aside and this one does not list is never put back.
+void Clear(const ClientTask& task) { RemoveJournal(task); }
 
 std::optional<UpdateJournal> JournalNow(const ClientTask& task) {
   std::optional<std::string> text = JournalOnDisk(task);
@@ -183,7 +177,7 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
       if ((done.error = Write(task, j))) break;
       done.error = CopyAll(j.files, task.serverFolder, SetAsideRoot(task), kSetAsideSddl);
       // Nothing of the server's has been touched: a failed copy leaves no update under way.
-      if (done.error) Clear(task, j);
+      if (done.error) Clear(task);
       break;
     }
     case UpdateJob::Update: {
@@ -213,7 +207,7 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
       break;
     }
     case UpdateJob::Clear:
-      if (std::optional<UpdateJournal> j = JournalNow(task)) Clear(task, *j);
+      Clear(task);
       break;
   }
   return done;
@@ -228,7 +222,7 @@ UpdateResumed WinUpdateJobs::Resume(const ClientTask& task) {
     r.filesPutBack = done.filesPutBack;
     r.configsPutBack = done.configsPutBack;
   } else if (r.found == JournalResume::Clear) {
-    Clear(task, r.journal);
+    Clear(task);
   }
   return r;
 }

@@ -17,13 +17,13 @@ struct UpdateJournal {
     Installing,    // the client may have written part of the new build
     Verifying,     // the new build is installed and waits for its first answer
     PuttingBack,   // the set-aside files go back over the server folder
-    Accepted,      // the new build answered: the set-aside copies may go
+    Accepted,      // the new build answered: nothing is left to do but remove the journal
   };
   Phase phase = SettingAside;
   uint64_t oldBuild = 0, newBuild = 0;
   // The files set aside, relative to the server folder and to the set-aside
   // folder alike: the only names ever put back or deleted there.
-  std::vector<std::string> files;
+  std::vector<std::string> files = {};
   bool operator==(const UpdateJournal&) const = default;
 };
 
@@ -46,7 +46,7 @@ enum class JournalResume {
   None,       // no journal: nothing was under way
   PutBack,    // set aside, installing or putting back: the old files go back first
   Verify,     // the new build is judged at the first launch as if never stopped
-  Clear,      // accepted: only the set-aside copies it lists are left to delete
+  Clear,      // accepted: only the journal is left to remove
   Unreadable, // a journal that does not read: nothing is deleted or put back, no update runs
 };
 JournalResume ResumeOf(const std::optional<std::string>& text, UpdateJournal& journal);

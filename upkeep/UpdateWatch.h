@@ -28,8 +28,7 @@ UpdateSettings UpdateSettingsOf(const sServerCFG& settings);
 // tick starts one and later reads its end, never waits for it.
 struct UpdateJob {
   // Clear: the update is over with the server's own files in place (the
-  // new build answered, or nothing was installed): the set-aside copies the
-  // journal lists are deleted, then the journal.
+  // new build answered, or nothing was installed): its journal goes.
   enum Kind { Check, SetAside, Update, PutBack, Clear };
   Kind kind = Check;
   ClientTask task;

@@ -87,7 +87,9 @@ TEST(UpdateJournal, TheStartPutsBackWhatWasUnderWayAndJudgesWhatWasInstalled) {
     }
     UpdateJournal read;
     EXPECT_EQ(ResumeOf(text, read), r.resume) << (text ? *text : "none");
-    if (r.phase) EXPECT_EQ(read.files, kJournal.files);
+    if (r.phase) {
+      EXPECT_EQ(read.files, kJournal.files);
+    }
   }
   UpdateJournal read;
   EXPECT_EQ(ResumeOf(std::string("ZNTP-UPDATE-JOURNAL 1\r\nphase=install"), read), JournalResume::Unreadable);

@@ -178,7 +178,7 @@ TEST_F(UpdateWatchTest, NewerBuildWaitsForEmptyServerUpdatesAndLaunches) {
   Tick(200);
   EXPECT_EQ(procs.launches(), 2u);
   EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
-  // The build answered: only the set-aside copies are cleared; the next
+  // The build answered: its journal is cleared; the next
   // check comes an hour on.
   ASSERT_EQ(jobs.started.size(), 4u);
   EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
@@ -296,7 +296,7 @@ TEST_F(UpdateWatchTest, AStopBeforeTheInstallOrDuringARollBack) {
   ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
   const size_t jobsBefore = jobs.started.size();
   watch.Ending();
-  // Nothing to put back: the copies set aside are the server's own and go.
+  // Nothing to put back: the copies set aside are the server's own, the journal goes.
   ASSERT_EQ(jobs.started.size(), jobsBefore + 1);
   EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
   std::optional<Outcome> o = watch.Notice();
@@ -552,7 +552,7 @@ TEST_F(UpdateResumeTest, ABuildStoppedBeforeItsVerdictIsJudgedFromTheFirstLaunch
   }
 }
 
-TEST_F(UpdateResumeTest, ABuildThatAnswersAfterTheStartIsKeptAndItsCopiesCleared) {
+TEST_F(UpdateResumeTest, ABuildThatAnswersAfterTheStartIsKeptAndItsJournalCleared) {
   jobs.resumed = {.found = JournalResume::Verify,
                   .journal = {.phase = UpdateJournal::Verifying, .oldBuild = kOld, .newBuild = kNew}};
   Start();
