@@ -82,8 +82,20 @@ std::string FolderOf(const std::string& rel) {
   return at == std::string::npos ? std::string() : rel.substr(0, at);
 }
 
+// The account the guardian runs as (the local system, for the service).
+bool OwnAccount(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  KernelHandle held(token);
+  BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenUser, buf, sizeof buf, &size)) return false;
+  return EqualSid(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, sid);
+}
+
 bool TrustedOwner(PSID owner) {
   if (!owner) return false;
+  if (OwnAccount(owner)) return true;
   for (WELL_KNOWN_SID_TYPE t : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof sid;

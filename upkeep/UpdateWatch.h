@@ -55,7 +55,7 @@ struct UpdateJobDone {
 // did with it before the first launch.
 struct UpdateResumed {
   JournalResume found = JournalResume::None;
-  UpdateJournal journal;
+  UpdateJournal journal = {};
   uint32_t error = 0;       // PutBack: the first file that could not be put back
   size_t filesPutBack = 0;
   bool configsPutBack = false;
