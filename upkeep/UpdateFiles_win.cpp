@@ -1,8 +1,10 @@
 #include "upkeep/UpdateFiles_win.h"
 
 #include <windows.h>
-#include <aclapi.h>
 #include <sddl.h>
+
+#include "access/FileAccess.h"
+#include "access/FileAccess_win.h"
 
 namespace zn {
 namespace {
@@ -82,26 +84,13 @@ std::string FolderOf(const std::string& rel) {
   return at == std::string::npos ? std::string() : rel.substr(0, at);
 }
 
-// The account the guardian runs as (the local system, for the service).
-bool OwnAccount(PSID sid) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  KernelHandle held(token);
-  BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD size = 0;
-  if (!GetTokenInformation(token, TokenUser, buf, sizeof buf, &size)) return false;
-  return EqualSid(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, sid);
-}
-
-bool TrustedOwner(PSID owner) {
-  if (!owner) return false;
-  if (OwnAccount(owner)) return true;
-  for (WELL_KNOWN_SID_TYPE t : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    if (CreateWellKnownSid(t, nullptr, sid, &size) && EqualSid(owner, sid)) return true;
-  }
-  return false;
+// Owned by the system, the Administrators group or an administrator, as the
+// daily check of the server's files judges an owner.
+bool TrustedOwner(const std::string& path, bool* othersMayChange = nullptr) {
+  const std::optional<AccessList> list = WinFileAccess().Read(path);
+  if (!list) return false;
+  if (othersMayChange) *othersMayChange = !ForeignChangeRights(*list).empty();
+  return list->owner.empty() ? false : TrustedAccount(list->owner, *list);
 }
 
 }  // namespace
@@ -239,12 +228,8 @@ std::optional<std::string> ReadOwnFile(const std::string& path, bool& untrusted)
     untrusted = true;
     return std::string();
   }
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetSecurityInfo(file.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &sd) != ERROR_SUCCESS || !TrustedOwner(owner))
-    untrusted = true;
-  LocalFree(sd);
+  // Read while the handle holds it: the name cannot be swapped meanwhile.
+  if (!TrustedOwner(path)) untrusted = true;
   std::string text;
   char buf[8192];
   DWORD got = 0;
@@ -277,26 +262,8 @@ std::optional<FolderFacts> FolderFactsOf(const std::string& path, const std::str
              CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, final, static_cast<int>(m), top,
                             static_cast<int>(m)) == CSTR_EQUAL &&
              (final[m] == '\\' || top[m - 1] == '\\');
-  PSID owner = nullptr;
-  PACL list = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                      nullptr, &list, nullptr, &sd) != ERROR_SUCCESS) {
-    f.ownerTrusted = false;
-    return f;
-  }
-  f.ownerTrusted = TrustedOwner(owner);
-  // Another account that may write, delete or change the list of it.
-  constexpr DWORD kChanges = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
-                             WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
-  for (DWORD i = 0; list && i < list->AceCount; ++i) {
-    ACE_HEADER* ace = nullptr;
-    if (!GetAce(list, i, reinterpret_cast<void**>(&ace)) || ace->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if ((allowed->Mask & kChanges) && !TrustedOwner(const_cast<DWORD*>(&allowed->SidStart))) f.othersMayChange = true;
-  }
-  if (!list) f.othersMayChange = true;  // no list at all: everyone may
-  LocalFree(sd);
+  // Read while the handle holds the folder, so it is the folder checked.
+  f.ownerTrusted = TrustedOwner(path, &f.othersMayChange);
   return f;
 }
 

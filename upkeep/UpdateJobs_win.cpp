@@ -50,8 +50,8 @@ std::string SetAsideRoot(const ClientTask& task) { return task.serverFolder + kS
 
 // The set-aside folder made by the guardian with its own list, or the one it
 // made before; another (a link, someone else's, one others may change) is
-// refused. 0, or the platform's code.
-uint32_t OwnSetAsideFolder(const ClientTask& task) {
+// refused, why in refused. 0, or the platform's code.
+uint32_t OwnSetAsideFolder(const ClientTask& task, std::string& refused) {
   const std::string folder = task.serverFolder + std::string(kSetAsideFolder, sizeof kSetAsideFolder - 2);
   std::optional<FolderFacts> facts = FolderFactsOf(folder, task.serverFolder);
   if (!facts) {
@@ -62,7 +62,10 @@ uint32_t OwnSetAsideFolder(const ClientTask& task) {
     facts = FolderFactsOf(folder, task.serverFolder);
     if (!facts) return ERROR_PATH_NOT_FOUND;
   }
-  return FolderRefusal(*facts) ? ERROR_ACCESS_DENIED : 0;
+  const std::optional<std::string> why = FolderRefusal(*facts);
+  if (!why) return 0;
+  refused = std::string(kSetAsideFolder) + " refused, no update / 已拒绝，不更新: " + *why;
+  return ERROR_ACCESS_DENIED;
 }
 
 // Copies each file below one root to the other; the platform's code for the
@@ -167,9 +170,12 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
       // good ones of some build: never replaced by this one's.
       if (JournalOnDisk(task)) {
         done.error = ERROR_ALREADY_EXISTS;
+        done.refused = std::string(kJournalFile) +
+                       " of an earlier update is there: remove it once its files are checked / "
+                       "上次更新的日志文件仍在：核对文件后删除它";
         break;
       }
-      if ((done.error = OwnSetAsideFolder(task))) break;
+      if ((done.error = OwnSetAsideFolder(task, done.refused))) break;
       const UpdateJournal j{.phase = UpdateJournal::SettingAside, .oldBuild = job.installed, .newBuild = job.wanted,
                             .files = FilesToSetAside(task)};
       // Written first: a run that dies while copying leaves an account of

@@ -190,6 +190,7 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
         // tries again.
         Outcome o = Told(Outcome::UpdateFailed);
         o.error = done.error;
+        o.text = done.refused;
         notices_.push_back(std::move(o));
         BackToChecks(now);
         return;

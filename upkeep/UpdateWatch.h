@@ -47,6 +47,9 @@ struct UpdateJobDone {
   // SetAside, PutBack: the platform's code for the first file that could not
   // be copied, 0 when every one was.
   uint32_t error = 0;
+  // SetAside: why no update may set files aside (a set-aside folder that is
+  // not the guardian's, a journal of an update not over); empty for none.
+  std::string refused = {};
   size_t filesPutBack = 0;  // PutBack: how many of the journal's files went back
   bool configsPutBack = false;  // PutBack: the game's configuration files among them
 };

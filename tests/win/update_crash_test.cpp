@@ -45,6 +45,30 @@ bool StartService() {
   return wt::WaitForServiceState(kServiceName, SERVICE_RUNNING, 30000);
 }
 
+// The guardian started again over the same server folder after its process
+// was killed. Windows' service manager sees the process end and starts the
+// service again; Wine's keeps reporting it running with no process behind
+// it and refuses a stop and a start alike. There the same program is
+// registered again from a second folder with the same settings file, so a
+// new guardian's start meets the server folder as the killed one left it.
+struct StartedAgain {
+  std::string exe;
+  explicit StartedAgain(const wt::GuardedServer& g, const std::string& name) {
+    if (wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 10000)) {
+      ok = StartService();
+      return;
+    }
+    const std::string dir = wt::MakeFolder(name + "_again");
+    exe = wt::InstallProgram(dir, false);
+    ok = CopyFileA((g.Dir() + kSettingsFileName).c_str(), (dir + kSettingsFileName).c_str(), FALSE) &&
+         gt::InstallGuardian(exe);
+  }
+  ~StartedAgain() {
+    if (!exe.empty()) gt::UninstallGuardian(exe);
+  }
+  bool ok = false;
+};
+
 struct UpdateCrash : ::testing::Test {
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::string clientDir = wt::MakeFolder("update_crash_client_" + name);
@@ -96,10 +120,10 @@ TEST_F(UpdateCrash, AGuardianKilledMidInstallPutsTheOldBuildBackBeforeItsNextLau
   // Its job ended the client and the helper the client started.
   EXPECT_TRUE(wt::WaitFor([&] { return !gt::Alive(clientPid) && !gt::Alive(helperPid); }, 20000))
       << "client alive " << gt::Alive(clientPid) << ", its helper alive " << gt::Alive(helperPid);
-  ASSERT_TRUE(wt::WaitForServiceState(kServiceName, SERVICE_STOPPED, 30000)) << "state " << gt::ServiceState();
   EXPECT_EQ(g->ServerPids().size(), 1u);
 
-  ASSERT_TRUE(StartService());
+  StartedAgain again(*g, "update_crash_" + name);
+  ASSERT_TRUE(again.ok);
   const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   // Every launch ran the old build: the half one never.
