@@ -36,6 +36,7 @@
 #   scripts/bench.sh --console
 #   scripts/bench.sh --alerts
 #   scripts/bench.sh --serverlog
+#   scripts/bench.sh --update      (what the update's journal adds to a set-aside)
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
@@ -55,13 +56,14 @@ case "${1:-}" in
   --console) only_bench=console ;;
   --alerts) only_bench=alerts ;;
   --serverlog) only_bench=serverlog ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts | --serverlog" >&2; exit 2 ;;
+  --update) only_bench=update_setaside ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts | --serverlog | --update" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_relaunch_steps_bench win_instances_bench \
   win_error_dialog_bench win_status_bench win_console_bench win_alerts_bench \
-  win_serverlog_bench >/dev/null
+  win_serverlog_bench win_update_setaside_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -108,4 +110,6 @@ echo
 run_bench build/win64/bin/win_alerts_bench.exe
 echo
 run_bench build/win64/bin/win_serverlog_bench.exe
+echo
+run_bench build/win64/bin/win_update_setaside_bench.exe
 exit $status
