@@ -74,6 +74,24 @@ KernelHandle OpenFile(const std::string& path, DWORD access, DWORD disposition, 
   return h;
 }
 
+// A plain file opened, tried again while it is held (the server's image not
+// yet let go, a scanner reading it) as long as retries last; between runs
+// before each new try.
+template <class Between>
+KernelHandle OpenRetried(const std::string& path, DWORD access, DWORD disposition, int& retries, DWORD& error,
+                         Between between) {
+  for (;;) {
+    KernelHandle h = OpenFile(path, access, disposition, error);
+    if (h) return h;
+    if (retries <= 0 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
+                         error != ERROR_ACCESS_DENIED && error != ERROR_USER_MAPPED_FILE && error != ERROR_FILE_EXISTS))
+      return h;
+    --retries;
+    Sleep(500);
+    between();
+  }
+}
+
 bool DeleteThrough(HANDLE h) {
   FILE_DISPOSITION_INFO gone{TRUE};
   return SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
@@ -124,30 +142,14 @@ uint32_t CopyBelow(const std::string& fromRoot, const std::string& toRoot, const
   if (uint32_t e = fromWay.Open(fromRoot, FolderOf(rel), false)) return e;
   if (uint32_t e = toWay.Open(toRoot, FolderOf(rel), true, folderSddl)) return e;
   DWORD error = 0;
-  KernelHandle from;
-  for (;;) {
-    from = OpenFile(fromRoot + rel, GENERIC_READ, OPEN_EXISTING, error);
-    if (from) break;
-    if (retries <= 0 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
-                         error != ERROR_ACCESS_DENIED && error != ERROR_USER_MAPPED_FILE))
-      return error;
-    --retries;
-    Sleep(500);
-  }
+  KernelHandle from = OpenRetried(fromRoot + rel, GENERIC_READ, OPEN_EXISTING, retries, error, [] {});
+  if (!from) return error;
   // An older copy is replaced through its own handle: deleted, then made new,
   // so a file someone placed there keeps neither its list nor a link.
   if (uint32_t e = DeleteBelow(toRoot, rel)) return e;
-  KernelHandle to;
-  for (;;) {
-    to = OpenFile(toRoot + rel, GENERIC_WRITE | DELETE, CREATE_NEW, error);
-    if (to) break;
-    if (retries <= 0 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
-                         error != ERROR_USER_MAPPED_FILE && error != ERROR_FILE_EXISTS))
-      return error;
-    --retries;
-    Sleep(500);
-    DeleteBelow(toRoot, rel);
-  }
+  KernelHandle to = OpenRetried(toRoot + rel, GENERIC_WRITE | DELETE, CREATE_NEW, retries, error,
+                                [&] { DeleteBelow(toRoot, rel); });
+  if (!to) return error;
   char buf[1 << 16];
   for (DWORD got = 0;;) {
     if (!ReadFile(from.get(), buf, sizeof buf, &got, nullptr)) return GetLastError();

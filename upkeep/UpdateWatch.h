@@ -98,7 +98,9 @@ int32_t VerifyGraceSeconds(const sServerCFG& settings);
 // client installs, and lets the new build launch. A failed install, or a new
 // server that does not answer its queries within the hang check's grace,
 // puts the files back and launches the old build, and that build is not
-// tried again until the operator clears it.
+// tried again until the operator clears it. The jobs keep a journal of each
+// step on disk; the first look of a run takes up what the run before left
+// under way, before the first launch.
 class UpdateWatch final : public IWatch {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back

@@ -40,6 +40,17 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
+// The record's last entries, for a failure to show what the guardian said.
+std::string LastEntries() {
+  const std::vector<wt::LoggedEvent> all = wt::ReadLoggedEvents();
+  std::string out;
+  for (size_t i = all.size() > 8 ? all.size() - 8 : 0; i < all.size(); ++i) {
+    out += "\n  " + std::to_string(all[i].id & 0xFFFF) + ":";
+    for (const std::string& s : all[i].strings) out += " " + s + " |";
+  }
+  return out;
+}
+
 bool StartService() {
   if (wt::Run(std::string("net start ") + kServiceName) != 0) return false;
   return wt::WaitForServiceState(kServiceName, SERVICE_RUNNING, 30000);
@@ -48,9 +59,11 @@ bool StartService() {
 // The guardian started again over the same server folder after its process
 // was killed. Windows' service manager sees the process end and starts the
 // service again; Wine's keeps reporting it running with no process behind
-// it and refuses a stop and a start alike. There the same program is
-// registered again from a second folder with the same settings file, so a
-// new guardian's start meets the server folder as the killed one left it.
+// it and refuses a stop and a start alike. There the dead registration is
+// deleted and the same program registered again from a second folder with
+// the same settings file (a copy that another live registration guards
+// would refuse to start), so a new guardian's start meets the server folder
+// as the killed one left it.
 struct StartedAgain {
   std::string exe;
   explicit StartedAgain(const wt::GuardedServer& g, const std::string& name) {
@@ -58,6 +71,9 @@ struct StartedAgain {
       ok = StartService();
       return;
     }
+    const DWORD deleted = wt::Run(std::string("sc delete ") + kServiceName);
+    fprintf(stderr, "Wine's manager kept the killed service running; sc delete: %lu, state now %lu\n", deleted,
+            gt::ServiceState());
     const std::string dir = wt::MakeFolder(name + "_again");
     exe = wt::InstallProgram(dir, false);
     ok = CopyFileA((g.Dir() + kSettingsFileName).c_str(), (dir + kSettingsFileName).c_str(), FALSE) &&
@@ -88,15 +104,21 @@ struct UpdateCrash : ::testing::Test {
     wt::WriteFile(g->Dir() + "PLAYERS.TXT", "0 0");
     return g;
   }
+
+  // Started over a server nobody is on, until its first server has been
+  // ended for the update (the first check comes half a minute on).
+  static void UntilEndedForTheUpdate(wt::GuardedServer& g) {
+    ASSERT_TRUE(g.Install());
+    const DWORD first = g.WaitForLaunch(1, 20000);
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
+  }
 };
 
 TEST_F(UpdateCrash, AGuardianKilledMidInstallPutsTheOldBuildBackBeforeItsNextLaunch) {
   wt::LogSince log;
   auto g = Server("mode hang_update\r\n", "15");
-  ASSERT_TRUE(g->Install());
-  const DWORD first = g->WaitForLaunch(1, 20000);
-  ASSERT_NE(first, 0u);
-  ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
+  ASSERT_NO_FATAL_FAILURE(UntilEndedForTheUpdate(*g));
   ASSERT_TRUE(wt::WaitFor([&] { return wt::ReadFile(g->Dir() + "swds.dll") == "build 101 partial\r\n"; }, 30000));
   ASSERT_TRUE(wt::WaitFor([&] { return wt::FileExists(clientDir + "STEAMCMD.HELPER"); }, 10000));
   const DWORD clientPid = LastClientPid(wt::ReadFile(clientDir + "STEAMCMD.LOG"));
@@ -125,7 +147,7 @@ TEST_F(UpdateCrash, AGuardianKilledMidInstallPutsTheOldBuildBackBeforeItsNextLau
   StartedAgain again(*g, "update_crash_" + name);
   ASSERT_TRUE(again.ok);
   const DWORD second = g->WaitForLaunch(2, 60000);
-  ASSERT_NE(second, 0u);
+  ASSERT_NE(second, 0u) << "no launch after the start again; the record:" << LastEntries();
   // Every launch ran the old build: the half one never.
   const std::vector<std::string> seen = EnginesSeen(g->Dir());
   EXPECT_EQ(seen, (std::vector<std::string>(seen.size(), "build 100"))) << Joined(seen);
@@ -151,10 +173,7 @@ TEST_F(UpdateCrash, AStopWhileTheNewBuildIsVerifiedJudgesItAtTheNextStart) {
   wt::LogSince log;
   // A silent new build with a grace long enough to stop the service in.
   auto g = Server("mode silent_server\r\n", "20");
-  ASSERT_TRUE(g->Install());
-  const DWORD first = g->WaitForLaunch(1, 20000);
-  ASSERT_NE(first, 0u);
-  ASSERT_TRUE(wt::Watched(first).WaitEnd(90000)) << "not ended for the update";
+  ASSERT_NO_FATAL_FAILURE(UntilEndedForTheUpdate(*g));
   const DWORD second = g->WaitForLaunch(2, 60000);
   ASSERT_NE(second, 0u);
   ASSERT_NE(wt::ReadFile(g->Dir() + "swds.dll").find("silent"), std::string::npos);
