@@ -4,32 +4,26 @@
 #include <string>
 #include <vector>
 
-#include "framework/Handle_win.h"
 #include "upkeep/SetAside.h"
 
 namespace zn {
 
-// The update's file work below the server folder as the local system, never
-// through a link: every folder on the way from the root is opened without
-// following a reparse point, refused when it is one, and held open without
-// delete sharing, so it can be neither renamed nor swapped for a link while
-// the file below it is opened; the file is opened the same way, checked to be
-// a plain file, and copied or deleted through its own handle. Root ends in a
-// backslash; rel is a name RelativeNameSound accepts.
-class FolderWalk {
- public:
-  // 0, or the platform's code (ERROR_REPARSE_POINT_ENCOUNTERED for a link).
-  // make: folders missing on the way are created, with sddl when given.
-  uint32_t Open(const std::string& root, const std::string& relFolder, bool make, const char* sddl = nullptr);
+// The update's file work below the server folder (and the client's) as the
+// local system, never through a link: on framework/HeldFolder_win, every
+// folder on the way from the root is opened relative to the one before,
+// refused when it is a link or lies outside the root, and the file is opened
+// relative to its folder's handle, checked to be a plain file, and copied or
+// deleted through its own handle. Root ends in a backslash; rel is a name
+// RelativeNameSound accepts. The codes are the platform's, a link refused
+// as ERROR_REPARSE_POINT_ENCOUNTERED (4395).
 
- private:
-  std::vector<KernelHandle> held_;
-};
-
-// Copies root\rel to toRoot\rel (created new; an existing plain file there
-// replaced through its handle), the folders on both sides walked as above.
-// A file still held (the server's image not yet let go) is tried again while
-// retries last. 0, or the platform's code.
+// Makes the folders of root\relFolder that are missing, with sddl's list.
+uint32_t MakeFolderBelow(const std::string& root, const std::string& relFolder, const char* sddl);
+// Copies root\rel to toRoot\rel, made new (a plain file there deleted through
+// its handle first, so a file placed there keeps neither its list nor a
+// link), flushed, its folders made with folderSddl where missing. A file
+// still held (the server's image not yet let go) is tried again while
+// retries last.
 uint32_t CopyBelow(const std::string& fromRoot, const std::string& toRoot, const std::string& rel, int& retries,
                    const char* folderSddl = nullptr);
 // Deletes root\rel through its own handle; a name not there is no fault.
@@ -39,15 +33,16 @@ std::vector<std::string> FilesIn(const std::string& root, const std::string& rel
 // Whether root\rel is there as a plain file, reached without a link.
 bool PlainFileBelow(const std::string& root, const std::string& rel);
 
-// A file of the guardian's own written crash-safe: written new beside it with
-// the sddl's list, flushed, then renamed over it. 0, or the platform's code.
-uint32_t WriteOwnFile(const std::string& path, const std::string& text, const char* sddl);
-// None when there is no such file; untrusted when it is a link or owned by
-// another account than the local system or the administrators.
-std::optional<std::string> ReadOwnFile(const std::string& path, bool& untrusted);
+// A file of the guardian's own in root, written crash-safe: written new
+// beside it with the sddl's list, flushed, then renamed over it.
+uint32_t WriteOwnFile(const std::string& root, const std::string& name, const std::string& text, const char* sddl);
+// None when there is no such file; untrusted when it is a link, not a plain
+// file, or owned by another account than the guardian's own, the local
+// system or the administrators.
+std::optional<std::string> ReadOwnFile(const std::string& root, const std::string& name, bool& untrusted);
 
-// The set-aside folder as the platform finds it, its final path checked to
-// lie below root; none when there is no such folder.
-std::optional<FolderFacts> FolderFactsOf(const std::string& path, const std::string& root);
+// The folder root\name as the platform finds it through a held handle; none
+// when there is no such folder.
+std::optional<FolderFacts> FolderFactsOf(const std::string& root, const std::string& name);
 
 }  // namespace zn

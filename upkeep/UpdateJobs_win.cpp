@@ -29,10 +29,8 @@ std::vector<std::string> FilesToSetAside(const ClientTask& task) {
   return SetAsideNames(engine, task.game, dlls, top, task.validate);
 }
 
-std::string JournalPath(const ClientTask& task) { return task.serverFolder + kJournalFile; }
-
 uint32_t Write(const ClientTask& task, const UpdateJournal& j) {
-  return WriteOwnFile(JournalPath(task), JournalText(j), kJournalSddl);
+  return WriteOwnFile(task.serverFolder, kJournalFile, JournalText(j), kJournalSddl);
 }
 
 void RemoveJournal(const ClientTask& task) { DeleteBelow(task.serverFolder, kJournalFile); }
@@ -41,7 +39,7 @@ void RemoveJournal(const ClientTask& task) { DeleteBelow(task.serverFolder, kJou
 // unreadable, so nothing it names is acted on.
 std::optional<std::string> JournalOnDisk(const ClientTask& task) {
   bool untrusted = false;
-  std::optional<std::string> text = ReadOwnFile(JournalPath(task), untrusted);
+  std::optional<std::string> text = ReadOwnFile(task.serverFolder, kJournalFile, untrusted);
   if (untrusted) return std::string("untrusted");
   return text;
 }
@@ -52,14 +50,11 @@ std::string SetAsideRoot(const ClientTask& task) { return task.serverFolder + kS
 // made before; another (a link, someone else's, one others may change) is
 // refused, why in refused. 0, or the platform's code.
 uint32_t OwnSetAsideFolder(const ClientTask& task, std::string& refused) {
-  const std::string folder = task.serverFolder + std::string(kSetAsideFolder, sizeof kSetAsideFolder - 2);
-  std::optional<FolderFacts> facts = FolderFactsOf(folder, task.serverFolder);
+  const std::string name(kSetAsideFolder, sizeof kSetAsideFolder - 2);
+  std::optional<FolderFacts> facts = FolderFactsOf(task.serverFolder, name);
   if (!facts) {
-    FolderWalk way;
-    if (uint32_t e = way.Open(task.serverFolder, std::string(kSetAsideFolder, sizeof kSetAsideFolder - 2), true,
-                              kSetAsideSddl))
-      return e;
-    facts = FolderFactsOf(folder, task.serverFolder);
+    if (uint32_t e = MakeFolderBelow(task.serverFolder, name, kSetAsideSddl)) return e;
+    facts = FolderFactsOf(task.serverFolder, name);
     if (!facts) return ERROR_PATH_NOT_FOUND;
   }
   const std::optional<std::string> why = FolderRefusal(*facts);
