@@ -7,6 +7,7 @@
 #include "access/FileAccess.h"
 #include "access/FileAccess_win.h"
 #include "framework/HeldFolder_win.h"
+#include "framework/HeldRead_win.h"
 
 namespace zn {
 namespace {
@@ -127,7 +128,7 @@ uint32_t CopyBelow(const std::string& fromRoot, const std::string& toRoot, const
   const std::wstring name = Wide(NameOf(rel));
   HeldFile from;
   for (;;) {
-    from = fromFolder.OpenFile(name, GENERIC_READ);
+    from = OpenForReading(fromFolder, name);
     error = CodeOf(from.refusal(), from.error());
     if (from || retries <= 0 || !Passing(error)) break;
     --retries;
@@ -185,7 +186,7 @@ std::vector<std::string> FilesIn(const std::string& root, const std::string& rel
 bool PlainFileBelow(const std::string& root, const std::string& rel) {
   uint32_t error = 0;
   const HeldFolder folder = Held(root, FolderOf(rel), error);
-  return folder && static_cast<bool>(folder.OpenFile(Wide(NameOf(rel))));
+  return folder && static_cast<bool>(OpenForReading(folder, Wide(NameOf(rel))));
 }
 
 uint32_t WriteOwnFile(const std::string& root, const std::string& name, const std::string& text, const char* sddl) {
@@ -224,7 +225,7 @@ std::optional<std::string> ReadOwnFile(const std::string& root, const std::strin
     untrusted = true;
     return std::string();
   }
-  HeldFile file = folder.OpenFile(Wide(name), GENERIC_READ | READ_CONTROL);
+  HeldFile file = OpenForReading(folder, Wide(name));
   if (!file) {
     if (file.refusal() == Refusal::Missing) return std::nullopt;
     untrusted = true;
@@ -258,7 +259,8 @@ std::optional<FolderFacts> FolderFactsOf(const std::string& root, const std::str
       return f;
   }
   // Read through the handle: the folder checked is the folder held.
-  f.ownerTrusted = OwnedByUs(folder.get(), &f.othersMayChange);
+  const KernelHandle security = SecurityOf(folder);
+  f.ownerTrusted = security && OwnedByUs(security.get(), &f.othersMayChange);
   return f;
 }
 
