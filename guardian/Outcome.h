@@ -108,6 +108,9 @@ struct Outcome {
   bool updateFailed = false;            // UpdateRolledBack: after a failed install, not a silent new build
   uint64_t refusedBuild = 0;            // UpdateChecked
   uint32_t checkFault = 0;              // UpdateCheckFailed: the check's CheckFault (upkeep/UpdateCheck.h)
+  bool updateInterrupted = false;       // UpdateRolledBack: put back at the start, the run before died mid-update
+  uint32_t filesPutBack = 0;            // UpdateRolledBack: the set-aside files put back
+  bool configsPutBack = false;          // UpdateRolledBack: the game's configuration files among them
   // Free texts for kinds that carry what the server itself showed (a
   // dialog's caption and text, a console line) or the update's client
   // printed; empty for the kinds above.

@@ -347,7 +347,9 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
     case Outcome::UpdateFailed:
       // Nothing run: the engine's files could not be copied aside.
       if (!o.attempts)
-        words = {from, to, "-", "files not copied aside / 引擎文件未能另存: " + (o.error ? error() : std::string()),
+        words = {from, to, "-",
+                 o.text.empty() ? "files not copied aside / 引擎文件未能另存: " + (o.error ? error() : std::string())
+                                : o.text,
                  "-", "0"};
       else
         words = {from, to, ExitCodeText(o.exitCode), OrDash(o.text), OrDash(o.caption), std::to_string(o.attempts)};
@@ -360,13 +362,21 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
                OrDash(o.error ? error() : std::string())};
       out.cause = to;
       break;
-    case Outcome::UpdateRolledBack:
-      words = {from, to,
-               o.updateFailed ? "the install failed / 安装失败"
-                              : "the new build did not answer in time / 新版本在启动宽限时间内无响应",
-               OrDash(o.error ? error() : std::string())};
+    case Outcome::UpdateRolledBack: {
+      std::string why = o.updateInterrupted
+                            ? "the service ended during the update, its files put back at the start / "
+                              "更新期间服务中断，启动时已放回文件"
+                        : o.updateFailed ? "the install failed / 安装失败"
+                                         : "the new build did not answer in time / 新版本在启动宽限时间内无响应";
+      // What "the old build" covers: the engine's files, and the game's
+      // configuration only where a validating install had it set aside.
+      why += "; " + std::to_string(o.filesPutBack) + " files put back: the engine's" +
+             (o.configsPutBack ? " and the game's configuration" : "") + " / 已放回 " +
+             std::to_string(o.filesPutBack) + " 个文件：引擎文件" + (o.configsPutBack ? "及游戏配置文件" : "");
+      words = {from, to, why, OrDash(o.error ? error() : std::string())};
       out.cause = to;
       break;
+    }
   }
   return out;
 }

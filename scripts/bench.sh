@@ -36,6 +36,7 @@
 #   scripts/bench.sh --console
 #   scripts/bench.sh --alerts
 #   scripts/bench.sh --serverlog
+#   scripts/bench.sh --update      (what the update's journal adds to a set-aside)
 set -eu
 cd "$(dirname "$0")/.."
 soak=1000
@@ -56,13 +57,14 @@ case "${1:-}" in
   --alerts) only_bench=alerts ;;
   --serverlog) only_bench=serverlog ;;
   --graceful) only_bench=graceful_end ;;
-  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts | --serverlog | --graceful" >&2; exit 2 ;;
+  --update) only_bench=update_setaside ;;
+  *) echo "usage: scripts/bench.sh [--long | --soak N | --relaunch] | --instances [COUNT ...] | --dialog | --status | --console | --alerts | --serverlog | --graceful | --update" >&2; exit 2 ;;
 esac
 scripts/setup.sh
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$(nproc)" --target win_guardian_bench win_relaunch_steps_bench win_instances_bench \
   win_error_dialog_bench win_status_bench win_console_bench win_alerts_bench \
-  win_serverlog_bench win_graceful_end_bench >/dev/null
+  win_serverlog_bench win_graceful_end_bench win_update_setaside_bench >/dev/null
 export ZN_WINE_TEMPLATE=${ZN_WINE_TEMPLATE:-$PWD/build/wine-template}
 # The program speaks GBK; the terminal reads UTF-8.
 out=$(mktemp)
@@ -111,4 +113,5 @@ echo
 run_bench build/win64/bin/win_serverlog_bench.exe
 echo
 run_bench build/win64/bin/win_graceful_end_bench.exe
+run_bench build/win64/bin/win_update_setaside_bench.exe
 exit $status

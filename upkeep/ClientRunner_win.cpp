@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "framework/Handle_win.h"
+#include "upkeep/UpdateFiles_win.h"
 
 namespace zn {
 namespace {
@@ -18,9 +19,20 @@ LONGLONG SizeOf(HANDLE file) {
 // call's handle list keeps every other one from it).
 HANDLE Opened(const std::string& path, DWORD access, DWORD disposition, bool forTheClient = false) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, forTheClient ? TRUE : FALSE};
+  // The log lies in the server folder, which others may write: a link put
+  // in its place is refused, not written through as the local system.
   const HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
-                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+                               disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(h) == FILE_TYPE_DISK &&
+      (!GetFileInformationByHandle(h, &info) ||
+       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))) {
+    CloseHandle(h);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return h;
 }
 
 }  // namespace
@@ -50,6 +62,18 @@ ClientRun WinClientRunner::Run(const std::string& program, const std::string& ar
   call.creationFlags = CREATE_NO_WINDOW | kCreateDefaultErrorMode;
   call.stdHandles = TCreateProcessCall::TStdHandles{input.get(), output.get(), output.get()};
   call.inheritOnly = {input.get(), output.get()};
+  // The client and whatever it starts live in a job that ends them all when
+  // its last handle closes: at a stop, past the limit, and when the
+  // guardian's process dies, so nothing of an install outlives the guardian.
+  KernelHandle job(CreateJobObjectA(nullptr, nullptr));
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+      job = KernelHandle();
+  }
+  // Suspended until it is in the job, so not even its first child escapes.
+  call.creationFlags |= CREATE_SUSPENDED;
   TProcessInformation created;
   if (!processes_.Create(call, created)) {
     r.error = processes_.LastError();
@@ -57,14 +81,18 @@ ClientRun WinClientRunner::Run(const std::string& program, const std::string& ar
   }
   r.started = true;
   KernelHandle process(created.hProcess), thread(created.hThread);
+  if (job && !AssignProcessToJobObject(job.get(), process.get())) job = KernelHandle();
+  ResumeThread(thread.get());
   const HANDLE waits[] = {process.get(), stop_};
   if (WaitForMultipleObjects(stop_ ? 2 : 1, waits, FALSE, limitMs) != WAIT_OBJECT_0) {
     // Hung (a prompt, a network that never answers): ended, and waited for,
     // so its files are let go before anything else touches them.
     r.timedOut = true;
-    TerminateProcess(process.get(), 1);
+    if (!job || !TerminateJobObject(job.get(), 1)) TerminateProcess(process.get(), 1);
     WaitForSingleObject(process.get(), 10000);
   }
+  // What it left running of its own (a helper, an updater of itself) ends with it.
+  if (job) TerminateJobObject(job.get(), 1);
   DWORD code = 0;
   if (GetExitCodeProcess(process.get(), &code)) r.exitCode = code;
   output = KernelHandle();
@@ -84,6 +112,6 @@ std::string WinClientRunner::ReadFile(const std::string& path) {
   return text;
 }
 
-void WinClientRunner::RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void WinClientRunner::RemoveFile(const std::string& folder, const std::string& name) { DeleteBelow(folder, name); }
 
 }  // namespace zn

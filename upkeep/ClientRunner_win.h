@@ -18,7 +18,7 @@ class WinClientRunner final : public IClientRunner {
   ClientRun Run(const std::string& program, const std::string& arguments, const std::string& folder,
                 uint32_t limitMs) override;
   std::string ReadFile(const std::string& path) override;
-  void RemoveFile(const std::string& path) override;
+  void RemoveFile(const std::string& folder, const std::string& name) override;
 
  private:
   IProcessApi& processes_;

@@ -16,7 +16,7 @@ CheckResult CheckForUpdate(IClientRunner& client, const ClientTask& task, std::o
                            uint32_t limitMs) {
   CheckResult r;
   // Else the client prints the app info it kept from its last run.
-  client.RemoveFile(FolderPart(task.program, GbkLeadByte) + kAppInfoCache);
+  client.RemoveFile(FolderPart(task.program, GbkLeadByte), kAppInfoCache);
   r.run = client.Run(task.program, CheckArguments(), task.serverFolder, limitMs);
   r.failure = FailureLine(r.run.output);
   if (r.run.started && !r.run.timedOut && r.run.exitCode == 0)

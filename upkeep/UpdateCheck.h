@@ -29,7 +29,9 @@ class IClientRunner {
                         uint32_t limitMs) = 0;
   // A file's bytes; empty when it cannot be read.
   virtual std::string ReadFile(const std::string& path) = 0;
-  virtual void RemoveFile(const std::string& path) = 0;
+  // Removes name (relative, below folder, which ends in a separator)
+  // without following a link on the way: the client's folder may hold one.
+  virtual void RemoveFile(const std::string& folder, const std::string& name) = 0;
 };
 
 // Where the client is and what it is to fetch.

@@ -6,64 +6,104 @@
 #include <vector>
 
 #include "upkeep/ClientRunner_win.h"
+#include "upkeep/SetAside.h"
+#include "upkeep/UpdateFiles_win.h"
 
 namespace zn {
 namespace {
 
-// The engine's files of the folder, relative to it, that are there.
-std::vector<std::string> EngineFiles(const ClientTask& task) {
-  std::vector<std::string> files;
+// The files to set aside, relative to the server folder, that are there as
+// plain files (a link in their place is none of the install's).
+std::vector<std::string> FilesToSetAside(const ClientTask& task) {
+  std::vector<std::string> engine;
   for (const char* name : kEngineFiles)
-    if (GetFileAttributesA((task.serverFolder + name).c_str()) != INVALID_FILE_ATTRIBUTES) files.push_back(name);
-  // No game folder (a -game that leads out of the folder): the engine alone.
-  if (task.game.empty()) return files;
-  const std::string dlls = task.game + "\\dlls\\";
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((task.serverFolder + dlls + "*.dll").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(dlls + found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
+    if (PlainFileBelow(task.serverFolder, name)) engine.push_back(name);
+  std::vector<std::string> dlls, top;
+  if (!task.game.empty()) {
+    for (const std::string& f : FilesIn(task.serverFolder, task.game + "\\dlls"))
+      if (f.size() > 4 && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, f.c_str() + f.size() - 4, 4, ".dll", 4) ==
+                              CSTR_EQUAL)
+        dlls.push_back(f);
+    if (task.validate) top = FilesIn(task.serverFolder, task.game);
   }
-  return files;
+  return SetAsideNames(engine, task.game, dlls, top, task.validate);
 }
 
-// A copy refused because the file is still held (the server's image not yet
-// let go after its end, a scanner reading the new one) is tried again for a
-// few seconds in all (retries: what is left of them), so a stop that puts the
-// files back is not held long; the job's own thread waits, not the tick.
-bool CopyHeldFile(const std::string& from, const std::string& to, int& retries) {
-  for (;;) {
-    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
-    const DWORD error = GetLastError();
-    if (retries <= 0 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION &&
-                         error != ERROR_ACCESS_DENIED && error != ERROR_USER_MAPPED_FILE))
-      return false;
-    --retries;
-    Sleep(500);
-  }
+uint32_t Write(const ClientTask& task, const UpdateJournal& j) {
+  return WriteOwnFile(task.serverFolder, kJournalFile, JournalText(j), kJournalSddl);
 }
 
-// Copies each file from one folder to the other, making the folders on the
-// way; the platform's code for the first that failed, 0 when none did.
-uint32_t CopyAll(const std::vector<std::string>& files, const std::string& from, const std::string& to) {
+void RemoveJournal(const ClientTask& task) { DeleteBelow(task.serverFolder, kJournalFile); }
+
+// The journal as it lies; one that is a link or another account's reads as
+// unreadable, so nothing it names is acted on.
+std::optional<std::string> JournalOnDisk(const ClientTask& task) {
+  bool untrusted = false;
+  std::optional<std::string> text = ReadOwnFile(task.serverFolder, kJournalFile, untrusted);
+  if (untrusted) return std::string("untrusted");
+  return text;
+}
+
+std::string SetAsideRoot(const ClientTask& task) { return task.serverFolder + kSetAsideFolder; }
+
+// The set-aside folder made by the guardian with its own list, or the one it
+// made before; another (a link, someone else's, one others may change) is
+// refused, why in refused. 0, or the platform's code.
+uint32_t OwnSetAsideFolder(const ClientTask& task, std::string& refused) {
+  const std::string name(kSetAsideFolder, sizeof kSetAsideFolder - 2);
+  std::optional<FolderFacts> facts = FolderFactsOf(task.serverFolder, name);
+  if (!facts) {
+    if (uint32_t e = MakeFolderBelow(task.serverFolder, name, kSetAsideSddl)) return e;
+    facts = FolderFactsOf(task.serverFolder, name);
+    if (!facts) return ERROR_PATH_NOT_FOUND;
+  }
+  const std::optional<std::string> why = FolderRefusal(*facts);
+  if (!why) return 0;
+  refused = std::string(kSetAsideFolder) + " refused, no update / 已拒绝，不更新: " + *why;
+  return ERROR_ACCESS_DENIED;
+}
+
+// Copies each file below one root to the other; the platform's code for the
+// first that failed, 0 when none did. Folders made in the set-aside get its list.
+uint32_t CopyAll(const std::vector<std::string>& files, const std::string& from, const std::string& to,
+                 const char* folderSddl, size_t* copied = nullptr) {
   uint32_t first = 0;
   int retries = 10;
   for (const std::string& f : files) {
-    const std::string target = to + f;
-    for (size_t at = target.find('\\', to.size() - 1); at != std::string::npos; at = target.find('\\', at + 1))
-      CreateDirectoryA(target.substr(0, at).c_str(), nullptr);
-    if (!CopyHeldFile(from + f, target, retries) && !first) first = GetLastError();
+    const uint32_t e = CopyBelow(from, to, f, retries, folderSddl);
+    if (e && !first) first = e;
+    if (!e && copied) ++*copied;
   }
   return first;
 }
 
-// The files set aside, relative to the server folder.
-std::vector<std::string> SetAsideFiles(const ClientTask& task) {
-  ClientTask aside = task;
-  aside.serverFolder = task.serverFolder + kSetAsideFolder;
-  return EngineFiles(aside);
+// Puts the journal's files back over the server folder; the journal stays,
+// in its putting-back phase, until every one is back.
+UpdateJobDone PutBack(const ClientTask& task, UpdateJournal j) {
+  UpdateJobDone done;
+  done.kind = UpdateJob::PutBack;
+  if (j.phase != UpdateJournal::PuttingBack) {
+    j.phase = UpdateJournal::PuttingBack;
+    if ((done.error = Write(task, j))) return done;
+  }
+  done.error = CopyAll(j.files, SetAsideRoot(task), task.serverFolder, nullptr, &done.filesPutBack);
+  for (const std::string& f : j.files)
+    if (!task.game.empty() && f.size() > task.game.size() + 1 && f.compare(0, task.game.size() + 1, task.game + "\\") == 0 &&
+        GameConfigName(f.substr(task.game.size() + 1)))
+      done.configsPutBack = true;
+  if (!done.error) RemoveJournal(task);
+  return done;
+}
+
+// The update is over with the server's own files in place: its journal
+// goes. The copies stay where the operator may still find the old build,
+// until the next update's set-aside replaces the names it lists; what an
+// earlier one set aside and this one does not list is never put back.
+void Clear(const ClientTask& task) { RemoveJournal(task); }
+
+std::optional<UpdateJournal> JournalNow(const ClientTask& task) {
+  std::optional<std::string> text = JournalOnDisk(task);
+  return text ? ReadJournal(*text) : std::nullopt;
 }
 
 std::optional<uint64_t> RefusedBuild(IClientRunner& files, const ClientTask& task) {
@@ -115,28 +155,77 @@ UpdateJobDone WinUpdateJobs::Run(const UpdateJob& job) {
   WinClientRunner client(processes_, job.task.serverFolder + kClientLogName, stop_.get());
   UpdateJobDone done;
   done.kind = job.kind;
+  const ClientTask& task = job.task;
   switch (job.kind) {
     case UpdateJob::Check:
-      done.check = CheckForUpdate(client, job.task, RefusedBuild(client, job.task));
+      done.check = CheckForUpdate(client, task, RefusedBuild(client, task));
       break;
     case UpdateJob::SetAside: {
-      const std::string aside = job.task.serverFolder + kSetAsideFolder;
-      // What an earlier update set aside is not this build's: a library the
-      // operator removed since would come back with a roll-back.
-      for (const std::string& f : SetAsideFiles(job.task)) DeleteFileA((aside + f).c_str());
-      CreateDirectoryA(aside.c_str(), nullptr);
-      done.error = CopyAll(EngineFiles(job.task), job.task.serverFolder, aside);
+      // An earlier update's journal still there means its copies are the only
+      // good ones of some build: never replaced by this one's.
+      if (JournalOnDisk(task)) {
+        done.error = ERROR_ALREADY_EXISTS;
+        done.refused = std::string(kJournalFile) +
+                       " of an earlier update is there: remove it once its files are checked / "
+                       "上次更新的日志文件仍在：核对文件后删除它";
+        break;
+      }
+      if ((done.error = OwnSetAsideFolder(task, done.refused))) break;
+      const UpdateJournal j{.phase = UpdateJournal::SettingAside, .oldBuild = job.installed, .newBuild = job.wanted,
+                            .files = FilesToSetAside(task), .oldAnswered = job.oldAnswered};
+      // Written first: a run that dies while copying leaves an account of
+      // what it was copying.
+      if ((done.error = Write(task, j))) break;
+      done.error = CopyAll(j.files, task.serverFolder, SetAsideRoot(task), kSetAsideSddl);
+      // Nothing of the server's has been touched: a failed copy leaves no update under way.
+      if (done.error) Clear(task);
       break;
     }
-    case UpdateJob::Update:
-      done.update = RunUpdate(client, job.task, job.wanted);
+    case UpdateJob::Update: {
+      std::optional<UpdateJournal> j = JournalNow(task);
+      if (!j) {
+        done.update.failure = "the update's journal is missing";
+        break;
+      }
+      j->phase = UpdateJournal::Installing;
+      if (uint32_t e = Write(task, *j)) {
+        done.update.failure = "the update's journal could not be written: " + std::to_string(e);
+        break;
+      }
+      done.update = RunUpdate(client, task, job.wanted);
+      if (done.update.installed) {
+        j->phase = UpdateJournal::Verifying;
+        Write(task, *j);
+      }
       break;
-    case UpdateJob::PutBack:
-      if (job.wanted) WriteRefused(job.task, job.wanted);
-      done.error = CopyAll(SetAsideFiles(job.task), job.task.serverFolder + kSetAsideFolder, job.task.serverFolder);
+    }
+    case UpdateJob::PutBack: {
+      if (job.wanted) WriteRefused(task, job.wanted);
+      if (std::optional<UpdateJournal> j = JournalNow(task))
+        done = PutBack(task, *j);
+      else
+        done.error = ERROR_FILE_NOT_FOUND;
+      break;
+    }
+    case UpdateJob::Clear:
+      Clear(task);
       break;
   }
   return done;
+}
+
+UpdateResumed WinUpdateJobs::Resume(const ClientTask& task) {
+  UpdateResumed r;
+  r.found = ResumeOf(JournalOnDisk(task), r.journal);
+  if (r.found == JournalResume::PutBack) {
+    const UpdateJobDone done = PutBack(task, r.journal);
+    r.error = done.error;
+    r.filesPutBack = done.filesPutBack;
+    r.configsPutBack = done.configsPutBack;
+  } else if (r.found == JournalResume::Clear) {
+    Clear(task);
+  }
+  return r;
 }
 
 }  // namespace zn

@@ -13,8 +13,10 @@ namespace zn {
 // The engine's files set aside before an update, relative to the server
 // folder: the server program, its engine and Steam libraries; the game's
 // server libraries (<game>\dlls\*.dll) besides, and the app's manifest, so a
-// build put back is also the build the next check reads. A file the install
-// lacks is skipped. The copies lie in kSetAsideFolder, the same paths below it.
+// build put back is also the build the next check reads; with validation on,
+// the game folder's configuration files too. A file the install lacks is
+// skipped. The copies lie in kSetAsideFolder, the same paths below it, and
+// the journal (kJournalFile) lists them.
 inline constexpr const char* kEngineFiles[] = {"hlds.exe",    "swds.dll",    "steam_api.dll",        "steamclient.dll",
                                                "tier0.dll",   "vstdlib.dll", "filesystem_stdio.dll", kAppManifest};
 inline constexpr char kSetAsideFolder[] = "ZNTP.UPDATE.OLD\\";
@@ -31,6 +33,7 @@ class WinUpdateJobs final : public IUpdateJobs {
   void Start(const UpdateJob& job) override;
   std::optional<UpdateJobDone> Done() override;
   void Stop() override;
+  UpdateResumed Resume(const ClientTask& task) override;
 
  private:
   UpdateJobDone Run(const UpdateJob& job);

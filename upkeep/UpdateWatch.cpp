@@ -34,7 +34,64 @@ Outcome UpdateWatch::Told(Outcome::Kind kind) const {
 }
 
 void UpdateWatch::Start(UpdateJob::Kind kind) {
-  jobs_.Start({.kind = kind, .task = task_, .wanted = offered_.value_or(0)});
+  jobs_.Start({.kind = kind,
+               .task = task_,
+               .installed = installed_.value_or(0),
+               .wanted = offered_.value_or(0),
+               .oldAnswered = oldAnswered_});
+}
+
+namespace {
+
+ClientTask TaskOf(const UpdateSettings& u, const sServerCFG& cfg) {
+  ClientTask task{.program = u.program, .serverFolder = cfg.ServerPath, .game = GameFolderOf(cfg.ServerParams),
+                  .branch = u.branch, .validate = u.validate};
+  if (!task.serverFolder.empty() && task.serverFolder.back() != '\\') task.serverFolder += '\\';
+  return task;
+}
+
+}  // namespace
+
+void UpdateWatch::Resume(const sServerCFG& cfg) {
+  resumed_ = true;
+  // Whatever the settings say now: files a dead run left half installed are
+  // put back even when the updates have since been turned off.
+  if (cfg.ServerPath.empty()) return;
+  task_ = TaskOf(settingsOf_(cfg), cfg);
+  const UpdateResumed r = jobs_.Resume(task_);
+  switch (r.found) {
+    case JournalResume::PutBack: {
+      // Nobody judged the build: none is refused, the next check finds it again.
+      Outcome o{.kind = Outcome::UpdateRolledBack, .error = r.error, .oldBuild = r.journal.oldBuild,
+                .newBuild = r.journal.newBuild};
+      o.updateInterrupted = true;
+      o.filesPutBack = static_cast<uint32_t>(r.filesPutBack);
+      o.configsPutBack = r.configsPutBack;
+      notices_.push_back(std::move(o));
+      return;
+    }
+    case JournalResume::Verify:
+      // Stopped before its verdict: the new build is judged from this launch.
+      installed_ = r.journal.oldBuild;
+      offered_ = r.journal.newBuild;
+      // Judged as it would have been: only against an old build that answered.
+      oldAnswered_ = r.journal.oldAnswered;
+      phase_ = Phase::Verifying;
+      launchSeen_ = false;
+      return;
+    case JournalResume::Unreadable: {
+      // Nothing is put back or deleted on an account that does not read; a
+      // set-aside refuses to start while it lies there.
+      Outcome o{.kind = Outcome::UpdateFailed};
+      o.text = std::string("the update's journal ") + kJournalFile +
+               " does not read: nothing put back or deleted, no update until it is removed / "
+               "更新日志文件无法读取：未放回或删除任何文件，删除该文件前不再更新";
+      notices_.push_back(std::move(o));
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 void UpdateWatch::BackToChecks(uint64_t now) {
@@ -51,6 +108,7 @@ void UpdateWatch::Started(const WatchedServer&) {
 }
 
 void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
+  if (!resumed_) Resume(cfg);
   const uint64_t now = clock_();
   const UpdateSettings wanted = settingsOf_(cfg);
   if (wanted != settings_) {
@@ -73,9 +131,7 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
   switch (phase_) {
     case Phase::Idle:
       if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
-        task_ = {.program = settings_.program, .serverFolder = cfg.ServerPath,
-                 .game = GameFolderOf(cfg.ServerParams), .branch = settings_.branch, .validate = settings_.validate};
-        if (!task_.serverFolder.empty() && task_.serverFolder.back() != '\\') task_.serverFolder += '\\';
+        task_ = TaskOf(settings_, cfg);
         phase_ = Phase::Checking;
         Start(UpdateJob::Check);
       }
@@ -97,6 +153,7 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
     case Phase::Verifying:
       if (launchSeen_ && answers_.Answers().counts && answers_.Answers().countsAt >= since_) {
         installed_ = offered_;
+        Start(UpdateJob::Clear);
         BackToChecks(now);
       } else if (launchSeen_ && !server.switchedOn) {
         // Switched off: the operator ended it, not the build. Its grace
@@ -151,6 +208,7 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
         // tries again.
         Outcome o = Told(Outcome::UpdateFailed);
         o.error = done.error;
+        o.text = done.refused;
         notices_.push_back(std::move(o));
         BackToChecks(now);
         return;
@@ -190,10 +248,15 @@ void UpdateWatch::Finished(const UpdateJobDone& done) {
       o.kind = Outcome::UpdateRolledBack;
       o.error = done.error;
       o.updateFailed = failedInstall_;
+      o.filesPutBack = static_cast<uint32_t>(done.filesPutBack);
+      o.configsPutBack = done.configsPutBack;
       notices_.push_back(std::move(o));
       BackToChecks(now);
       return;
     }
+    case UpdateJob::Clear:
+      // Tells nothing: the verdict or the stop has been told already.
+      return;
   }
 }
 
@@ -351,6 +414,11 @@ void UpdateWatch::Ending() {
         if (std::optional<UpdateJobDone> done = jobs_.Done()) o.error = done->error;
         // A mix of two builds' files is no server to leave running.
         leftDown_ = o.error == 0;
+      } else {
+        // The files set aside are the server's own still: only they go.
+        Start(UpdateJob::Clear);
+        jobs_.Stop();
+        jobs_.Done();
       }
       // Ending: nothing installed yet, the server's files as they were.
       notices_.push_back(std::move(o));

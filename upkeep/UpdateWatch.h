@@ -12,6 +12,7 @@
 #include "guardian/Watch.h"
 #include "query/QueryChannel.h"
 #include "upkeep/UpdateCheck.h"
+#include "upkeep/UpdateJournal.h"
 
 namespace zn {
 
@@ -30,13 +31,20 @@ UpdateSettings UpdateSettingsOf(const sServerCFG& settings);
 // The slow parts of an update, done on a thread of the update's own: the
 // tick starts one and later reads its end, never waits for it.
 struct UpdateJob {
-  enum Kind { Check, SetAside, Update, PutBack };
+  // Clear: the update is over with the server's own files in place (the
+  // new build answered, or nothing was installed): its journal goes.
+  enum Kind { Check, SetAside, Update, PutBack, Clear };
   Kind kind = Check;
   ClientTask task;
+  // SetAside: the build installed now, for the journal.
+  uint64_t installed = 0;
   // Update: the build to install. PutBack: the build refused from now on,
   // kept where the operator can clear it (a Check's decision goes by it);
   // 0 refuses none, for files put back because the service stops.
   uint64_t wanted = 0;
+  // SetAside: the old build answered during the wait, kept in the journal so
+  // that a verdict taken up by the next run is judged the same way.
+  bool oldAnswered = false;
 };
 
 struct UpdateJobDone {
@@ -46,6 +54,21 @@ struct UpdateJobDone {
   // SetAside, PutBack: the platform's code for the first file that could not
   // be copied, 0 when every one was.
   uint32_t error = 0;
+  // SetAside: why no update may set files aside (a set-aside folder that is
+  // not the guardian's, a journal of an update not over); empty for none.
+  std::string refused = {};
+  size_t filesPutBack = 0;  // PutBack: how many of the journal's files went back
+  bool configsPutBack = false;  // PutBack: the game's configuration files among them
+};
+
+// What the service's start found of an update under way before it, and
+// did with it before the first launch.
+struct UpdateResumed {
+  JournalResume found = JournalResume::None;
+  UpdateJournal journal = {};
+  uint32_t error = 0;       // PutBack: the first file that could not be put back
+  size_t filesPutBack = 0;
+  bool configsPutBack = false;
 };
 
 class IUpdateJobs {
@@ -59,6 +82,10 @@ class IUpdateJobs {
   // for (Done then has it). A job started afterwards runs no client, and the
   // next Stop waits for it too.
   virtual void Stop() = 0;
+  // At the service's start, before the first launch, on the calling thread:
+  // the journal of the server folder read, and what an install or roll-back
+  // cut short left put back (or a finished one's copies cleared).
+  virtual UpdateResumed Resume(const ClientTask& task) = 0;
 };
 
 // The first check comes this long after the service's start or a change of
@@ -83,6 +110,9 @@ int32_t VerifyGraceSeconds(const sServerCFG& settings);
 // tried again until the operator clears it. A new build is judged by its
 // answers only when the old one answered the same query during the wait: one
 // that both are silent to (a query the server never hears) is kept, and said.
+// tried again until the operator clears it. The jobs keep a journal of each
+// step on disk; the first look of a run takes up what the run before left
+// under way, before the first launch.
 class UpdateWatch final : public IWatch {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
@@ -134,6 +164,8 @@ class UpdateWatch final : public IWatch {
   void Start(UpdateJob::Kind kind);
   void Finished(const UpdateJobDone& done);
   void BackToChecks(uint64_t now);
+  // The first look: an update the last run left under way is taken up.
+  void Resume(const sServerCFG& settings);
   // Whether the wait for an empty server is over; humans: the people on at
   // the last reply since the wait began, if one came.
   bool WaitOver(int32_t waitMinutes, std::optional<int>& humans) const;
@@ -170,6 +202,7 @@ class UpdateWatch final : public IWatch {
   bool failedInstall_ = false;   // PuttingBack: after a failed install
   Outcome failure_;              // PuttingBack after a failed install: what the install told
   bool launchSeen_ = false;      // Verifying: the new build has been launched
+  bool resumed_ = false;
   std::deque<Outcome> notices_;
 };
 

@@ -15,6 +15,9 @@
 // with code 1, as the real server that cannot load its engine. A library
 // whose text holds "silent" (a build whose server never comes up to serve)
 // makes it answer nothing, as SILENT.TXT does, for as long as it runs.
+// Each start that loads it appends "pid=<id>|engine=<the library's first
+// line>" to ENGINE.LOG beside it ("engine=" alone without one): which build
+// each launch saw.
 //
 // While it runs it answers the game's info query (A2S_INFO) on UDP
 // 127.0.0.1:<n> from its "-port <n>" parameter (27015 without one), or on
@@ -747,8 +750,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DWORD code = 0;
   if (ReadExitCode(folder + "EXITCODE.TXT", code)) return static_cast<int>(code);
   if (Exists(folder + "ENGINE.TXT")) {
+    const std::string engine = ReadText(folder + "swds.dll");
+    snprintf(line, sizeof line, "pid=%lu|engine=%s\r\n", GetCurrentProcessId(),
+             engine.substr(0, engine.find_first_of("\r\n")).c_str());
+    AppendLine(folder + "ENGINE.LOG", line);
     if (!Exists(folder + "swds.dll")) return 1;
-    silentEngine = ReadText(folder + "swds.dll").find("silent") != std::string::npos;
+    silentEngine = engine.find("silent") != std::string::npos;
   }
 
   if (HasWord(cmd, "-condebug")) {

@@ -25,8 +25,11 @@
 //   mode hang             waits for input that never comes (after the null
 //                         device's end of file too), until it is ended
 //   mode hang_update      checks as in success, but an update writes the new
-//                         engine library (swds.dll saying "build <n> partial")
-//                         and then waits as hang does, without a manifest
+//                         engine library (swds.dll saying "build <n> partial"),
+//                         starts a helper of its own (itself with "-helper":
+//                         it only waits, and writes its pid to STEAMCMD.HELPER
+//                         beside it, logging no run) and then waits as hang
+//                         does, without a manifest
 //   runs <n>              an update needs n runs: the first n-1 report
 //                         success and leave the old manifest (STEAMCMD.RUNS
 //                         beside it counts them)
@@ -125,8 +128,27 @@ void Say(const std::string& line) {
 
 }  // namespace
 
+// A helper the client starts and leaves running, as the real one's
+// self-updater or crash reporter may: it only waits to be ended.
+void StartHelper() {
+  char self[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string command = "\"" + std::string(self, n) + "\" -helper";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
+
 int main(int argc, char** argv) {
   const std::string own = OwnFolder();
+  if (argc == 2 && std::string(argv[1]) == "-helper") {
+    WriteText(own + "STEAMCMD.HELPER", std::to_string(GetCurrentProcessId()));
+    for (;;) Sleep(1000);
+  }
   const Setup setup = ReadSetup(own);
   char cwd[MAX_PATH * 4] = {};
   GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -196,6 +218,7 @@ int main(int argc, char** argv) {
       if (setup.mode == "hang_update") {
         // Cut off mid-download: some new files are there, the manifest is not.
         WriteText(folder + "swds.dll", "build " + build + " partial\r\n");
+        StartHelper();
         for (;;) {
           FirstInput();
           Sleep(1000);

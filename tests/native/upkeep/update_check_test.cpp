@@ -35,7 +35,8 @@ struct FakeClient final : IClientRunner {
     return run(arguments);
   }
   std::string ReadFile(const std::string& path) override { return files.count(path) ? files[path] : ""; }
-  void RemoveFile(const std::string& path) override {
+  void RemoveFile(const std::string& folder, const std::string& name) override {
+    const std::string path = folder + name;
     log.push_back("remove " + path);
     files.erase(path);
   }

@@ -39,6 +39,13 @@ struct FakeJobs final : IUpdateJobs {
     done.reset();
     return d;
   }
+  // What the start finds of the run before, and what it is told was done.
+  UpdateResumed resumed;
+  std::vector<std::string> resumedIn;
+  UpdateResumed Resume(const ClientTask& task) override {
+    resumedIn.push_back(task.serverFolder);
+    return resumed;
+  }
   UpdateJob::Kind Last() const { return started.back().kind; }
   void Finish(UpdateJobDone d) {
     d.kind = Last();
@@ -175,7 +182,10 @@ TEST_F(UpdateWatchTest, NewerBuildWaitsForEmptyServerUpdatesAndLaunches) {
   Tick(200);
   EXPECT_EQ(procs.launches(), 2u);
   EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
-  EXPECT_EQ(jobs.started.size(), 3u);  // the next check comes an hour on
+  // The build answered: its journal is cleared; the next
+  // check comes an hour on.
+  ASSERT_EQ(jobs.started.size(), 4u);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
   EXPECT_EQ(watch.Build(), kNew);
   EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
   EXPECT_FALSE(answers.asked);
@@ -290,7 +300,9 @@ TEST_F(UpdateWatchTest, AStopBeforeTheInstallOrDuringARollBack) {
   ASSERT_EQ(told.Count(Outcome::UpdateEnding), 1u);
   const size_t jobsBefore = jobs.started.size();
   watch.Ending();
-  EXPECT_EQ(jobs.started.size(), jobsBefore);
+  // Nothing to put back: the copies set aside are the server's own, the journal goes.
+  ASSERT_EQ(jobs.started.size(), jobsBefore + 1);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
   std::optional<Outcome> o = watch.Notice();
   ASSERT_TRUE(o);
   EXPECT_EQ(o->kind, Outcome::UpdateStopped);
@@ -669,6 +681,96 @@ TEST_F(UpdateWatchTest, PeopleStillOnAreWarnedBeforeTheUpdateEndsTheServer) {
   jobs.Finish({});
   Tick();
   EXPECT_EQ(lines.sent, std::vector<std::string>{"quit"});
+}
+
+// The run before died (or stopped) with an update under way: what the start
+// does with its journal, before the first launch.
+struct UpdateResumeTest : UpdateWatchTest {
+  size_t LaunchedAt() const {
+    for (size_t i = 0; i < told.all.size(); ++i)
+      if (told.all[i].kind == Outcome::Launched) return i;
+    return told.all.size();
+  }
+  size_t FirstAt(Outcome::Kind kind) const {
+    for (size_t i = 0; i < told.all.size(); ++i)
+      if (told.all[i].kind == kind) return i;
+    return told.all.size();
+  }
+};
+
+TEST_F(UpdateResumeTest, AnInstallCutShortIsPutBackAndToldBeforeTheFirstLaunch) {
+  jobs.resumed = {.found = JournalResume::PutBack,
+                  .journal = {.phase = UpdateJournal::Installing, .oldBuild = kOld, .newBuild = kNew,
+                              .files = {"hlds.exe", "swds.dll", "cstrike\\liblist.gam"}},
+                  .error = 0, .filesPutBack = 3, .configsPutBack = true};
+  Start();
+  ASSERT_EQ(jobs.resumedIn, std::vector<std::string>{FakeGuardianHost::kFolder});
+  ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
+  EXPECT_LT(FirstAt(Outcome::UpdateRolledBack), LaunchedAt());  // put back, then launched
+  const Outcome back = told.Of(Outcome::UpdateRolledBack)[0];
+  EXPECT_TRUE(back.updateInterrupted);
+  EXPECT_FALSE(back.updateFailed);
+  EXPECT_EQ(back.oldBuild, kOld);
+  EXPECT_EQ(back.newBuild, kNew);
+  EXPECT_EQ(back.filesPutBack, 3u);
+  EXPECT_TRUE(back.configsPutBack);
+  EXPECT_EQ(jobs.marker, std::nullopt);  // nobody judged it: not refused
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+  Tick(30);
+  ASSERT_EQ(jobs.Last(), UpdateJob::Check);  // the next check finds it again
+  EXPECT_EQ(jobs.resumedIn.size(), 1u);     // taken up once per run
+}
+
+TEST_F(UpdateResumeTest, ABuildStoppedBeforeItsVerdictIsJudgedFromTheFirstLaunch) {
+  // The old build had answered before the update: the new one is judged.
+  const UpdateResumed verifying{
+      .found = JournalResume::Verify,
+      .journal = {.phase = UpdateJournal::Verifying, .oldBuild = kOld, .newBuild = kNew, .oldAnswered = true}};
+  {
+    // Silent past its grace: ended and rolled back, the build refused.
+    jobs.resumed = verifying;
+    Start();
+    EXPECT_EQ(watch.State(), UpdateWatch::Phase::Verifying);
+    EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+    EXPECT_TRUE(Running());
+    Tick(121);
+    ASSERT_EQ(told.Count(Outcome::UpdateNotAnswering), 1u);
+    EXPECT_EQ(told.Of(Outcome::UpdateNotAnswering)[0].newBuild, kNew);
+    Tick();
+    ASSERT_EQ(jobs.Last(), UpdateJob::PutBack);
+    EXPECT_EQ(jobs.started.back().wanted, kNew);
+    EXPECT_EQ(jobs.marker, kNew);
+    EXPECT_EQ(procs.launches(), 1u);  // the old build launches once it is back
+    jobs.Finish({});
+    Tick();
+    EXPECT_EQ(procs.launches(), 2u);
+    ASSERT_EQ(told.Count(Outcome::UpdateRolledBack), 1u);
+    EXPECT_EQ(told.Of(Outcome::UpdateRolledBack)[0].oldBuild, kOld);
+  }
+}
+
+TEST_F(UpdateResumeTest, ABuildThatAnswersAfterTheStartIsKeptAndItsJournalCleared) {
+  jobs.resumed = {.found = JournalResume::Verify,
+                  .journal = {.phase = UpdateJournal::Verifying, .oldBuild = kOld, .newBuild = kNew}};
+  Start();
+  Tick(5);
+  On(0);
+  Tick();
+  EXPECT_EQ(watch.State(), UpdateWatch::Phase::Idle);
+  EXPECT_EQ(watch.Build(), kNew);
+  ASSERT_FALSE(jobs.started.empty());
+  EXPECT_EQ(jobs.Last(), UpdateJob::Clear);
+  EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+}
+
+TEST_F(UpdateResumeTest, AJournalThatDoesNotReadIsToldAndNothingIsDone) {
+  jobs.resumed = {.found = JournalResume::Unreadable};
+  Start();
+  ASSERT_EQ(told.Count(Outcome::UpdateFailed), 1u);
+  EXPECT_NE(told.Of(Outcome::UpdateFailed)[0].text.find(kJournalFile), std::string::npos);
+  EXPECT_EQ(told.Count(Outcome::UpdateRolledBack), 0u);
+  EXPECT_TRUE(jobs.started.empty());
+  EXPECT_EQ(procs.launches(), 1u);  // the server runs as it is
 }
 
 }  // namespace
