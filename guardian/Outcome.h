@@ -57,6 +57,7 @@ struct Outcome {
     UpdateStopped,      // the service stopped while the server was down for an update: oldBuild, newBuild,
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
+    LogSweepRefused,    // the deletion of old logs refused a folder or file (a link, outside the server folder, not plain): file, text (why)
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -74,7 +75,7 @@ struct Outcome {
   int32_t attempts = 0;         // GaveUp
   std::string commandLine = {};        // Launched
   std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
-  std::string file = {};                  // SettingsFile*: the settings file; FilesPermissive: the folder or program
+  std::string file = {};                  // SettingsFile*: the settings file; FilesPermissive: the folder or program; LogSweepRefused: what was refused
   std::string copy = {};                  // SettingsFileConverted: the original, kept beside it
   uint32_t codePoint = 0;                 // SettingsFileNotConverted: the character GBK lacks; 0: error says why
   std::vector<std::string> leftOut = {};  // RestartTimesLeftOut: the entries, as read

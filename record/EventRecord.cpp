@@ -298,6 +298,11 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::DiskFree:
       break;
+    case Outcome::LogSweepRefused:
+      // Each refused path its own cause: a folder that stays a link is told
+      // at every daily pass.
+      Record({EventId::LogSweepRefused, EventType::Warning, {o.file, OrDash(o.text)}}, o.file);
+      break;
     case Outcome::DiskLow:
       // The watch tells each low spell once.
       Record({EventId::DiskLow, EventType::Warning, {o.file, BytesText(o.freeBytes), BytesText(o.totalBytes)}}, "");

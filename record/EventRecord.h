@@ -96,6 +96,9 @@ inline constexpr uint32_t UpdateRolledBack = 0x80000028;
 inline constexpr uint32_t UpdateStopped = 0x80000029;
 // "更新分支" is no branch name: no updates are looked for until it is mended.
 inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
+// The deletion of old logs refused a folder or a file: a link, a folder
+// outside the server folder, no plain file. Nothing there was deleted.
+inline constexpr uint32_t LogSweepRefused = 0x8000002F;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

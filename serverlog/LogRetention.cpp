@@ -38,11 +38,11 @@ std::string InFolder(const std::string& folder, const std::string& name) { retur
 namespace {
 
 // Trims one folder; false once the pass is to stop.
-bool Trim(const std::string& folder, LogOwner owner, int32_t keepDays, int64_t now, ISweepFiles& files,
-          const std::atomic<bool>& ending) {
+bool Trim(const std::string& root, const std::string& folder, LogOwner owner, int32_t keepDays, int64_t now,
+          ISweepFiles& files, const std::atomic<bool>& ending) {
   if (keepDays <= 0) return true;
   if (ending) return false;
-  if (files.IsLink(folder)) return true;
+  if (!files.Hold(root, folder)) return true;
   for (const std::string& name : Expired(files.List(folder), owner, keepDays, now)) {
     if (ending) return false;
     files.Delete(InFolder(folder, name));
@@ -54,12 +54,12 @@ bool Trim(const std::string& folder, LogOwner owner, int32_t keepDays, int64_t n
 
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending) {
   for (const SweepPlan::Folder& f : plan.folders)
-    if (!Trim(f.path, f.owner, f.keepDays, plan.now, files, ending)) return;
-  if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || files.IsLink(plan.plugins)) return;
+    if (!Trim(plan.root, f.path, f.owner, f.keepDays, plan.now, files, ending)) return;
+  if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || !files.Hold(plan.root, plan.plugins)) return;
   for (const FolderEntry& plugin : files.List(plan.plugins)) {
     if (!plugin.folder || plugin.link || plugin.name == "." || plugin.name == "..") continue;
     const std::string logs = InFolder(InFolder(plan.plugins, plugin.name), "logs");
-    if (!Trim(logs, LogOwner::Plugins, plan.pluginKeepDays, plan.now, files, ending)) return;
+    if (!Trim(plan.root, logs, LogOwner::Plugins, plan.pluginKeepDays, plan.now, files, ending)) return;
   }
 }
 

@@ -50,6 +50,9 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
     const SweepPlan plan = PlanSweep(settings);
     if (!plan.folders.empty() || !plan.plugins.empty()) files_.Sweep(plan);
   }
+  // What the last pass would not walk into or delete, told from the tick.
+  for (SweepRefusal& r : files_.TakeRefused())
+    notices_.push_back({.kind = Outcome::LogSweepRefused, .file = std::move(r.path), .text = std::move(r.why)});
   const int64_t seconds = files_.Seconds();
   if (!diskAt_ || seconds - *diskAt_ >= static_cast<int64_t>(kDiskEveryMs / 1000) || seconds < *diskAt_) {
     diskAt_ = seconds;
@@ -74,6 +77,7 @@ SweepPlan ServerLog::PlanSweep(const sServerCFG& settings) {
   const ServerLogSettings& log = settings.ServerLog;
   SweepPlan plan;
   plan.now = files_.Seconds();
+  plan.root = settings.ServerPath;
   if (log.KeepDays > 0)
     plan.folders.push_back({InFolder(settings.ServerPath, kRotatedFolderName), LogOwner::Rotated, log.KeepDays});
   if (log.GameKeepDays <= 0) return plan;
