@@ -85,11 +85,17 @@ PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& 
   if (!serverFolder.empty()) CheckOne(server, serverFolder, PermissiveFile::Folder, access);
   CheckOne(server, ServerProgramPath(WithoutEndSeparators(serverFolder, isLead)), PermissiveFile::Server, access);
   if (!companion.empty()) CheckOne(server, companion, PermissiveFile::Companion, access);
-  if (const size_t cut = FindLastChar(updateProgram, "\\/", isLead); cut != std::string::npos && cut > 0) {
-    CheckOne(server, updateProgram.substr(0, cut), PermissiveFile::UpdateFolder, access);
-    CheckOne(server, updateProgram, PermissiveFile::UpdateProgram, access);
-  }
+  for (PermissiveFile& f : CheckClientFiles(updateProgram, access, isLead).files) server.files.push_back(std::move(f));
   return server;
+}
+
+PermissiveServer CheckClientFiles(const std::string& updateProgram, IFileAccess& access, LeadByteRule isLead) {
+  PermissiveServer client;
+  if (const size_t cut = FindLastChar(updateProgram, "\\/", isLead); cut != std::string::npos && cut > 0) {
+    CheckOne(client, updateProgram.substr(0, cut), PermissiveFile::UpdateFolder, access);
+    CheckOne(client, updateProgram, PermissiveFile::UpdateProgram, access);
+  }
+  return client;
 }
 
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access) {

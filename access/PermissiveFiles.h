@@ -59,6 +59,10 @@ struct PermissiveServer {
 PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
                                   const std::string& companion = {}, const std::string& updateProgram = {});
 
+// The update client alone: its folder and program, as CheckServerFiles
+// finds them.
+PermissiveServer CheckClientFiles(const std::string& updateProgram, IFileAccess& access, LeadByteRule isLead);
+
 // The accounts by name: "Everyone, BUILTIN\Users".
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
 

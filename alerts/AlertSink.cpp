@@ -98,6 +98,13 @@ std::optional<AlertEvent> OutcomeAlerts::For(const Outcome& o) {
       e.error = o.error;
       e.attempts = o.attempts;
       break;
+    case Outcome::UpdateClientOpen:
+      // Told once a spell by the gate itself.
+      e.kind = AlertKind::UpdateClientOpen;
+      e.caption = o.file;
+      e.text = o.accounts;
+      e.fix = o.fix;
+      return e;
     case Outcome::DiskLow:
       e.kind = AlertKind::DiskLow;
       e.freeBytes = o.freeBytes;

@@ -37,6 +37,9 @@ std::string AlertDetail(const AlertEvent& e) {
     case AlertKind::Updated:
       return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，用时 " +
              DurationText(e.tookMs) + "（更新程序运行了 " + std::to_string(e.attempts) + " 次）";
+    case AlertKind::UpdateClientOpen:
+      return e.caption + " 可被 " + e.text + " 修改；服务器照常运行。请在以管理员身份运行的命令提示符中执行：\r\n" +
+             e.fix;
     case AlertKind::UpdateRolledBack: {
       const std::string to = std::to_string(e.newBuild);
       std::string out = "版本 " + to + " ";

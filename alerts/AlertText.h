@@ -23,6 +23,8 @@ enum class AlertKind : uint8_t {
   UpdateEnding,
   Updated,
   UpdateRolledBack,
+  // Others may change the update client: no check or install runs.
+  UpdateClientOpen,
 };
 
 struct AlertKindRow {
@@ -55,6 +57,8 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::Updated, "updated", "游戏已更新，正在启动新版本", nullptr, "已更新", false},
     {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
      false},
+    {AlertKind::UpdateClientOpen, "update_client_open", "更新程序可被他人修改，已停止检查和安装更新", nullptr,
+     "更新程序不安全", false},
 };
 inline constexpr size_t kAlertKindCount = std::size(kAlertKinds);
 
@@ -74,7 +78,8 @@ struct AlertEvent {
   uint32_t exitCode = 0;        // Ended
   uint64_t uptimeMs = 0;        // Ended
   int32_t silenceSeconds = 0;   // NotAnswering
-  std::string caption, text;    // HeldUpByDialog: the dialog's
+  std::string caption, text;    // HeldUpByDialog: the dialog's; UpdateClientOpen: the file, the accounts
+  std::string fix;              // UpdateClientOpen: the commands that fix it, one a line
   uint32_t error = 0;           // LaunchRetried, GaveUp: the launch's last error
   std::string errorText;        // the system's text for it
   int32_t retry = 0;            // LaunchRetried

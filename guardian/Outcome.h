@@ -58,6 +58,7 @@ struct Outcome {
                         // updateFailed (the install had begun: its client ended, the files put back), error (0: all put back)
     UpdateBranchRefused, // 更新分支 is no branch name the client's command line can take; no updates: leftOut (the value)
     LogSweepRefused,    // the deletion of old logs refused a folder or file (a link, outside the server folder, not plain): file, text (why)
+    UpdateClientOpen,   // others may change the update client: no check or install runs, once a spell: file, accounts, fix
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
   };
 
@@ -95,8 +96,8 @@ struct Outcome {
   // printed; empty for the kinds above.
   std::string caption = {};
   std::string text = {};
-  // FilesPermissive: the accounts by name, the commands that fix it (one a
-  // line).
+  // FilesPermissive, UpdateClientOpen: the accounts by name, the commands
+  // that fix it (one a line).
   std::string accounts = {};
   std::string fix = {};
   // Relaunching, NotAnswering, HeldUpByDialog, UpdateNotAnswering: the last lines of the

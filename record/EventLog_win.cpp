@@ -64,6 +64,7 @@ static_assert(ZN_MSG_FILE_NOT_PROTECTED == EventId::FileNotProtected);
 static_assert(ZN_MSG_CHANNEL_NAME_TAKEN == EventId::ChannelNameTaken);
 static_assert(ZN_MSG_DISK_LOW == EventId::DiskLow);
 static_assert(ZN_MSG_LOG_SWEEP_REFUSED == EventId::LogSweepRefused);
+static_assert(ZN_MSG_UPDATE_CLIENT_OPEN == EventId::UpdateClientOpen);
 static_assert(static_cast<WORD>(EventType::Error) == EVENTLOG_ERROR_TYPE);
 static_assert(static_cast<WORD>(EventType::Warning) == EVENTLOG_WARNING_TYPE);
 static_assert(static_cast<WORD>(EventType::Information) == EVENTLOG_INFORMATION_TYPE);

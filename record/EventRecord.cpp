@@ -298,6 +298,10 @@ void EventRecorder::Told(const Outcome& o) {
       break;
     case Outcome::DiskFree:
       break;
+    case Outcome::UpdateClientOpen:
+      // The gate tells each spell once, one per file.
+      Record({EventId::UpdateClientOpen, EventType::Warning, {o.file, o.accounts, o.fix}}, o.file);
+      break;
     case Outcome::LogSweepRefused:
       // Each refused path its own cause: a folder that stays a link is told
       // at every daily pass.

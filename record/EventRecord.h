@@ -99,6 +99,9 @@ inline constexpr uint32_t UpdateBranchRefused = 0x8000002A;
 // The deletion of old logs refused a folder or a file: a link, a folder
 // outside the server folder, no plain file. Nothing there was deleted.
 inline constexpr uint32_t LogSweepRefused = 0x8000002F;
+// Someone but the system and the administrators may change the update
+// client or its folder: no check and no install runs (once a spell).
+inline constexpr uint32_t UpdateClientOpen = 0x80000030;
 }  // namespace EventId
 
 // The number Event Viewer shows for an id.

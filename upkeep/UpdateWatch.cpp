@@ -8,8 +8,9 @@
 
 namespace zn {
 
-UpdateWatch::UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf)
-    : jobs_(jobs), answers_(answers), clock_(std::move(clock)), settingsOf_(std::move(settingsOf)) {}
+UpdateWatch::UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf,
+                         IClientVerdict* verdict)
+    : jobs_(jobs), answers_(answers), clock_(std::move(clock)), settingsOf_(std::move(settingsOf)), verdict_(verdict) {}
 
 namespace {
 
@@ -35,6 +36,14 @@ Outcome UpdateWatch::Told(Outcome::Kind kind) const {
 
 void UpdateWatch::Start(UpdateJob::Kind kind) {
   jobs_.Start({.kind = kind, .task = task_, .wanted = offered_.value_or(0)});
+}
+
+bool UpdateWatch::ClientMayRun() {
+  if (!verdict_) return true;
+  std::vector<Outcome> told;
+  const bool may = verdict_->MayRun(settings_.program, told);
+  for (Outcome& o : told) notices_.push_back(std::move(o));
+  return may;
 }
 
 void UpdateWatch::BackToChecks(uint64_t now) {
@@ -69,7 +78,11 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
 
   switch (phase_) {
     case Phase::Idle:
-      if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
+      if (nextCheck_ && now >= *nextCheck_ && !server.stopping && !ClientMayRun()) {
+        // A client others may change is not run as the system: the check
+        // waits for its next time, the server runs on.
+        BackToChecks(now);
+      } else if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
         task_ = {.program = settings_.program, .serverFolder = cfg.ServerPath,
                  .game = GameFolderOf(cfg.ServerParams), .branch = settings_.branch, .validate = settings_.validate};
         if (!task_.serverFolder.empty() && task_.serverFolder.back() != '\\') task_.serverFolder += '\\';
@@ -214,6 +227,12 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
           notices_.push_back(std::move(o));
           waitTold_ = true;
         }
+        return std::nullopt;
+      }
+      // Asked again before the install: the client may have been opened
+      // to others since the check.
+      if (!ClientMayRun()) {
+        BackToChecks(now);
         return std::nullopt;
       }
       phase_ = Phase::SettingAside;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "guardian/ClientVerdict.h"
 #include "guardian/Watch.h"
 #include "query/QueryChannel.h"
 #include "upkeep/UpdateCheck.h"
@@ -83,7 +84,10 @@ class UpdateWatch final : public IWatch {
 
   enum class Phase { Idle, Checking, WaitingEmpty, SettingAside, Ending, Updating, Verifying, Failing, PuttingBack };
 
-  UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf);
+  // verdict: asked before each check and each install whether the client
+  // may run (none: it always may).
+  UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf,
+              IClientVerdict* verdict = nullptr);
 
   // The build the last check found refused (rolled back before, not
   // cleared by the operator); none.
@@ -109,6 +113,8 @@ class UpdateWatch final : public IWatch {
   void Start(UpdateJob::Kind kind);
   void Finished(const UpdateJobDone& done);
   void BackToChecks(uint64_t now);
+  // Whether the client may run now; a refusal's outcomes are told.
+  bool ClientMayRun();
   // Whether the wait for an empty server is over; humans: the people on at
   // the last reply since the wait began, if one came.
   bool WaitOver(int32_t waitMinutes, std::optional<int>& humans) const;
@@ -119,6 +125,7 @@ class UpdateWatch final : public IWatch {
   IServerAnswers& answers_;
   Clock clock_;
   SettingsOf settingsOf_;
+  IClientVerdict* verdict_;
   UpdateSettings settings_;
   ClientTask task_;
   Phase phase_ = Phase::Idle;
