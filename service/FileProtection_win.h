@@ -2,13 +2,12 @@
 #include <string>
 
 #include "access/FileAccess_win.h"
+#include "framework/FileList_win.h"
 #include "service/FileProtection.h"
 
 namespace zn {
 
-// Gives a file the owner and the protected list of an SDDL descriptor
-// (SetFileSecurityA); 0, or the platform's error.
-uint32_t ProtectFile(const std::string& path, const char* sddl);
+// ProtectFile: framework/FileList_win.h.
 
 // The files on the platform: the lists as the launch check reads them, the
 // install's protection, the system's error texts.
