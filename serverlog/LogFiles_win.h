@@ -22,6 +22,10 @@ class WinLogFiles final : public ILogFiles {
   bool Delete(const std::string& path) override;
   bool Hold(const std::string& root, const std::string& folder) override;
   std::vector<SweepRefusal> TakeRefused() override;
+  void Release() override {
+    held_ = HeldFolder();
+    heldPath_.clear();
+  }
   bool Sweep(const SweepPlan& plan) override { return sweeper_.Start(plan); }
   void EndSweep() override { sweeper_.End(); }
   std::optional<End> ReadEnd(const std::string& path, size_t maxBytes) override;

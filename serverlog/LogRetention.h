@@ -75,6 +75,8 @@ class ISweepFiles {
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
   // Deletes a plain file of the folder held last, never a link or a folder.
   virtual bool Delete(const std::string& path) = 0;
+  // The pass is over: nothing stays held until the next.
+  virtual void Release() {}
 };
 
 // Runs a pass: each folder of the plan, and each plugin's `logs`, trimmed

@@ -6,12 +6,10 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <algorithm>
 
 #include "access/FileAccess_win.h"
-#include "framework/Handle_win.h"
 #include "settings/SettingsEncoding.h"
 #include "settings/SettingsEncoding_win.h"
 #include "settings/SettingsKeys.h"
@@ -22,15 +20,6 @@ using namespace zn;
 namespace {
 
 std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-void SetList(const std::string& path, const char* sddl) {
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr));
-  SecurityDescriptor descriptor(raw);
-  ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                               descriptor.get()))
-      << path << " " << GetLastError();
-}
 
 bool EveryoneMay(const std::string& path) {
   const std::optional<AccessList> list = WinFileAccess().Read(path);
@@ -50,10 +39,10 @@ TEST(SettingsCopy, APlantedCopyIsReplacedAndBothFilesGetTheProtectedList) {
   const std::string copy = file + kUtf8CopySuffix;
   const std::string text = Utf8(u8"[服务器设置]\r\n告警密钥=secret\r\n");
   wt::WriteFile(copy, "planted");
-  SetList(copy, kEveryoneFull);
+  ASSERT_TRUE(wt::SetList(copy, kEveryoneFull));
   ASSERT_TRUE(EveryoneMay(copy)) << "the platform kept the planted list";
   wt::WriteFile(file, text);
-  SetList(file, kEveryoneReads);
+  ASSERT_TRUE(wt::SetList(file, kEveryoneReads));
   ASSERT_TRUE(EveryoneMay(file));
 
   WinSettingsFileBytes bytes;

@@ -5,25 +5,15 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include "access/FileAccess_win.h"
 #include "access/UpdateClientGate.h"
 #include "framework/AnsiText.h"
-#include "framework/Handle_win.h"
 #include "support/WinTest.h"
 
 using namespace zn;
 
 namespace {
-
-void SetList(const std::string& path, const char* sddl) {
-  PSECURITY_DESCRIPTOR raw = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr));
-  SecurityDescriptor descriptor(raw);
-  ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                               descriptor.get()));
-}
 
 constexpr char kOpen[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)";
 constexpr char kClosed[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
@@ -31,16 +21,15 @@ constexpr char kClosed[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;
 TEST(UpdateClientGate, AClientFolderOpenToOthersRefusesTheClientUntilClosed) {
   const std::string folder = wt::MakeFolder("update client gate");
   const std::string client = folder + "steamcmd.exe";
-  wt::WriteFile(client, "MZ");
-  SetList(folder, kClosed);
-  SetList(client, kClosed);
+  ASSERT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
   WinFileAccess access;
   UpdateClientGate gate(access, AnsiLeadByte);
   std::vector<Outcome> told;
   EXPECT_TRUE(gate.MayRun(client, told));
-  EXPECT_TRUE(told.empty());
+  for (const Outcome& o : told) ADD_FAILURE() << o.file << ": " << o.accounts;
+  told.clear();
 
-  SetList(folder.substr(0, folder.size() - 1), kOpen);
+  ASSERT_TRUE(wt::SetList(folder.substr(0, folder.size() - 1), kOpen));
   EXPECT_FALSE(gate.MayRun(client, told));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].kind, Outcome::UpdateClientOpen);
@@ -50,9 +39,9 @@ TEST(UpdateClientGate, AClientFolderOpenToOthersRefusesTheClientUntilClosed) {
   EXPECT_FALSE(gate.MayRun(client, told));
   EXPECT_TRUE(told.empty()) << "once a spell";
 
-  SetList(folder.substr(0, folder.size() - 1), kClosed);
+  ASSERT_TRUE(wt::SetList(folder.substr(0, folder.size() - 1), kClosed));
   EXPECT_TRUE(gate.MayRun(client, told));
-  EXPECT_TRUE(told.empty());
+  for (const Outcome& o : told) ADD_FAILURE() << o.file << ": " << o.accounts;
 }
 
 }  // namespace
