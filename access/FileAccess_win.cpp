@@ -142,4 +142,19 @@ std::string WinFileAccess::AccountName(const std::string& sid) {
   return *domain ? std::string(domain) + "\\" + name : std::string(name);
 }
 
+std::vector<std::string> WinFileAccess::Names(const std::string& folder, bool folders) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA d;
+  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &d);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::string name = d.cFileName;
+    // A link is not what the server loads from here: it is never listed.
+    if (name == "." || name == ".." || (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == folders) out.push_back(name);
+  } while (FindNextFileA(find, &d));
+  FindClose(find);
+  return out;
+}
+
 }  // namespace zn

@@ -29,6 +29,7 @@ class WinFileAccess final : public IFileAccess {
  public:
   std::optional<AccessList> Read(const std::string& path) override;
   std::string AccountName(const std::string& sid) override;
+  std::vector<std::string> Names(const std::string& folder, bool folders) override;
 
  private:
   std::map<std::string, bool> administrators_;  // by owner

@@ -27,6 +27,9 @@ class IFileAccess {
   virtual ~IFileAccess() = default;
   // The owner and list of a file or folder; none when they cannot be read.
   virtual std::optional<AccessList> Read(const std::string& path) = 0;
+  // The names of a folder's entries (no links among them) of one kind:
+  // its files or its folders; none when it cannot be listed.
+  virtual std::vector<std::string> Names(const std::string& folder, bool folders) = 0;
   // "Everyone", "BUILTIN\Users" ...; the identifier itself when unknown.
   virtual std::string AccountName(const std::string& sid) = 0;
 };
@@ -37,7 +40,10 @@ struct PermissiveFile {
   // types "Zenthrop" in the folder, so it counts as the server's files do;
   // the game's update client, and the folder it loads its libraries from and
   // updates itself in, run as the guardian's account at every check.
-  enum Kind { Folder, Server, Companion, UpdateFolder, UpdateProgram };
+  // Loaded and ClientLoaded: what the server loads (the engine's
+  // libraries, the game's dlls folder and libraries, the plugins' dlls
+  // folders and libraries) and the libraries beside the client.
+  enum Kind { Folder, Server, Companion, UpdateFolder, UpdateProgram, Loaded, ClientLoaded };
   std::string path;
   Kind kind = Server;
   std::vector<ForeignRight> rights;
@@ -45,6 +51,7 @@ struct PermissiveFile {
 
 struct PermissiveServer {
   std::string folder;                 // the server folder as the settings name it
+  std::string companion;              // the guardian's companion as given, whatever its list
   std::vector<PermissiveFile> files;  // the folder first, then HLDS.EXE, the companion, the update client's folder and program
   explicit operator bool() const { return !files.empty(); }
 };
@@ -56,19 +63,29 @@ struct PermissiveServer {
 // ("C:\HLDS\" gives "C:\HLDS\HLDS.EXE"): the name goes into the warnings a
 // person reads. A file that is not there is not told: a copy without its
 // companion is no fault.
+// With a game folder named (the -game of the parameters), also what the
+// server loads from it.
 PermissiveServer CheckServerFiles(const std::string& serverFolder, IFileAccess& access, LeadByteRule isLead,
-                                  const std::string& companion = {}, const std::string& updateProgram = {});
+                                  const std::string& companion = {}, const std::string& updateProgram = {},
+                                  const std::string& game = {});
+
+// The update client alone: its folder and program, as CheckServerFiles
+// finds them.
+PermissiveServer CheckClientFiles(const std::string& updateProgram, IFileAccess& access, LeadByteRule isLead);
 
 // The accounts by name: "Everyone, BUILTIN\Users".
 std::string AccountsText(const PermissiveFile& file, IFileAccess& access);
 
 // The commands, for an elevated command prompt, that leave the folder to the
-// system and the administrators (the users may still read and run it), take
-// away what was set for the other accounts on it, and let HLDS.EXE inherit
-// that list; the companion gets that list as its own, since its folder may be
-// another; the update client's folder gets the server folder's list and the
-// client inherits it; an owner that is not an administrator hands the owner
-// over.
+// system and the administrators (the users may still read and run it, and
+// an owner below it gets no more than that from being the owner), take away
+// what was set for the other accounts on it, hand everything below it to
+// the administrators and let it inherit that list (a file a user made while
+// the folder was open is theirs to open up again otherwise); the guardian's
+// own files then get their protected lists back. The companion gets the
+// program's list as its own, since its folder may be another; the update
+// client's folder is fixed as the server folder is. A drive's root is fixed
+// on itself only: nothing below a whole drive is touched.
 std::vector<std::string> FixCommands(const PermissiveServer& server, LeadByteRule isLead);
 
 // What is told, one per file: the file, the accounts, and the commands that
@@ -91,11 +108,10 @@ class DailyFilesCheck final : public IWatch {
   // The outcomes for the files of the server that someone else may change
   // and that were not told about within the last day; telling them is the
   // caller's.
-  std::vector<Outcome> Due(const std::string& serverFolder, const std::string& updateProgram = {});
+  std::vector<Outcome> Due(const std::string& serverFolder, const std::string& updateProgram = {},
+                           const std::string& game = {});
 
-  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override {
-    return Due(settings.ServerPath, settings.UpdateProgram);
-  }
+  std::vector<Outcome> AtLaunch(const sServerCFG& settings) override;
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 
  private:

@@ -37,6 +37,9 @@ std::string AlertDetail(const AlertEvent& event) {
              std::to_string(e.waitedMinutes) + " 分钟" + (e.humans < 0 ? "（人数未知）" : "") + "；更新完成后自动启动";
     case AlertKind::UpdateCheckFailed:
       return UpdateCheckFaultText(e) + "；改正之前不会更新游戏";
+    case AlertKind::UpdateClientOpen:
+      return e.file + " 可被 " + e.accounts + " 修改；服务器照常运行。请在以管理员身份运行的命令提示符中执行：\r\n" +
+             e.fix;
     case AlertKind::Updated:
       return "版本 " + std::to_string(e.oldBuild) + " → " + std::to_string(e.newBuild) + "，用时 " +
              DurationText(e.tookMs) + "（更新程序运行了 " + std::to_string(e.attempts) + " 次）";

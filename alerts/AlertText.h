@@ -41,6 +41,8 @@ inline constexpr AlertKindRow kAlertKinds[] = {
     {AlertKind::UpdateRolledBack, "update_rolled_back", "游戏更新已撤回，正在启动旧版本", nullptr, "更新撤回",
      false},
     {AlertKind::UpdateCheckFailed, "update_check_failed", "无法检查游戏更新", nullptr, "更新检查失败", false},
+    {AlertKind::UpdateClientOpen, "update_client_open", "更新程序可被他人修改，已停止检查和安装更新", nullptr,
+     "更新程序不安全", false},
 };
 static_assert(std::size(kAlertKinds) == kAlertKindCount);
 

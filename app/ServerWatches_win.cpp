@@ -26,7 +26,7 @@ ServerWatches::ServerWatches()
       Restarts(LocalNow, TickClock),
       BoxWatch(ServerWindows, TickClock),
       FilesCheck(FileAccess, TickClock, AnsiLeadByte, CompanionPath(ExePath())),
-      Updates(UpdateJobs, ReplyWatch, TickClock, UpdateSettingsOf) {
+      Updates(UpdateJobs, ReplyWatch, TickClock, UpdateSettingsOf, &ClientGate) {
   Restarts.AskThrough(ReplyWatch);
 }
 

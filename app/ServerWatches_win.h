@@ -1,6 +1,7 @@
 #pragma once
 #include "access/FileAccess_win.h"
 #include "access/PermissiveFiles.h"
+#include "access/UpdateClientGate.h"
 #include "dialog/ErrorDialogWatch.h"
 #include "dialog/ServerWindows_win.h"
 #include "guardian/Guardian.h"
@@ -40,6 +41,8 @@ struct ServerWatches {
   // Who may change the server's files or the companion, looked at before each launch.
   WinFileAccess FileAccess;
   DailyFilesCheck FilesCheck;
+  // Whether the update's client may run as the system: asked by the update.
+  UpdateClientGate ClientGate{FileAccess, AnsiLeadByte};
   // What of the cores list and the priority word the launch cannot use.
   PlacementCheck Placement{WinProcessApi::Instance().SystemCores()};
   // The game's update; its client runs on the jobs' own thread, and it asks

@@ -116,7 +116,12 @@ enum class EventType : uint16_t { Error = 1, Warning = 2, Information = 4 };
   /* had the server down.                                                 */          \
   X(UpdateCheckFailed, 0x8000002D, ZN_MSG_UPDATE_CHECK_FAILED)                         \
   X(UpdateUnverified, 0x8000002E, ZN_MSG_UPDATE_UNVERIFIED)                            \
-  X(StartedAtStop, 0x8000002F, ZN_MSG_STARTED_AT_STOP)
+  X(StartedAtStop, 0x8000002F, ZN_MSG_STARTED_AT_STOP)                                \
+  /* The deletion of old logs refused a folder or a file: a link, a folder */         \
+  /* outside the server folder, no plain file; others may change the      */          \
+  /* update client, so no check or install runs (once a spell).           */          \
+  X(LogSweepRefused, 0x80000032, ZN_MSG_LOG_SWEEP_REFUSED)                             \
+  X(UpdateClientOpen, 0x80000033, ZN_MSG_UPDATE_CLIENT_OPEN)
 
 namespace EventId {
 #define ZN_EVENT_ID(name, id, message) inline constexpr uint32_t name = id;

@@ -71,11 +71,13 @@ struct Outcome {
                         // update either: kept, unjudged: oldBuild, newBuild, silenceSeconds
     StartedAtStop,      // the guardian stopped while an update had the server down: the old build started once, left
                         // unguarded as a running server is at a stop: pid, commandLine; error when it could not start
+    LogSweepRefused,    // the deletion of old logs refused a folder or file (a link, outside the server folder, not plain): file, text (why)
+    UpdateClientOpen,   // others may change the update client: no check or install runs, once a spell: file, accounts, fix
     // New kinds are appended here, never inserted: a sink may keep counts by kind.
     // Each has its row in guardian/OutcomeKinds.h.
   };
   // The last kind: one appended takes its place here.
-  static constexpr Kind kLastKind = StartedAtStop;
+  static constexpr Kind kLastKind = UpdateClientOpen;
 
   Kind kind = Nothing;
   uint32_t pid = 0;
@@ -91,7 +93,7 @@ struct Outcome {
   int32_t attempts = 0;         // GaveUp
   std::string commandLine = {};        // Launched
   std::vector<uint32_t> othersLeft = {};  // TakenOver: further servers from the same file, oldest first
-  std::string file = {};                  // SettingsFile*: the settings file; FilesPermissive: the folder or program
+  std::string file = {};                  // SettingsFile*: the settings file; FilesPermissive: the folder or program; LogSweepRefused: what was refused
   std::string copy = {};                  // SettingsFileConverted: the original, kept beside it
   uint32_t codePoint = 0;                 // SettingsFileNotConverted: the character GBK lacks; 0: error says why
   std::vector<std::string> leftOut = {};  // RestartTimesLeftOut: the entries, as read
@@ -116,8 +118,8 @@ struct Outcome {
   // printed; empty for the kinds above.
   std::string caption = {};
   std::string text = {};
-  // FilesPermissive: the accounts by name, the commands that fix it (one a
-  // line).
+  // FilesPermissive, UpdateClientOpen: the accounts by name, the commands
+  // that fix it (one a line).
   std::string accounts = {};
   std::string fix = {};
   // Relaunching, NotAnswering, HeldUpByDialog, UpdateNotAnswering: the last lines of the

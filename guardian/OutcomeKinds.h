@@ -48,8 +48,10 @@ enum class AlertKind : uint8_t {
   // A check could not tell the builds (the client missing or failing, no
   // manifest): once per change of why.
   UpdateCheckFailed,
+  // Others may change the update client: no check or install runs.
+  UpdateClientOpen,
 };
-inline constexpr size_t kAlertKindCount = static_cast<size_t>(AlertKind::UpdateCheckFailed) + 1;
+inline constexpr size_t kAlertKindCount = static_cast<size_t>(AlertKind::UpdateClientOpen) + 1;
 
 struct OutcomeRow {
   Outcome::Kind kind;
@@ -132,6 +134,9 @@ inline constexpr OutcomeRow kOutcomeRows[] = {
     // The old build started once, unguarded, as the guardian goes: no server
     // of its own any more.
     {.kind = Outcome::StartedAtStop, .event = EventId::StartedAtStop, .type = EventType::Warning},
+    {.kind = Outcome::LogSweepRefused, .event = EventId::LogSweepRefused, .type = EventType::Warning},
+    {.kind = Outcome::UpdateClientOpen, .alert = AlertKind::UpdateClientOpen, .event = EventId::UpdateClientOpen,
+     .type = EventType::Warning},
 };
 inline constexpr size_t kOutcomeKindCount = std::size(kOutcomeRows);
 

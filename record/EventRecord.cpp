@@ -299,6 +299,17 @@ OutcomeEntry EntryOf(const Outcome& o, const EventRecorder::ErrorDescriber& desc
       words = {from, to, std::to_string(o.silenceSeconds)};
       out.cause = to;
       break;
+    case Outcome::UpdateClientOpen:
+      // The gate tells each spell once, one per file.
+      words = {o.file, o.accounts, o.fix};
+      out.cause = o.file;
+      break;
+    case Outcome::LogSweepRefused:
+      // Each refused path its own cause: a folder that stays a link is told
+      // at every daily pass.
+      words = {o.file, OrDash(o.text)};
+      out.cause = o.file;
+      break;
     case Outcome::StartedAtStop:
       words = {o.error ? "-" : pid, OrDash(o.commandLine), o.error ? error() : "-"};
       break;

@@ -12,8 +12,15 @@ namespace zn {
 
 // What the server log needs of the platform, each call one short file
 // system request; the Win32 layer is serverlog/LogFiles_win.h, the tests'
-// a fake. Paths are in the program's code page. List, IsLink and Delete
+// a fake. Paths are in the program's code page. Hold, List and Delete
 // (ISweepFiles) are a deletion pass's, made from its own thread.
+// What a pass refused to walk into or delete: the path and why ("link",
+// "outside", "not-plain", or the platform's refusal).
+struct SweepRefusal {
+  std::string path;
+  std::string why;
+};
+
 class ILogFiles : public ISweepFiles {
  public:
   // The file's size; none when there is no such file.
@@ -38,6 +45,9 @@ class ILogFiles : public ISweepFiles {
   virtual bool Sweep(const SweepPlan& plan) = 0;
   // Ends a pass under way and waits for it.
   virtual void EndSweep() = 0;
+  // What the passes refused since the last call, oldest first (a pass
+  // keeps a bounded number).
+  virtual std::vector<SweepRefusal> TakeRefused() = 0;
   // Up to maxBytes from the file's end, and whether they start at its
   // beginning; none when it cannot be read.
   struct End {

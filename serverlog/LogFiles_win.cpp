@@ -4,6 +4,7 @@
 #include <restartmanager.h>
 
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "framework/AnsiText.h"
@@ -39,34 +40,69 @@ uint32_t WinLogFiles::Rename(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), 0) ? 0 : GetLastError();
 }
 
+// A pass's refusals beyond these are not kept: a folder of thousands of
+// links is told by its first ones.
+constexpr size_t kRefusalsKept = 32;
+
+void WinLogFiles::Refuse(const std::string& path, const char* why) {
+  std::lock_guard<std::mutex> hold(refusedLock_);
+  if (refused_.size() < kRefusalsKept) refused_.push_back({path, why});
+}
+
+std::vector<SweepRefusal> WinLogFiles::TakeRefused() {
+  std::lock_guard<std::mutex> hold(refusedLock_);
+  return std::exchange(refused_, {});
+}
+
+bool WinLogFiles::Hold(const std::string& root, const std::string& folder) {
+  held_ = HeldFolder();
+  heldPath_.clear();
+  const std::wstring wideRoot = Wide(root), wideFolder = Wide(folder);
+  if (wideRoot.empty() || wideFolder.empty()) return false;
+  // The server folder afresh for each folder, then every folder on the way.
+  const HeldFolder top = HeldFolder::OpenRoot(wideRoot);
+  HeldFolder at = top ? top.Open(wideFolder) : HeldFolder();
+  if (!at) {
+    const HeldFolder& failed = top ? at : top;
+    // A folder that is not there is nothing to trim: no plugins, no logs yet.
+    if (failed.refusal() != Refusal::Missing) Refuse(folder, RefusalName(failed.refusal()));
+    return false;
+  }
+  held_ = std::move(at);
+  heldPath_ = folder;
+  return true;
+}
+
 std::vector<FolderEntry> WinLogFiles::List(const std::string& folder) {
   std::vector<FolderEntry> out;
-  WIN32_FIND_DATAA d;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &d);
-  if (find == INVALID_HANDLE_VALUE) return out;
-  do {
+  if (!held_ || folder != heldPath_) return out;
+  std::vector<HeldEntry> entries;
+  held_.List(entries);
+  for (const HeldEntry& e : entries) {
+    // A name the program's code page cannot hold exactly is none of the
+    // writers' names, and is never matched as another.
+    std::string name = Narrow(e.name);
+    if (name.empty()) continue;
     // A reparse point (a link to elsewhere) counts as a folder: never
     // deleted, never walked into.
-    const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    const bool folderLike = link || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    const uint64_t size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
-    out.push_back({d.cFileName, folderLike, UnixSeconds(d.ftLastWriteTime), size, link});
-  } while (FindNextFileA(find, &d));
-  FindClose(find);
+    out.push_back({std::move(name), e.folder() || e.link(), e.modifiedAt, e.size, e.link()});
+  }
   return out;
 }
 
 bool WinLogFiles::Delete(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+  // Only a name of the folder held last, opened through its handle.
+  if (!held_ || path.size() <= heldPath_.size() || path.compare(0, heldPath_.size(), heldPath_) != 0) return false;
+  size_t at = heldPath_.size();
+  while (at < path.size() && (path[at] == '\\' || path[at] == '/')) ++at;
+  if (at == heldPath_.size() && heldPath_.back() != '\\' && heldPath_.back() != '/') return false;
+  HeldFile file = held_.OpenFile(Wide(path.substr(at)));
+  if (!file) {
+    if (file.refusal() == Refusal::Link || file.refusal() == Refusal::NotPlain || file.refusal() == Refusal::BadName)
+      Refuse(path, RefusalName(file.refusal()));
     return false;
-  return DeleteFileA(path.c_str()) != 0;
-}
-
-bool WinLogFiles::IsLink(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+  return file.Delete() == 0;
 }
 
 std::optional<ILogFiles::End> WinLogFiles::ReadEnd(const std::string& path, size_t maxBytes) {
@@ -104,13 +140,6 @@ namespace {
 // A Restart Manager session, ended with RmEndSession; its handles are small
 // numbers from 0, so none is held as the largest.
 using RestartSession = UniqueAny<DWORD, RmEndSession, static_cast<DWORD>(-1)>;
-
-std::wstring Wide(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), out.data(), n);
-  return out;
-}
 
 }  // namespace
 

@@ -74,10 +74,11 @@ std::string InFolder(const std::string& folder, const std::string& name) { retur
 namespace {
 
 // Trims one folder; false once the pass is to stop.
-bool Trim(const SweepPlan::Folder& folder, int64_t now, ISweepFiles& files, const std::atomic<bool>& ending) {
+bool Trim(const std::string& root, const SweepPlan::Folder& folder, int64_t now, ISweepFiles& files,
+          const std::atomic<bool>& ending) {
   if (folder.keepDays <= 0 && folder.maxBytes == 0) return true;
   if (ending) return false;
-  if (files.IsLink(folder.path)) return true;
+  if (!files.Hold(root, folder.path)) return true;
   for (const std::string& name : ToDelete(files.List(folder.path), folder, now)) {
     if (ending) return false;
     files.Delete(InFolder(folder.path, name));
@@ -89,12 +90,12 @@ bool Trim(const SweepPlan::Folder& folder, int64_t now, ISweepFiles& files, cons
 
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending) {
   for (const SweepPlan::Folder& f : plan.folders)
-    if (!Trim(f, plan.now, files, ending)) return;
-  if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || files.IsLink(plan.plugins)) return;
+    if (!Trim(plan.root, f, plan.now, files, ending)) return;
+  if (plan.plugins.empty() || plan.pluginKeepDays <= 0 || ending || !files.Hold(plan.root, plan.plugins)) return;
   for (const FolderEntry& plugin : files.List(plan.plugins)) {
     if (!plugin.folder || plugin.link || plugin.name == "." || plugin.name == "..") continue;
     const std::string logs = InFolder(InFolder(plan.plugins, plugin.name), "logs");
-    if (!Trim({logs, LogOwner::Plugins, plan.pluginKeepDays}, plan.now, files, ending)) return;
+    if (!Trim(plan.root, {logs, LogOwner::Plugins, plan.pluginKeepDays}, plan.now, files, ending)) return;
   }
 }
 

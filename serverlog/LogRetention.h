@@ -64,6 +64,9 @@ struct SweepPlan {
   std::string plugins;
   int32_t pluginKeepDays = 0;
   int64_t now = 0;  // seconds since 1970, the files' ages are measured from
+  // The server folder: every folder trimmed is reached from it, and must
+  // lie inside it.
+  std::string root;
 };
 
 // What one folder of a pass deletes, of the entries it lists: the expired,
@@ -76,15 +79,25 @@ std::vector<std::string> ToDelete(const std::vector<FolderEntry>& entries, const
 class ISweepFiles {
  public:
   virtual ~ISweepFiles() = default;
+  // Holds the folder for the List and Delete calls that follow, as it is
+  // now: false when it is missing, or when it or a folder on the way down
+  // from root is a link, no folder, or not inside root (the layer keeps
+  // what it refused, for the record). A folder swapped after it was held is
+  // not the one the calls that follow reach.
+  virtual bool Hold(const std::string& root, const std::string& folder) = 0;
+  // The entries of the folder held last (that folder's path given again).
   virtual std::vector<FolderEntry> List(const std::string& folder) = 0;
-  // Whether the path is a reparse point (false when there is none).
-  virtual bool IsLink(const std::string& path) = 0;
+  // Deletes a plain file of the folder held last, never a link or a folder.
   virtual bool Delete(const std::string& path) = 0;
+  // The pass is over: nothing stays held until the next.
+  virtual void Release() {}
 };
 
 // Runs a pass: each folder of the plan trimmed by ToDelete, and each
-// plugin's `logs` by Expired. A folder that is itself a link is not
-// trimmed, and no link is walked into (a junction under addons may point
+// plugin's `logs` by Expired. Each folder is held first and trimmed only
+// when held: no link is walked into or through, and nothing outside the
+// server folder is reached (a junction under addons or in place of a log
+// folder may point
 // anywhere, and the pass deletes as the service's account). `ending` is looked at before every
 // request: once set, the pass stops there.
 void RunSweep(const SweepPlan& plan, ISweepFiles& files, const std::atomic<bool>& ending);

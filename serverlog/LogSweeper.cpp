@@ -12,6 +12,7 @@ bool LogSweeper::Start(SweepPlan plan) {
   busy_ = true;
   thread_ = std::thread([this, plan = std::move(plan)] {
     RunSweep(plan, files_, ending_);
+    files_.Release();
     busy_ = false;
   });
   return true;

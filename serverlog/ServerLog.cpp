@@ -46,6 +46,9 @@ void ServerLog::Observe(const WatchedServer&, const sServerCFG& settings) {
   if (log.Enabled) Rotate(settings.ServerPath, log);
   if (bodysLook) return;
   if (Active(log)) Trim(settings);
+  // What the last pass would not walk into or delete, told from the tick.
+  for (SweepRefusal& r : files_.TakeRefused())
+    notices_.push_back({.kind = Outcome::LogSweepRefused, .file = std::move(r.path), .text = std::move(r.why)});
   // The free space is a figure of the status endpoint and an alert's cause
   // whether or not the logs are managed.
   if (!Active(log) && settings.Status.Port <= 0 && !settings.Alert.On()) return;
@@ -125,6 +128,7 @@ SweepPlan ServerLog::PlanSweep(const sServerCFG& settings) {
   const ServerLogSettings& log = settings.ServerLog;
   SweepPlan plan;
   plan.now = files_.Seconds();
+  plan.root = settings.ServerPath;
   // A key that cannot be read (kRetentionUnreadable) deletes nothing.
   const uint64_t total = log.TotalMB > 0 ? static_cast<uint64_t>(log.TotalMB) * 1024 * 1024 : 0;
   if (log.KeepDays > 0 || total > 0)

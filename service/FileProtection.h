@@ -4,6 +4,7 @@
 
 #include "access/PermissiveFiles.h"
 #include "service/ServiceActions.h"
+#include "settings/SettingsFileList.h"
 
 namespace zn {
 
@@ -19,7 +20,8 @@ namespace zn {
 // users may read and run the program, so the window still opens for them;
 // the settings file is none of theirs, it may hold secrets.
 inline constexpr char kProgramFileSddl[] = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;BU)";
-inline constexpr char kSettingsFileSddl[] = "O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+// kSettingsFileSddl: settings/SettingsFileList.h, which the settings file's
+// own copies use as well.
 
 // The console companion beside the program is what a console runs for
 // "Zenthrop /Install" (the shells prefer a .com), elevated: it is the

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "settings/SettingsFileList.h"
+
 namespace zn {
 namespace {
 
@@ -51,11 +53,15 @@ void SettingsFileCheck::Look() {
   }
   // The original first: the file is rewritten only once its text is safe.
   const std::string copy = path_ + kUtf8CopySuffix;
-  if (!files_.WriteCopy(copy, *bytes) || !files_.ReplaceContents(path_, ansi.text)) {
+  if (!files_.WriteCopy(copy, *bytes, kSettingsFileSddl) || !files_.ReplaceContents(path_, ansi.text)) {
     note.error = files_.LastError();
     note_ = standing_ = note;
     return;
   }
+  // A failure here leaves the list the editor left, which the install's
+  // own check of the guardian's files reports; the text is converted all
+  // the same, as the guardian needs it.
+  files_.Protect(path_, kSettingsFileSddl);
   // Its own write is no change to look at again.
   last_ = files_.StampOf(path_);
   note.kind = SettingsFileNote::Converted;

@@ -11,7 +11,9 @@ namespace zn {
 // no section the GBK name matches: every key would take its default and
 // Apply would add a second section beside the operator's. Such a file is
 // converted to GBK once, before anything reads it, with the original kept
-// beside it; one that holds a character GBK lacks is left as it is.
+// beside it; one that holds a character GBK lacks is left as it is. The
+// original holds the same secrets as the file, so its copy is made new with
+// the file's protected list, and the converted file gets that list again.
 
 // The original's name beside the file.
 inline constexpr char kUtf8CopySuffix[] = ".utf8";
@@ -62,11 +64,18 @@ class ISettingsFileBytes {
   };
   virtual std::optional<Stamp> StampOf(const std::string& path) = 0;
   virtual std::optional<std::string> ReadAll(const std::string& path) = 0;
-  // Creates or overwrites a file of its own.
-  virtual bool WriteCopy(const std::string& path, const std::string& bytes) = 0;
+  // Creates the file anew with that descriptor (SDDL): one already there,
+  // whoever made it and whatever its list, is deleted first through its
+  // own handle and never written into; a link in its place is not
+  // followed, and refuses the copy.
+  virtual bool WriteCopy(const std::string& path, const std::string& bytes, const char* sddl) = 0;
   // Replaces an existing file's contents, keeping the file itself (its
   // permissions and attributes).
   virtual bool ReplaceContents(const std::string& path, const std::string& bytes) = 0;
+  // Gives the file that owner and protected list again: an editor that
+  // saves by writing a new file and renaming it over the old one leaves
+  // the folder's list on it. 0, or the platform's error.
+  virtual uint32_t Protect(const std::string& path, const char* sddl) = 0;
   virtual uint32_t LastError() = 0;
   virtual AnsiConversion ToAnsi(std::string_view utf8) = 0;
 };

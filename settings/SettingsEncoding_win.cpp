@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
+#include "framework/FileList_win.h"
 #include "framework/Handle_win.h"
+#include "framework/HeldFolder_win.h"
 
 namespace zn {
 namespace {
@@ -84,12 +87,48 @@ std::optional<std::string> WinSettingsFileBytes::ReadAll(const std::string& path
   return bytes;
 }
 
-bool WinSettingsFileBytes::WriteCopy(const std::string& path, const std::string& bytes) {
-  KernelHandle file = OpenFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-  const bool ok = file && WriteWhole(file.get(), bytes);
-  lastError_ = ok ? 0 : GetLastError();
-  return ok;
+bool WinSettingsFileBytes::WriteCopy(const std::string& path, const std::string& bytes, const char* sddl) {
+  lastError_ = WriteNew(path, bytes, sddl);
+  return lastError_ == 0;
 }
+
+uint32_t WinSettingsFileBytes::WriteNew(const std::string& path, const std::string& bytes, const char* sddl) {
+  // Split in UTF-16, where no trail byte looks like a separator.
+  const std::wstring wide = zn::Wide(path);
+  const size_t cut = wide.find_last_of(L"\\/");
+  if (wide.empty() || cut == std::wstring::npos || cut + 1 == wide.size()) return ERROR_INVALID_NAME;
+  const std::wstring name = wide.substr(cut + 1);
+  const HeldFolder folder = HeldFolder::OpenRoot(wide.substr(0, cut));
+  if (!folder) return folder.error() ? folder.error() : static_cast<uint32_t>(ERROR_ACCESS_DENIED);
+  // A copy already there may be anyone's, with a list of their own, or a
+  // link: it goes (never a link's target, never a folder), and the copy is
+  // a file of its own.
+  HeldFile old = folder.OpenFile(name);
+  if (old) {
+    if (const uint32_t error = old.Delete()) return error;
+  } else if (old.refusal() != Refusal::Missing) {
+    return old.error() ? old.error() : static_cast<uint32_t>(ERROR_ACCESS_DENIED);
+  }
+  const SecurityDescriptor descriptor = DescriptorOf(sddl);
+  if (!descriptor) return GetLastError();
+  HeldFile copy = folder.CreateFile(name, descriptor.get());
+  if (!copy && copy.error() == ERROR_INVALID_OWNER) {
+    // An account that may not name the Administrators group as owner (an
+    // administrator's unelevated window) owns the copy itself; the list
+    // is the same.
+    const SecurityDescriptor listOnly = DescriptorOf(strstr(sddl, "D:") ? strstr(sddl, "D:") : sddl);
+    if (listOnly) copy = folder.CreateFile(name, listOnly.get());
+  }
+  if (!copy) return copy.error() ? copy.error() : static_cast<uint32_t>(ERROR_ACCESS_DENIED);
+  if (!WriteWhole(copy.get(), bytes)) {
+    const uint32_t error = GetLastError();
+    copy.Delete();
+    return error;
+  }
+  return 0;
+}
+
+uint32_t WinSettingsFileBytes::Protect(const std::string& path, const char* sddl) { return ProtectFile(path, sddl); }
 
 bool WinSettingsFileBytes::ReplaceContents(const std::string& path, const std::string& bytes) {
   // Truncated in place rather than made anew, so the file keeps its

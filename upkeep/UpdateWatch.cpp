@@ -8,8 +8,9 @@
 
 namespace zn {
 
-UpdateWatch::UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf)
-    : jobs_(jobs), answers_(answers), clock_(std::move(clock)), settingsOf_(std::move(settingsOf)) {}
+UpdateWatch::UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf,
+                         IClientVerdict* verdict)
+    : jobs_(jobs), answers_(answers), clock_(std::move(clock)), settingsOf_(std::move(settingsOf)), verdict_(verdict) {}
 
 namespace {
 
@@ -94,6 +95,14 @@ void UpdateWatch::Resume(const sServerCFG& cfg) {
   }
 }
 
+bool UpdateWatch::ClientMayRun() {
+  if (!verdict_) return true;
+  std::vector<Outcome> told;
+  const bool may = verdict_->MayRun(settings_.program, told);
+  for (Outcome& o : told) notices_.push_back(std::move(o));
+  return may;
+}
+
 void UpdateWatch::BackToChecks(uint64_t now) {
   phase_ = Phase::Idle;
   nextCheck_ = now + static_cast<uint64_t>(std::max(settings_.checkMinutes, 1)) * 60000;
@@ -130,7 +139,11 @@ void UpdateWatch::Observe(const WatchedServer& server, const sServerCFG& cfg) {
 
   switch (phase_) {
     case Phase::Idle:
-      if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
+      if (nextCheck_ && now >= *nextCheck_ && !server.stopping && !ClientMayRun()) {
+        // A client others may change is not run as the system: the check
+        // waits for its next time, the server runs on.
+        BackToChecks(now);
+      } else if (nextCheck_ && now >= *nextCheck_ && !server.stopping) {
         task_ = TaskOf(settings_, cfg);
         phase_ = Phase::Checking;
         Start(UpdateJob::Check);
@@ -333,6 +346,12 @@ std::optional<Outcome> UpdateWatch::Look(const WatchedServer& server, const sSer
         return std::nullopt;
       }
       humans_ = humans.value_or(-1);
+      // Asked again before the install: the client may have been opened
+      // to others since the check.
+      if (!ClientMayRun()) {
+        BackToChecks(now);
+        return std::nullopt;
+      }
       phase_ = Phase::SettingAside;
       Start(UpdateJob::SetAside);
       return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "guardian/EndWarnings.h"
 #include "guardian/ServerLines.h"
+#include "guardian/ClientVerdict.h"
 #include "guardian/Watch.h"
 #include "query/QueryChannel.h"
 #include "upkeep/UpdateCheck.h"
@@ -121,7 +122,10 @@ class UpdateWatch final : public IWatch {
 
   enum class Phase { Idle, Checking, WaitingEmpty, SettingAside, Ending, Updating, Verifying, Failing, PuttingBack };
 
-  UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf);
+  // verdict: asked before each check and each install whether the client
+  // may run (none: it always may).
+  UpdateWatch(IUpdateJobs& jobs, IServerAnswers& answers, Clock clock, SettingsOf settingsOf,
+              IClientVerdict* verdict = nullptr);
   // The way the people still on are warned before the wait's forced end.
   void WarnThrough(IServerLines& lines) { lines_ = &lines; }
 
@@ -166,6 +170,8 @@ class UpdateWatch final : public IWatch {
   void BackToChecks(uint64_t now);
   // The first look: an update the last run left under way is taken up.
   void Resume(const sServerCFG& settings);
+  // Whether the client may run now; a refusal's outcomes are told.
+  bool ClientMayRun();
   // Whether the wait for an empty server is over; humans: the people on at
   // the last reply since the wait began, if one came.
   bool WaitOver(int32_t waitMinutes, std::optional<int>& humans) const;
@@ -181,6 +187,7 @@ class UpdateWatch final : public IWatch {
   IServerAnswers& answers_;
   Clock clock_;
   SettingsOf settingsOf_;
+  IClientVerdict* verdict_;
   UpdateSettings settings_;
   ClientTask task_;
   Phase phase_ = Phase::Idle;

@@ -45,7 +45,8 @@ class FileBytes final : public zn::ISettingsFileBytes {
     if (!files.count(path)) return std::nullopt;
     return files[path];
   }
-  bool WriteCopy(const std::string& path, const std::string& bytes) override { return Write(path, bytes); }
+  bool WriteCopy(const std::string& path, const std::string& bytes, const char*) override { return Write(path, bytes); }
+  uint32_t Protect(const std::string&, const char*) override { return 0; }
   bool ReplaceContents(const std::string& path, const std::string& bytes) override {
     return files.count(path) && Write(path, bytes);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The file system's access lists in memory, and the install's protection of
 // files, logged into a list the caller hands over.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,19 @@ struct FakeFiles final : zn::IFileSecurity {
     auto it = lists.find(path);
     if (it == lists.end()) return std::nullopt;
     return it->second;
+  }
+  // The entries below a folder are the paths of lists that lie in it; a
+  // folder is one that has an entry of its own below it, or is in folders.
+  std::vector<std::string> folders;
+  std::vector<std::string> Names(const std::string& folder, bool wantFolders) override {
+    std::vector<std::string> out;
+    const std::string prefix = folder + "\\";
+    for (const auto& [path, list] : lists) {
+      if (path.rfind(prefix, 0) != 0 || path.find('\\', prefix.size()) != std::string::npos) continue;
+      const bool isFolder = std::find(folders.begin(), folders.end(), path) != folders.end();
+      if (isFolder == wantFolders) out.push_back(path.substr(prefix.size()));
+    }
+    return out;
   }
   std::string AccountName(const std::string& sid) override {
     if (sid == zn::Sid::Everyone) return "Everyone";

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Utf8.h"
 #include "serverlog/LogFiles.h"
@@ -24,6 +25,7 @@ struct FakeLogFiles final : zn::ILogFiles {
   int64_t seconds = 1'798'000'000;
   int sizeLooks = 0, reads = 0, lists = 0, spaceLooks = 0;
   std::vector<std::string> deleted;
+  std::vector<zn::SweepRefusal> refused;
   // Deletion passes: run at once, or, while held, kept until RunSweeps.
   bool holdSweeps = false;
   std::vector<zn::SweepPlan> plans, heldPlans;
@@ -74,7 +76,23 @@ struct FakeLogFiles final : zn::ILogFiles {
         out.push_back({f.substr(prefix.size()), true, 0, 0, links.count(f) > 0});
     return out;
   }
-  bool IsLink(const std::string& path) override { return links.count(path) > 0; }
+  // Refused when not below root, or when it or a folder on the way down
+  // from root is a link; kept for TakeRefused as the Win32 layer keeps them.
+  bool Hold(const std::string& root, const std::string& folder) override {
+    if (root.empty() || folder.rfind(root, 0) != 0) {
+      refused.push_back({folder, "outside"});
+      return false;
+    }
+    for (size_t at = folder.find('\\', root.size()); ; at = folder.find('\\', at + 1)) {
+      const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
+      if (part.size() > root.size() && links.count(part)) {
+        refused.push_back({folder, "link"});
+        return false;
+      }
+      if (at == std::string::npos) return true;
+    }
+  }
+  std::vector<zn::SweepRefusal> TakeRefused() override { return std::exchange(refused, {}); }
   bool Sweep(const zn::SweepPlan& plan) override {
     plans.push_back(plan);
     if (holdSweeps) {

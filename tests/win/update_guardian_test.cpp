@@ -4,7 +4,9 @@
 // disk puts the engine's files back and the old build runs, the build
 // refused from then on; so does a build installed without its engine, whose
 // server cannot start, and one whose server never answers; with no client
-// named nothing of it runs.
+// named nothing of it runs; while the client's folder is open to others
+// (Wine keeps Everyone's write in the mode bits) no client runs and the
+// refusal is recorded once.
 #include <gtest/gtest.h>
 
 #include "record/EventRecord.h"
@@ -28,10 +30,12 @@ struct UpdateGuardian : ::testing::Test {
   std::string grace = "15";
 
   // A server folder at build 100 whose client offers 101 in the given mode.
+  std::vector<std::string> extraKeys;
   // moreParams: after the server's own parameters ("+ip ...").
   std::unique_ptr<wt::GuardedServer> Server(const std::string& mode, bool withClient = true,
                                             const std::string& moreParams = "") {
     std::vector<std::string> keys = {wt::Key(kKeyGraceSeconds, grace.c_str())};
+    keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
     if (withClient) keys.push_back(wt::Key(kKeyUpdateProgram, program.c_str()));
     auto g = std::make_unique<wt::GuardedServer>("update_" + name, keys, moreParams);
     EXPECT_TRUE(CopyFileA((wt::BinFolder() + "steamcmd.exe").c_str(), client.c_str(), FALSE));
@@ -291,6 +295,33 @@ TEST_F(UpdateGuardian, UpdateAsksForACheckNowAndStatusSaysItWaits) {
   EXPECT_NE(status.out.find("有新版本 101，等待空服（已 0 分钟）"), std::string::npos) << status.out;
   const wt::Captured json = wt::RunCaptured(com + " /Status json", false);
   EXPECT_NE(json.out.find("\"update\":{\"state\":\"waiting\",\"offered_build\":101"), std::string::npos) << json.out;
+}
+
+TEST_F(UpdateGuardian, AClientFolderOpenToOthersRunsNoClient) {
+  wt::LogSince log;
+  extraKeys = {wt::Key(kKeyUpdateCheckMinutes, "1")};
+  auto g = Server("");
+  const std::string folder = clientDir.substr(0, clientDir.size() - 1);
+  ASSERT_TRUE(wt::SetList(folder, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"));
+  ASSERT_TRUE(g->Install());
+  ASSERT_NE(g->WaitForLaunch(1, 20000), 0u);
+  // The first check's time comes half a minute after the start: refused.
+  ASSERT_TRUE(wt::WaitFor([&] { return !log.WithId(EventId::UpdateClientOpen).empty(); }, 70000))
+      << "no refusal recorded";
+  const std::vector<wt::LoggedEvent> open = log.WithId(EventId::UpdateClientOpen);
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(open[0].strings.size(), 3u);
+  EXPECT_EQ(open[0].strings[0], folder);
+  EXPECT_NE(open[0].strings[2].find("/inheritance:r"), std::string::npos) << open[0].strings[2];
+  // The next check's time passes refused too, told no more.
+  Sleep(65000);
+  EXPECT_FALSE(wt::FileExists(clientDir + "STEAMCMD.LOG")) << "the client ran";
+  EXPECT_EQ(log.WithId(EventId::UpdateClientOpen).size(), 1u);
+  EXPECT_EQ(g->ServerPids().size(), 1u) << "the server runs on";
+  // That the first check after the fix runs is the watch's and the
+  // verdict's (tests/native/upkeep, tests/win/update_client_gate_test.cpp):
+  // under Wine the service's process went on refusing a folder this process
+  // reads as closed again, which a real Windows run is to show.
 }
 
 }  // namespace

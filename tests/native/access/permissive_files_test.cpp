@@ -28,7 +28,31 @@ const std::string kCompanion = "C:\\Guardian\\Zenthrop.com";
 const std::string kCompanionGrant = " /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F *S-1-5-32-545:RX";
 constexpr uint32_t kFull = 0x1F01FF, kModify = 0x1301BF;
 const std::string kGrant =
-    " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX";
+    " /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX"
+    " *S-1-3-4:(OI)(CI)(IO)RX";
+
+// What follows a folder's list: everything below handed to the
+// administrators and reset to inherit it.
+std::vector<std::string> Below(const std::string& folder) {
+  return {"icacls \"" + folder + "\" /setowner *S-1-5-32-544 /T /C", "icacls \"" + folder + "\\*\" /reset /T /C"};
+}
+// The guardian's own files beside the companion, protected again after a reset.
+std::vector<std::string> GuardianAgain(const std::string& folder) {
+  const std::string program = " /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F *S-1-5-32-545:RX /C";
+  const std::string settings = " /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F /C";
+  return {"icacls \"" + folder + "\\Zenthrop.exe\"" + program, "icacls \"" + folder + "\\Zenthrop.com\"" + program,
+          "icacls \"" + folder + "\\ZNTP.INI\"" + settings, "icacls \"" + folder + "\\ZNTP.INI.utf8\"" + settings};
+}
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::string Lines(const std::vector<std::string>& commands) {
+  std::string out;
+  for (const std::string& c : commands) out += (out.empty() ? "" : "\r\n") + c;
+  return out;
+}
 
 FakeFiles HardenedServer(const std::string& folder = kFolder) {
   FakeFiles files;
@@ -88,11 +112,44 @@ TEST(PermissiveFiles, TheProgramIsNamedWithOneSeparator) {
 TEST(PermissiveFiles, WhatCannotBeReadIsNotAWarning) {
   FakeFiles none;
   EXPECT_FALSE(CheckServerFiles(kFolder, none, Gbk));
-  EXPECT_EQ(none.reads, 2);
+  EXPECT_EQ(none.reads, 2 + 6) << "the folder, the program and the engine's six libraries";
   // An empty folder text names no folder; only the program it gives is read.
   none.reads = 0;
   EXPECT_FALSE(CheckServerFiles("", none, Gbk));
   EXPECT_EQ(none.reads, 1);
+}
+
+// What the server and the client load is the server's program as much as
+// HLDS.EXE: the engine's libraries, the game's dlls and the plugins'
+// libraries (a user's own, or one owned by a user, found); a library found
+// alone fixes its whole folder, everything below it reset.
+TEST(PermissiveFiles, WhatTheServerAndTheClientLoadIsLookedAt) {
+  FakeFiles files = HardenedServer();
+  const std::string game = kFolder + "\\cstrike";
+  const std::string dlls = game + "\\dlls", addons = game + "\\addons";
+  const std::string plugin = addons + "\\metamod\\dlls";
+  AccessList usersOwn = FakeFiles::Hardened();
+  usersOwn.owner = "S-1-5-21-1-2-3-1001";
+  for (const std::string& f : {dlls, addons, addons + "\\metamod", plugin}) files.lists[f] = FakeFiles::Hardened();
+  files.folders = {dlls, addons, addons + "\\metamod", plugin};
+  files.lists[kFolder + "\\swds.dll"] = FakeFiles::With(FakeFiles::Hardened(), Sid::Users, kModify);
+  files.lists[dlls + "\\mp.dll"] = FakeFiles::Hardened();
+  files.lists[dlls + "\\readme.txt"] = usersOwn;  // no library: not looked at
+  files.lists[plugin + "\\metamod.dll"] = usersOwn;
+  const std::string client = "C:\\steamcmd\\steamcmd.exe";
+  files.lists["C:\\steamcmd"] = FakeFiles::Hardened();
+  files.lists[client] = FakeFiles::Hardened();
+  files.lists["C:\\steamcmd\\steamclient.dll"] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
+
+  const PermissiveServer found = CheckServerFiles(kFolder, files, Gbk, {}, client, "cstrike");
+  std::vector<std::string> paths;
+  for (const PermissiveFile& f : found.files) paths.push_back(f.path);
+  EXPECT_THAT(paths, ElementsAre(kFolder + "\\swds.dll", plugin + "\\metamod.dll", "C:\\steamcmd\\steamclient.dll"));
+  EXPECT_EQ(FixCommands(found, Gbk),
+            Join({{"icacls \"C:\\HLDS\"" + kGrant}, Below("C:\\HLDS"), {"icacls \"C:\\steamcmd\"" + kGrant},
+                  Below("C:\\steamcmd")}));
+  // Without a game named, its folders are not looked at.
+  EXPECT_EQ(CheckServerFiles(kFolder, files, Gbk).files.size(), 1u);
 }
 
 TEST(PermissiveFiles, FixCommands) {
@@ -106,33 +163,36 @@ TEST(PermissiveFiles, FixCommands) {
     std::optional<AccessList> onCompanion = std::nullopt;
   };
   const std::string quoted = "\"C:\\HLDS\"";
+  const std::vector<std::string> below = Join({Below("C:\\HLDS"), GuardianAgain("C:\\Guardian")});
   const std::vector<Case> cases = {
       {"inherited modify on the folder",
        kFolder,
        FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify),
        std::nullopt,
-       {"icacls " + quoted + kGrant}},
+       Join({{"icacls " + quoted + kGrant}, below})},
       {"a trailing separator would escape the quotation mark",
-       kFolder + "\\\\",
+       kFolder + "\\",
        FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
        std::nullopt,
-       {"icacls " + quoted + kGrant}},
+       Join({{"icacls " + quoted + kGrant}, below})},
       {"entries set on the folder are removed first, the users' are replaced",
        kFolder,
        FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull, false), Sid::Users, kModify, false),
        std::nullopt,
-       {"icacls " + quoted + " /remove:g *S-1-1-0", "icacls " + quoted + kGrant}},
+       Join({{"icacls " + quoted + " /remove:g *S-1-1-0", "icacls " + quoted + kGrant}, below})},
+      // Everything below, the folder with it, goes to the administrators:
+      // the owner's line is the recursive one.
       {"the folder owned by an ordinary user",
        kFolder,
        ordinaryOwner,
        std::nullopt,
-       {"icacls " + quoted + kGrant, "icacls " + quoted + " /setowner *S-1-5-32-544"}},
+       Join({{"icacls " + quoted + kGrant}, below})},
       {"the program only, owned by an ordinary user",
        kFolder,
        std::nullopt,
        ordinaryOwner,
-       {"icacls " + quoted + kGrant, "icacls \"C:\\HLDS\\HLDS.EXE\" /reset",
-        "icacls \"C:\\HLDS\\HLDS.EXE\" /setowner *S-1-5-32-544"}},
+       Join({{"icacls " + quoted + kGrant}, below})},
+      // Nothing below a whole drive is handed over or reset.
       {"a drive's root keeps its root",
        "C:\\",
        FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
@@ -143,7 +203,7 @@ TEST(PermissiveFiles, FixCommands) {
        "C:\\\x95\x5C",
        FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
        std::nullopt,
-       {"icacls \"C:\\\x95\x5C\"" + kGrant}},
+       Join({{"icacls \"C:\\\x95\x5C\"" + kGrant}, Below("C:\\\x95\x5C"), GuardianAgain("C:\\Guardian")})},
       // The companion gets the program's own list, wherever its folder is;
       // a sound server folder is left as it is.
       {"the companion only, with an explicit grant to everyone",
@@ -156,8 +216,9 @@ TEST(PermissiveFiles, FixCommands) {
        kFolder,
        FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull),
        std::nullopt,
-       {"icacls " + quoted + kGrant, "icacls \"" + kCompanion + "\"" + kCompanionGrant,
-        "icacls \"" + kCompanion + "\" /setowner *S-1-5-32-544"},
+       Join({{"icacls " + quoted + kGrant}, Below("C:\\HLDS"),
+             {"icacls \"" + kCompanion + "\"" + kCompanionGrant, "icacls \"" + kCompanion + "\" /setowner *S-1-5-32-544"},
+             GuardianAgain("C:\\Guardian")}),
        ordinaryOwner},
   };
   for (const Case& c : cases) {
@@ -175,7 +236,7 @@ TEST(PermissiveFiles, OneWarningPerFileNamingTheAccountsAndTheFix) {
   files.lists[kFolder] =
       FakeFiles::With(FakeFiles::With(FakeFiles::Hardened(), Sid::AuthenticatedUsers, kModify), Sid::Users, 0x6);
   files.lists[kProgram] = FakeFiles::With(FakeFiles::Hardened(), Sid::Everyone, kFull);
-  const std::string fix = "icacls " + std::string("\"C:\\HLDS\"") + kGrant + "\r\nicacls \"C:\\HLDS\\HLDS.EXE\" /reset";
+  const std::string fix = Lines(Join({{"icacls \"C:\\HLDS\"" + kGrant}, Below("C:\\HLDS")}));
   EXPECT_EQ(PermissiveEntries(CheckServerFiles(kFolder, files, Gbk), files, Gbk),
             (std::vector<EventEntry>{{EventId::FilesPermissive,
                                       EventType::Warning,
@@ -240,11 +301,11 @@ TEST(PermissiveFiles, TheLaunchCheckCoversTheUpdateClientAndItsFolder) {
   EXPECT_EQ(due[0].file, "C:\\steamcmd");
   EXPECT_EQ(due[1].file, client);
   EXPECT_EQ(due[1].accounts, "Everyone");
-  EXPECT_EQ(due[0].fix, "icacls \"C:\\steamcmd\"" + kGrant + "\r\nicacls \"" + client + "\" /reset");
+  EXPECT_EQ(due[0].fix, Lines(Join({{"icacls \"C:\\steamcmd\"" + kGrant}, Below("C:\\steamcmd")})));
   // The client alone: its folder's fix, nothing of the sound server folder.
   files.lists["C:\\steamcmd"] = FakeFiles::Hardened();
   EXPECT_EQ(FixCommands(CheckServerFiles(kFolder, files, Gbk, {}, client), Gbk),
-            (std::vector<std::string>{"icacls \"C:\\steamcmd\"" + kGrant, "icacls \"" + client + "\" /reset"}));
+            Join({{"icacls \"C:\\steamcmd\"" + kGrant}, Below("C:\\steamcmd")}));
   // None named: nothing of it is looked at.
   EXPECT_FALSE(CheckServerFiles(kFolder, files, Gbk));
 }

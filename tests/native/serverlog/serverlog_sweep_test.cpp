@@ -32,7 +32,7 @@ struct GatedFiles final : ISweepFiles {
       out.push_back({RotatedName({2026, 1, 1, 0, i / 60, i % 60}), false, kNow - 30 * kDay});
     return out;
   }
-  bool IsLink(const std::string&) override { return false; }
+  bool Hold(const std::string&, const std::string&) override { return true; }
   bool Delete(const std::string&) override {
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [&] { return !gateShut; });
@@ -57,7 +57,7 @@ struct GatedFiles final : ISweepFiles {
   }
 };
 
-SweepPlan OnePlan() { return {{{kPieces, LogOwner::Rotated, 7}}, "", 0, kNow}; }
+SweepPlan OnePlan() { return {{{kPieces, LogOwner::Rotated, 7}}, "", 0, kNow, "C:\\srv"}; }
 
 TEST(LogSweep, APassStopsBeforeTheRequestAfterItIsToldTo) {
   GatedFiles files;

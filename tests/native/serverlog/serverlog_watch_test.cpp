@@ -385,6 +385,7 @@ TEST_F(ServerLogWatch, TheFirstLaunchWaitsForNoPassAndTheTickOnlyHandsItOn) {
   EXPECT_EQ(plan.plugins, kFolder + "\\cstrike\\addons");
   EXPECT_EQ(plan.pluginKeepDays, 30);
   EXPECT_EQ(plan.now, files.seconds);
+  EXPECT_EQ(plan.root, kFolder) << "every folder is walked to from the server folder";
   EXPECT_EQ(files.lists, 0) << "the tick lists nothing itself";
   EXPECT_TRUE(files.deleted.empty());
   EXPECT_EQ(files.spaceLooks, 1) << "the disk from the first tick";
@@ -410,7 +411,8 @@ TEST_F(ServerLogWatch, APassUnderWayEndsWithTheGuardian) {
 
 // A junction or symbolic link in the server folder may point anywhere, and
 // the pass deletes as the service's account: none is walked into, and a
-// folder of the table that is itself one is not trimmed.
+// folder of the table that is itself one, or has one on its way, is not
+// trimmed, and is recorded as refused.
 TEST_F(ServerLogWatch, NoLinkIsFollowed) {
   const int64_t day = 86400, t = files.seconds;
   g.Set(kKeyServerLog, "1");
@@ -424,12 +426,14 @@ TEST_F(ServerLogWatch, NoLinkIsFollowed) {
     const char* what;
     std::string link;
     std::vector<std::string> deleted;
+    std::string refused;  // the entry's path; empty: none
   } rows[] = {
-      {"no link but the plugin's", addons + "\\elsewhere", {rotated, gameLog, plugin}},
-      {"the rotated logs' folder a link", kPieces, {gameLog, plugin}},
-      {"the game's logs a link", game + "\\logs", {rotated, plugin}},
-      {"addons a link", addons, {rotated, gameLog}},
-      {"a plugin's logs a link", addons + "\\amxmodx\\logs", {rotated, gameLog}},
+      {"no link but the plugin's", addons + "\\elsewhere", {rotated, gameLog, plugin}, ""},
+      {"the rotated logs' folder a link", kPieces, {gameLog, plugin}, kPieces},
+      {"the game's logs a link", game + "\\logs", {rotated, plugin}, game + "\\logs"},
+      {"addons a link", addons, {rotated, gameLog}, addons},
+      {"a plugin's logs a link", addons + "\\amxmodx\\logs", {rotated, gameLog}, addons + "\\amxmodx\\logs"},
+      {"the game folder a link", game, {rotated}, game + "\\logs"},
   };
   Start();
   for (const Row& r : rows) {
@@ -443,7 +447,16 @@ TEST_F(ServerLogWatch, NoLinkIsFollowed) {
     files.files[addons + "\\elsewhere\\logs\\L20261201.log"] = {"", t};
     files.deleted.clear();
     files.now.day += 1;
-    Tick();
+    const size_t entries = WithId(EventId::LogSweepRefused).size();
+    Tick(24 * 3600 * 1000);  // a day later, as the passes come: no entry held back as a repeat
+    Tick();  // the pass's refusals are told from the tick after it
+    const std::vector<EventEntry> told = WithId(EventId::LogSweepRefused);
+    if (r.refused.empty()) {
+      EXPECT_EQ(told.size(), entries) << r.what;
+    } else {
+      ASSERT_GT(told.size(), entries) << r.what;
+      EXPECT_EQ(told[entries].strings, (std::vector<std::string>{r.refused, "link"})) << r.what;
+    }
     std::vector<std::string> deleted = files.deleted, want = r.deleted;
     std::sort(deleted.begin(), deleted.end());
     std::sort(want.begin(), want.end());

@@ -8,6 +8,7 @@
 #include "guardian/SettingsFileWatch.h"
 #include "record/EventRecord.h"
 #include "settings/SettingsEncoding.h"
+#include "settings/SettingsFileList.h"
 
 using namespace zn;
 
@@ -39,10 +40,19 @@ struct FakeFiles final : ISettingsFileBytes {
     if (!files.count(path)) return std::nullopt;
     return files[path];
   }
-  bool WriteCopy(const std::string& path, const std::string& bytes) override {
+  // The list each file was made or protected with, last first.
+  std::map<std::string, std::string> lists;
+  std::vector<std::string> protectedAgain;
+  bool WriteCopy(const std::string& path, const std::string& bytes, const char* sddl) override {
     if (refuseCopy) return false;
     Put(path, bytes);
+    lists[path] = sddl;
     return true;
+  }
+  uint32_t Protect(const std::string& path, const char* sddl) override {
+    protectedAgain.push_back(path);
+    lists[path] = sddl;
+    return 0;
   }
   bool ReplaceContents(const std::string& path, const std::string& bytes) override {
     if (refuseReplace || !files.count(path)) return false;
@@ -107,6 +117,28 @@ TEST(SettingsEncoding, ConvertedOnceWithTheOriginalKept) {
     EXPECT_EQ(files.reads, reads);
     EXPECT_EQ(check.TakeNote(), std::nullopt);
   }
+}
+
+// The original holds the same secrets: its copy gets the settings file's
+// list, and the converted file gets it again (an editor's save by rename
+// leaves the folder's); nothing is protected when nothing is converted.
+TEST(SettingsEncoding, TheCopyAndTheFileGetTheSettingsFilesList) {
+  FakeFiles files;
+  files.Put(kFile, kUtf8Text);
+  SettingsFileCheck check(files, kFile);
+  check.Look();
+  ASSERT_EQ(files.files[kCopy], kUtf8Text);
+  EXPECT_EQ(files.lists[kCopy], kSettingsFileSddl);
+  EXPECT_EQ(files.lists[kFile], kSettingsFileSddl);
+  EXPECT_EQ(files.protectedAgain, std::vector<std::string>{kFile});
+
+  FakeFiles refused;
+  refused.Put(kFile, kUtf8Text);
+  refused.refuseCopy = true;
+  SettingsFileCheck again(refused, kFile);
+  again.Look();
+  EXPECT_TRUE(refused.protectedAgain.empty()) << "nothing converted, nothing touched";
+  EXPECT_EQ(refused.files[kFile], kUtf8Text);
 }
 
 TEST(SettingsEncoding, AGbkFileOrNoneIsLeftAlone) {

@@ -628,6 +628,59 @@ struct WantsAnswers final : IWatch {
   std::optional<Outcome> Look(const WatchedServer&, const sServerCFG&) override { return std::nullopt; }
 };
 
+// The access rule's verdict as the wiring connects it: while it refuses,
+// no check and no install runs and the server runs on; its outcomes are
+// told; the next check after it agrees runs.
+struct FakeVerdict final : IClientVerdict {
+  bool may = true, refusing = false;
+  int asked = 0;
+  bool MayRun(const std::string& program, std::vector<Outcome>& told) override {
+    ++asked;
+    if (!may && !refusing) told.push_back({.kind = Outcome::UpdateClientOpen, .file = program});
+    refusing = !may;
+    return may;
+  }
+};
+
+struct GatedUpdateWatchTest : UpdateWatchTest {
+  FakeVerdict verdict;
+  UpdateWatch gated{jobs, answers, [this] { return now; }, [this](const sServerCFG&) { return update; }, &verdict};
+  void SetUp() override {
+    g.AddWatch(gated);
+    g.AddSink(told);
+    g.Set(kKeyEmptyWaitMinutes, "30");
+  }
+};
+
+TEST_F(GatedUpdateWatchTest, AClientOthersMayChangeRunsNoCheckTillFixed) {
+  verdict.may = false;
+  update.checkMinutes = 5;
+  Start();
+  Tick(30 + 3 * 5 * 60);
+  EXPECT_TRUE(jobs.started.empty()) << "no client runs";
+  EXPECT_EQ(verdict.asked, 4) << "asked at each check's time";
+  EXPECT_EQ(told.Count(Outcome::UpdateClientOpen), 1u);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(procs.launches(), 1u);
+  verdict.may = true;
+  Tick(5 * 60);
+  ASSERT_EQ(jobs.started.size(), 1u);
+  EXPECT_EQ(jobs.Last(), UpdateJob::Check);
+}
+
+TEST_F(GatedUpdateWatchTest, OpenedBetweenTheCheckAndTheInstallNothingIsSetAside) {
+  Start();
+  Tick(30);
+  CheckFinds(kOld, kNew);
+  verdict.may = false;
+  On(0);
+  Tick(3);
+  ASSERT_EQ(jobs.started.size(), 1u) << "no set-aside, no install";
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(told.Count(Outcome::UpdateEnding), 0u);
+  EXPECT_EQ(told.Count(Outcome::UpdateClientOpen), 1u);
+}
+
 TEST(UpdateWatchBeside, AnotherRulesAskStands) {
   uint64_t now = 1000;
   FakeQueryChannel channel;

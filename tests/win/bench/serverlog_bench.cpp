@@ -4,7 +4,8 @@
 // in one run; the last lines' read at an end; and the relaunch delay after a
 // kill with the log off and on (goal: unchanged); and the tick a deletion
 // pass is due at, over a folder of expired logs, against the same pass made
-// on the tick. Prints figures; asserts nothing. Not run by ctest:
+// on the tick, and that pass by the folders' handles against the same pass by
+// paths, as it once was made. Prints figures; asserts nothing. Not run by ctest:
 //   tests/wine/run-in-wine.sh build/win64/bin/win_serverlog_bench.exe [ticks] [kills] [expired]
 #include <windows.h>
 
@@ -89,6 +90,34 @@ std::string Expired(const char* name, int count) {
   return dir;
 }
 
+// The pass as it was made by paths: listed by FindFirstFile, each file
+// deleted by its path, a folder's link looked for once.
+struct PathFiles final : zn::ISweepFiles {
+  bool Hold(const std::string&, const std::string& folder) override {
+    const DWORD a = GetFileAttributesA(folder.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+  std::vector<zn::FolderEntry> List(const std::string& folder) override {
+    std::vector<zn::FolderEntry> out;
+    WIN32_FIND_DATAA d;
+    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &d);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+      const ULARGE_INTEGER t{{d.ftLastWriteTime.dwLowDateTime, d.ftLastWriteTime.dwHighDateTime}};
+      const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+      out.push_back({d.cFileName, link || (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY),
+                     static_cast<int64_t>((t.QuadPart - 116444736000000000ULL) / 10000000ULL), link});
+    } while (FindNextFileA(find, &d));
+    FindClose(find);
+    return out;
+  }
+  bool Delete(const std::string& path) override {
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) return false;
+    return DeleteFileA(path.c_str()) != 0;
+  }
+};
+
 int Left(const std::string& dir) {
   int n = 0;
   WIN32_FIND_DATAA d;
@@ -109,16 +138,21 @@ void DueTick(int expired) {
   zn::WatchedServer server;
   server.running = true;
   zn::WinLogFiles files;
-  {
-    settings.ServerPath = Expired("serverlog bench pass on the tick", expired);
-    zn::SweepPlan plan{{{settings.ServerPath + zn::kRotatedFolderName, zn::LogOwner::Rotated, 7}}, "", 0,
-                       files.Seconds()};
-    const std::atomic<bool> ending{false};
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    zn::RunSweep(plan, files, ending);
-    QueryPerformanceCounter(&b);
-    printf("%-44s %.1f ms (%d left)\n", "pass made on the tick (before)", Us(a, b) / 1000, Left(settings.ServerPath));
+  // By paths and by handles in turns, so both see the same machine.
+  PathFiles byPath;
+  for (int round = 0; round < 2; ++round) {
+    for (zn::ISweepFiles* way : {static_cast<zn::ISweepFiles*>(&byPath), static_cast<zn::ISweepFiles*>(&files)}) {
+      settings.ServerPath = Expired("serverlog bench pass on the tick", expired);
+      zn::SweepPlan plan{{{settings.ServerPath + zn::kRotatedFolderName, zn::LogOwner::Rotated, 7}}, "", 0,
+                         files.Seconds(), settings.ServerPath};
+      const std::atomic<bool> ending{false};
+      LARGE_INTEGER a, b;
+      QueryPerformanceCounter(&a);
+      zn::RunSweep(plan, *way, ending);
+      QueryPerformanceCounter(&b);
+      printf("%-44s %.1f ms (%d left)\n", way == &files ? "pass on the tick, by handles" : "pass on the tick, by paths (before)",
+             Us(a, b) / 1000, Left(settings.ServerPath));
+    }
   }
   settings.ServerPath = Expired("serverlog bench pass on its thread", expired);
   zn::ServerLog log(files);

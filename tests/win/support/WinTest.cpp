@@ -1,5 +1,7 @@
 #include "support/WinTest.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 
 #include "framework/AnsiText.h"
@@ -52,6 +54,15 @@ std::string InstallProgram(const std::string& folder, bool withServer) {
   CopyFileA((BinFolder() + "Zenthrop.exe").c_str(), exe.c_str(), FALSE);
   if (withServer) CopyFileA((BinFolder() + "HLDS.EXE").c_str(), (folder + "HLDS.EXE").c_str(), FALSE);
   return exe;
+}
+
+bool SetList(const std::string& path, const char* sddl) {
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &raw, nullptr)) return false;
+  const bool set =
+      SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, raw) != 0;
+  LocalFree(raw);
+  return set;
 }
 
 bool ReadOnlyWriteRefused(const std::string& folder) {

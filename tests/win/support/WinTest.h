@@ -29,6 +29,11 @@ bool FileExists(const std::string& path);
 // so a test that needs the refusal runs through tests/wine/run-unprivileged.sh.
 bool ReadOnlyWriteRefused(const std::string& folder);
 
+// Gives a file or folder the protected list of an SDDL text, as an
+// administrator would with icacls (the plain call: Wine's
+// SetNamedSecurityInfoA stores nothing); false when it was not set.
+bool SetList(const std::string& path, const char* sddl);
+
 // A started program; owns its process handle, so it is move-only.
 struct Process {
   zn::KernelHandle process;
