@@ -49,7 +49,7 @@ inline std::string Upper(std::string s) {
   return s;
 }
 
-enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Check };
+enum class Mode { Service, Install, Uninstall, Status, Interactive, Console, Check, Update };
 
 // The dispatch in its order of tests: exactly one argument equal to
 // "/Start_Service" byte for byte; else the first argument upper-cased against
@@ -64,6 +64,7 @@ inline Mode Choose(const std::vector<std::string>& params) {
   if (first == "/STATUS") return Mode::Status;
   if (first == "/CONSOLE") return Mode::Console;
   if (first == "/CHECK") return Mode::Check;
+  if (first == "/UPDATE") return Mode::Update;
   return Mode::Interactive;
 }
 

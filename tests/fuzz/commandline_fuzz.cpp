@@ -34,6 +34,7 @@ const char* Name(zn::Mode m) {
     case zn::Mode::Interactive: return "interactive";
     case zn::Mode::Console: return "console";
     case zn::Mode::Check: return "check";
+    case zn::Mode::Update: return "update";
   }
   return "?";
 }
@@ -46,6 +47,7 @@ const char* Name(model::Mode m) {
     case model::Mode::Interactive: return "interactive";
     case model::Mode::Console: return "console";
     case model::Mode::Check: return "check";
+    case model::Mode::Update: return "update";
   }
   return "?";
 }
