@@ -49,6 +49,7 @@ bool AdmitHostWait(const std::vector<ClientSlot>& served, uint32_t peer) {
 }
 
 bool PeerRate::Allow(uint32_t address, uint64_t now) {
+  if (address == kUnbound) return true;
   constexpr uint64_t kCost = 1000, kFull = kBurst * kCost;
   auto it = std::find_if(peers_.begin(), peers_.end(), [address](const Peer& p) { return p.address == address; });
   if (it == peers_.end()) {

@@ -57,9 +57,12 @@ bool AdmitHostWait(const std::vector<ClientSlot>& served, uint32_t peer);
 // A bound on how often one address may connect: a burst, then a steady rate.
 // Loose enough for any scraper, probe or page; a client in a loop is told
 // so (429) without costing a slot. Remembers the busiest addresses
-// (kRatePeers); one forgotten starts with a full burst again.
+// (kRatePeers); one forgotten starts with a full burst again. The host's
+// own 127.0.0.1 is not bound: a program on the host can do worse than ask
+// in a loop, and the host's own monitoring asks from there.
 class PeerRate {
  public:
+  static constexpr uint32_t kUnbound = 0x7F000001;
   static constexpr uint32_t kBurst = 200;
   static constexpr uint32_t kPerSecond = 100;
   static constexpr size_t kRatePeers = 64;

@@ -40,7 +40,7 @@ done
 [ -f "$unpacked/Zenthrop.exe" ] || { fail "nothing unpacked"; exit 1; }
 # Parts of Windows itself; a compiler runtime (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll) is not on an operator's machine.
-system_dlls=' advapi32.dll bcrypt.dll comctl32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll winhttp.dll ws2_32.dll '
+system_dlls=' advapi32.dll bcrypt.dll comctl32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll rstrtmgr.dll shell32.dll user32.dll winhttp.dll ws2_32.dll '
 for program in Zenthrop.exe Zenthrop.com; do
   exe=$unpacked/$program
   debug=$("$objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }')

@@ -98,7 +98,9 @@ TEST(Hardening, ImportsOnlySystemDlls) {
                                         "comdlg32.dll", "msvcrt.dll",  "ws2_32.dll",   "shlwapi.dll",
                                         "version.dll",  "uxtheme.dll", "imm32.dll",
                                         // The alerts: Windows' own HTTP client, crypto provider and Base64.
-                                        "winhttp.dll", "bcrypt.dll", "crypt32.dll"};
+                                        "winhttp.dll", "bcrypt.dll", "crypt32.dll",
+                                        // Files opened relative to a held folder; who holds the server's log.
+                                        "ntdll.dll", "rstrtmgr.dll"};
   std::vector<std::string> imports = pe.Imports();
   EXPECT_GE(imports.size(), 2u);  // at least KERNEL32 and msvcrt: the walk found the table
   for (std::string name : imports) {

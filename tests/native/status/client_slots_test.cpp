@@ -115,16 +115,19 @@ TEST(ClientSlots, PagesWaitApartAndTheLastSlotsAreForNewAddresses) {
 }
 
 TEST(ClientSlots, AnAddressConnectingInALoopIsBoundedAndNoOtherIs) {
+  constexpr uint32_t D = 0x7F000002;  // another loopback address than the host's own
   PeerRate rate;
   uint32_t allowed = 0;
-  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(A, 10'000);
+  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(D, 10'000);
   EXPECT_EQ(allowed, PeerRate::kBurst) << "a burst, then no more at the same moment";
   EXPECT_TRUE(rate.Allow(B, 10'000)) << "another address has its own bound";
   allowed = 0;
-  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(A, 11'000);
+  for (int i = 0; i < 1000; ++i) allowed += rate.Allow(D, 11'000);
   EXPECT_EQ(allowed, PeerRate::kPerSecond) << "a second later, a second's worth";
   // A probe a second, a scrape every few: never near the bound.
   for (uint64_t t = 20'000; t < 80'000; t += 200) ASSERT_TRUE(rate.Allow(C, t)) << t;
+  // The host's own address is never bound.
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(rate.Allow(PeerRate::kUnbound, 100'000)) << i;
   // Past the addresses it remembers, a new one starts with its full burst.
   for (uint32_t p = 100; p < 100 + PeerRate::kRatePeers; ++p) rate.Allow(p, 90'000);
   EXPECT_TRUE(rate.Allow(0x0B000001, 90'000));
