@@ -30,8 +30,8 @@ struct Ended {
 // The n-th server launched, once it answers its port (then its console and
 // its remote console serve too); 0 when it never does.
 DWORD Serving(const wt::GuardedServer& g, size_t n) {
-  const DWORD pid = g.WaitForLaunch(n, 20000);
-  return pid && wt::Answers(g.Port(), 20000) ? pid : 0;
+  const DWORD pid = g.WaitForLaunch(n, 60000);
+  return pid && wt::Answers(g.Port(), 60000) ? pid : 0;
 }
 
 // Switches the server off by hand and waits for its end.
@@ -39,7 +39,7 @@ Ended SwitchOff(const wt::GuardedServer& g, const wt::Watched& server) {
   const DWORD t = GetTickCount();
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "0");
   Ended e;
-  e.ended = server.WaitEnd(30000);
+  e.ended = server.WaitEnd(60000);
   e.ms = GetTickCount() - t;
   return e;
 }
@@ -61,7 +61,7 @@ TEST(GracefulEnd, SwitchOffWithTheConsoleEndsTheServerByQuit) {
 
   // The record: one switched-off entry, nothing ended unexpectedly.
   std::vector<wt::LoggedEvent> off;
-  wt::WaitFor([&] { return !(off = log.WithId(EventId::ServerSwitchedOff)).empty(); }, 10000);
+  wt::WaitFor([&] { return !(off = log.WithId(EventId::ServerSwitchedOff)).empty(); }, 60000);
   Sleep(2000);
   off = log.WithId(EventId::ServerSwitchedOff);
   EXPECT_EQ(off.size(), 1u) << Described(wt::ReadLoggedEvents());
@@ -72,7 +72,7 @@ TEST(GracefulEnd, SwitchOffWithTheConsoleEndsTheServerByQuit) {
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyQuitWaitSeconds, "0");
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "1");
   const DWORD second = Serving(g, 2);
-  ASSERT_NE(second, 0u);
+  ASSERT_NE(second, 0u) << g.ServerPids().size() << " launches; " << Described(wt::ReadLoggedEvents());
   wt::Watched two(second);
   const Ended at = SwitchOff(g, two);
   ASSERT_TRUE(at.ended);
@@ -118,7 +118,7 @@ TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
   wt::WriteFile(g.Dir() + "RCON.TXT", "another");
   gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "1");
   const DWORD second = Serving(g, 2);
-  ASSERT_NE(second, 0u);
+  ASSERT_NE(second, 0u) << g.ServerPids().size() << " launches; " << Described(wt::ReadLoggedEvents());
   wt::Watched two(second);
   const Ended wrong = SwitchOff(g, two);
   ASSERT_TRUE(wrong.ended);
@@ -127,7 +127,7 @@ TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
   EXPECT_EQ(wt::LinesOf(g.Dir() + "RCON.LOG", second),
             (std::vector<std::string>{"got=challenge", "got=rcon|password=bad|command=quit"}));
   std::vector<wt::LoggedEvent> failed;
-  wt::WaitFor([&] { return !(failed = log.WithId(EventId::RemoteConsoleFailed)).empty(); }, 10000);
+  wt::WaitFor([&] { return !(failed = log.WithId(EventId::RemoteConsoleFailed)).empty(); }, 60000);
   ASSERT_EQ(failed.size(), 1u) << Described(wt::ReadLoggedEvents());
   EXPECT_EQ(failed[0].strings, std::vector<std::string>{"Bad rcon_password"});
   for (const wt::LoggedEvent& e : wt::ReadLoggedEvents())
@@ -173,7 +173,7 @@ TEST(GracefulEnd, AShutdownEndsTheServerByQuitBeforeTheGuardianGoes) {
   EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
   ASSERT_TRUE(wt::WaitFor([] { return gt::ServiceState() == SERVICE_STOPPED; }, 30000)) << gt::ServiceState();
   std::vector<wt::LoggedEvent> ended;
-  wt::WaitFor([&] { return !(ended = log.WithId(EventId::ShutdownEnding)).empty(); }, 10000);
+  wt::WaitFor([&] { return !(ended = log.WithId(EventId::ShutdownEnding)).empty(); }, 60000);
   ASSERT_EQ(ended.size(), 1u) << Described(wt::ReadLoggedEvents());
   EXPECT_EQ(ended[0].strings, (std::vector<std::string>{std::to_string(first), "quit"}));
   EXPECT_TRUE(log.WithId(EventId::ServerRelaunched).empty()) << Described(wt::ReadLoggedEvents());

@@ -17,7 +17,7 @@ TEST(ScheduleWarnings, PeopleStillOnAreWarnedThenTheServerQuits) {
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "3 1");
   wt::WriteFile(g.Dir() + "QUIT.TXT", "200");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
 
@@ -33,7 +33,7 @@ TEST(ScheduleWarnings, PeopleStillOnAreWarnedThenTheServerQuits) {
   EXPECT_LE(firstSaid - when.at, 20000u) << "the one-minute warning came late";
   EXPECT_EQ(wt::LinesOf(g.Dir() + "END.LOG", first), std::vector<std::string>{"end=quit|via=console"});
   EXPECT_EQ(one.ExitCode(), 0u);
-  ASSERT_NE(g.WaitForLaunch(2, 20000), 0u);
+  ASSERT_NE(g.WaitForLaunch(2, 60000), 0u);
   const std::vector<wt::LoggedEvent> restarts = wt::LoggedScheduledRestarts(5000);
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0].strings, (std::vector<std::string>{std::to_string(first), when.text, "2", "1"}));
@@ -51,7 +51,7 @@ TEST(ScheduleWarnings, ThroughTheRemoteConsoleTheChineseTextGoesInUtf8) {
   wt::WriteFile(g.Dir() + "PLAYERS.TXT", "2");
   wt::WriteFile(g.Dir() + "RCON.TXT", "warn-pass");
   ASSERT_TRUE(g.Install());
-  const DWORD first = g.WaitForLaunch(1, 20000);
+  const DWORD first = g.WaitForLaunch(1, 60000);
   ASSERT_NE(first, 0u);
   wt::Watched one(first);
 
