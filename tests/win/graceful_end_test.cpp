@@ -98,7 +98,7 @@ TEST(GracefulEnd, AServerThatIgnoresQuitIsTerminatedOnceTheWaitIsOver) {
   printf("ignored quit: switch-off edit to the termination %lu ms\n", e.ms);
 }
 
-TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
+TEST(GracefulEnd, TheRemoteConsoleWithTheRightPasswordEndsTheServerByQuit) {
   wt::LogSince log;
   wt::GuardedServer g("graceful_rcon", {wt::Key(kKeyRconPassword, "right-one"), wt::Key(kKeyQuitWaitSeconds, "3")});
   wt::WriteFile(g.Dir() + "RCON.TXT", "right-one");
@@ -112,12 +112,18 @@ TEST(GracefulEnd, TheRemoteConsoleWithARightAndAWrongPassword) {
       << wt::ReadFile(g.Dir() + "RCON.LOG");
   EXPECT_EQ(wt::LinesOf(g.Dir() + "RCON.LOG", first),
             (std::vector<std::string>{"got=challenge", "got=rcon|password=good|command=quit"}));
+  for (const wt::LoggedEvent& e : wt::ReadLoggedEvents())
+    for (const std::string& s : e.strings) EXPECT_EQ(s.find("right-one"), std::string::npos) << s;
+}
 
-  // The server's password changed under the guardian: refused once, then
-  // terminated after the wait.
+// A server whose password is another than the guardian's: refused once,
+// then terminated after the wait. A server of its own from its first launch.
+TEST(GracefulEnd, TheRemoteConsoleWithAWrongPasswordIsRefusedOnceAndTheServerTerminated) {
+  wt::LogSince log;
+  wt::GuardedServer g("graceful_rcon_wrong", {wt::Key(kKeyRconPassword, "right-one"), wt::Key(kKeyQuitWaitSeconds, "3")});
   wt::WriteFile(g.Dir() + "RCON.TXT", "another");
-  gt::SetKey(g.Dir() + kSettingsFileName, kKeyStartServer, "1");
-  const DWORD second = Serving(g, 2);
+  ASSERT_TRUE(g.Install());
+  const DWORD second = Serving(g, 1);
   ASSERT_NE(second, 0u) << g.ServerPids().size() << " launches; " << Described(wt::ReadLoggedEvents());
   wt::Watched two(second);
   const Ended wrong = SwitchOff(g, two);
