@@ -30,6 +30,13 @@ class FuzzBytes {
   size_t at_ = 0;
 };
 
+// A property of what a reader gave that did not hold: said with the input's
+// size, and the run ends with the input kept.
+[[noreturn]] inline void Fault(const char* what, const std::string& text) {
+  std::fprintf(stderr, "%s for %zu bytes\n", what, text.size());
+  std::abort();
+}
+
 // A property that failed: said, and the run ends with the input kept.
 #define FUZZ_CHECK(cond, ...)                                       \
   do {                                                              \

@@ -8,15 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzBytes.h"
+
 #include "upkeep/KeyValues.h"
 #include "upkeep/SteamCmd.h"
 
 namespace {
-
-[[noreturn]] void Fault(const char* what, const std::string& text) {
-  std::fprintf(stderr, "%s for %zu bytes\n", what, text.size());
-  std::abort();
-}
 
 size_t Depth(const zn::KvNode& n) {
   size_t d = 0;

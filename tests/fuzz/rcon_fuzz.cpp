@@ -8,16 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzBytes.h"
+
 #include "rcon/RconExchange.h"
-
-namespace {
-
-[[noreturn]] void Fault(const char* what, const std::string& text) {
-  std::fprintf(stderr, "%s for %zu bytes\n", what, text.size());
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -7,16 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzBytes.h"
+
 #include "upkeep/UpdateJournal.h"
-
-namespace {
-
-[[noreturn]] void Fault(const char* what, const std::string& text) {
-  std::fprintf(stderr, "%s for %zu bytes\n", what, text.size());
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

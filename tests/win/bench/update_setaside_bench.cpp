@@ -42,13 +42,14 @@ void MakeFile(const std::string& path, int kb) {
   wt::WriteFile(path, all);
 }
 
-DWORD StartServer(const std::string& dir, HANDLE& process) {
+DWORD StartServer(const std::string& dir, HANDLE& process, uint16_t& port) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   // The stand-in from the build's folder: the server folder's hlds.exe is
   // one of the files set aside, of a real one's size.
-  std::string cmd = "\"" + wt::BinFolder() + "HLDS.EXE\" -game cstrike -port " + std::to_string(wt::FreeUdpPort());
+  port = wt::FreeUdpPort();
+  std::string cmd = "\"" + wt::BinFolder() + "HLDS.EXE\" -game cstrike -port " + std::to_string(port);
   if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return 0;
   CloseHandle(pi.hThread);
   process = pi.hProcess;
@@ -92,17 +93,24 @@ int main(int argc, char** argv) {
   std::vector<double> with, without;
   for (int i = 0; i < rounds * 2; ++i) {
     HANDLE server = nullptr;
-    if (!StartServer(dir, server)) {
+    uint16_t port = 0;
+    // Running and answering: its files are open, as a real server's are.
+    if (!StartServer(dir, server, port) || !wt::Answers(port, 60000)) {
       fprintf(stderr, "the stand-in server did not start\n");
       return 1;
     }
-    Sleep(200);
     const bool journal = i % 2 == 0;
     const LONGLONG found = Now();
     if (journal) {
       jobs.Start({.kind = UpdateJob::SetAside, .task = task, .installed = 100, .wanted = 101});
       std::optional<UpdateJobDone> done;
-      while (!(done = jobs.Done())) Sleep(1);
+      // Looked at every millisecond, so the figure is the job's own time; the
+      // bound only ends a hang.
+      for (const ULONGLONG t0 = GetTickCount64(); !(done = jobs.Done()) && GetTickCount64() - t0 < 60000;) Sleep(1);
+      if (!done) {
+        fprintf(stderr, "the set-aside did not end\n");
+        return 1;
+      }
       if (done->error) fprintf(stderr, "set-aside failed: %u %s\n", done->error, done->refused.c_str());
     } else {
       FormerSetAside(dir);
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
     if (journal) {
       // The update is over: its journal goes, so the next round may set aside.
       jobs.Start({.kind = UpdateJob::Clear, .task = task});
-      while (!jobs.Done()) Sleep(1);
+      wt::WaitFor([&] { return jobs.Done().has_value(); }, 60000);
     }
     fprintf(stderr, ".");
   }
